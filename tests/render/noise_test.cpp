@@ -49,6 +49,14 @@ TEST(Noise, NegativeCoordinatesUseTheFloor) {
     EXPECT_DOUBLE_EQ(noise(-0.25, 0, 0, 3), lo * (1.0 - s) + hi * s);
 }
 
+TEST(Noise, LatticeIndexIsTheFloorWithinRange) {
+    for (double c : {0.0, -0.0, 1e-300, -1e-300, 0.999999, -0.5, -1.0, -1.0000001, 3.0, -7.25, 2147483646.5,
+                     2147483647.0, -2147483647.5, -2147483648.0}) {
+        EXPECT_EQ(static_cast<std::int32_t>(noise_detail::latticeIndex(c)), static_cast<std::int32_t>(std::floor(c)))
+            << c;
+    }
+}
+
 TEST(Noise, ContinuousWithFlatSlopeAcrossCellBorders) {
     const double h = 1e-6;
     for (double border : {-3.0, 0.0, 1.0, 17.0}) {
