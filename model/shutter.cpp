@@ -76,12 +76,13 @@ std::vector<TimeSample> exposureSamples(const Settings& s, double time) {
 
     // Each piece takes at most its share of the budget rounded up, or the minimum.
     std::vector<TimeSample> samples;
-    samples.reserve(static_cast<std::size_t>(budget) + (points.size() - 1) * static_cast<std::size_t>(perPiece + 1));
+    const std::size_t pieces = points.size() - 1;
+    samples.reserve(static_cast<std::size_t>(budget) + pieces * static_cast<std::size_t>(perPiece + 1));
     for (std::size_t k = 1; k < points.size(); ++k) {
         const double a = points[k - 1];
         const double length = points[k] - a;
-        const std::int64_t n = std::max(
-            truncatedIn(std::ceil(length * budget / fraction), 0, INT32_MAX), perPiece);
+        const std::int64_t n =
+            std::max(truncatedIn(std::ceil(length * budget / fraction), 0, INT32_MAX), perPiece);
         const double weight = length / static_cast<double>(n) / fraction;
         for (std::int64_t j = 0; j < n; ++j)
             samples.push_back({a + (static_cast<double>(j) + 0.5) * length / static_cast<double>(n), weight});
