@@ -18,9 +18,9 @@ struct Projection {
 // The virtual camera of the 3D modes: it sits at (0, 0, -viewDistance),
 // looks along +z, and frames the project with the lens parameters.
 struct Camera {
-    Point frameCenter;       // centre of the project frame
-    Point principalPoint;    // frameCenter plus the lens shift
-    double focalPixels = 1.0;  // focal length in canonical pixels
+    Point frameCenter;           // centre of the project frame
+    Point principalPoint;        // frameCenter plus the lens shift
+    double focalPixels = 1.0;    // focal length in canonical pixels
     double viewDistance = 10.0;  // camera to the z = 0 focus plane
     double nearDepth = 0.01;     // nearest rendered camera depth
     bool perspective = true;     // false: orthographic
