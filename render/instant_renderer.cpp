@@ -16,8 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // Widens box so that it holds centre +- extent on every axis.
 void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
     box.min.x = std::min(box.min.x, centre.x - extent.x);
@@ -45,8 +43,8 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     : settings(settings_),
       emitter(emitter_),
       event(event_),
-      profile(profiles[std::clamp(settings_.model, 0, 7)]) {
-    const Profile& emitterProfile = profiles[std::clamp(emitter.model, 0, 7)];
+      profile(profileFor(settings_.model)) {
+    const GunProfile& emitterProfile = profileFor(emitter.model);
 
     smokeBounds.min = {1e30, 1e30, 1e30};
     smokeBounds.max = {-1e30, -1e30, -1e30};
@@ -86,9 +84,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     sparkSettings.offsetZ = emitter.offsetZ;
     shotSparks = sparksAt(sparkSettings, event, emitter);
 
-    const double smokeLifetime =
-        settings.timebase == 1 ? settings.smokeSeconds : settings.smokeLife / timelineFps(settings);
-    smokeAge = event.smokeProgress * smokeLifetime;
+    smokeAge = event.smokeProgress * smokeLifetime(settings);
 
     const bool isDetailed = detailed();
     if (isDetailed) billow = settings.smokeBillow * 0.055 * smoothstep(smokeAge / 0.035);
@@ -162,18 +158,12 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->emission = event.flash * settings.intensity * profile.brightnessScale * s->exposureGain *
                   (1.0 + 0.7 * settings.variation * (unitHashAt(90) - 0.5));
 
-    const double lightReach = 0.32 * s->growth * length;
-    s->lightPoint = {s->pose.origin.x + lightReach * s->pose.axisX.x,
-                     s->pose.origin.y + lightReach * s->pose.axisX.y,
-                     s->pose.origin.z + lightReach * s->pose.axisX.z};
+    s->lightPoint = s->pose.toWorld({0.32 * s->growth * length, 0.0, 0.0});
 
     s->lateFade = 1.0 - 0.55 * smoothstep(f);
 
     // Glow centred a little way down the barrel; hidden when that point is clipped.
-    const double glowReach = 0.13 * length;
-    const Vec3 glowPoint{s->pose.origin.x + glowReach * s->pose.axisX.x,
-                         s->pose.origin.y + glowReach * s->pose.axisX.y,
-                         s->pose.origin.z + glowReach * s->pose.axisX.z};
+    const Vec3 glowPoint = s->pose.origin + (0.13 * length) * s->pose.axisX;
     const double glowDepth = glowPoint.z + s->viewDistance;
     const double glowScale = projectionScale(*s, glowDepth);
     if (!projectable(*s, glowDepth)) {

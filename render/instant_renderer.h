@@ -172,7 +172,7 @@ private:
     Settings settings;
     Settings emitter;
     Event event;
-    Profile profile;
+    GunProfile profile;
     double rotationCos = 1.0;
     double rotationSin = 0.0;
     double length = 1.0;

@@ -2,6 +2,7 @@
 
 #include "model/event.h"
 #include "model/settings.h"
+#include "model/timing.h"
 #include "render/instant_renderer.h"
 
 namespace torvane {
@@ -35,17 +36,11 @@ struct InstantRendererProbe {
     }
 };
 
-// The lit preview shot of the default timing.
+// The lit preview shot, whatever the timing of the settings.
 inline Event previewEvent(const Settings& s) {
-    Event e;
-    e.flash = 1.0;
-    e.smoke = 0.35;
-    e.age = 0.18 * s.flashMs * 0.001;
-    e.flashProgress = 0.18;
-    e.smokeProgress = 0.18;
-    e.sparks = 0.65;
-    e.index = 0;
-    return e;
+    Settings preview = s;
+    preview.timing = 0;
+    return event(preview, 0.0);
 }
 
 inline Settings legacySettings() {

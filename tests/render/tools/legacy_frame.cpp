@@ -10,6 +10,7 @@
 
 #include "model/event.h"
 #include "model/settings.h"
+#include "model/timing.h"
 #include "render/instant_renderer.h"
 
 using namespace torvane;
@@ -25,21 +26,14 @@ int main(int argc, char** argv) {
 
     Settings settings;
     settings.projection = 0;
-    const double scaleX = width / settings.projectExtent.x;
-    const double scaleY = height / settings.projectExtent.y;
+    const double scaleX = width / settings.projectExtent.width;
+    const double scaleY = height / settings.projectExtent.height;
     settings.pixelFootprint = std::max(1.0 / scaleX, 1.0 / scaleY);
 
-    // The lit preview shot.
-    Event event;
-    event.flash = 1.0;
-    event.smoke = 0.35;
-    event.age = 0.18 * settings.flashMs * 0.001;
-    event.flashProgress = 0.18;
-    event.smokeProgress = 0.18;
-    event.sparks = 0.65;
-    event.index = 0;
+    // The lit preview shot of the default timing.
+    const Event shotEvent = event(settings, 0.0);
 
-    const InstantRenderer shot(settings, event);
+    const InstantRenderer shot(settings, shotEvent);
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
     const double background = 0.02;
     for (int j = 0; j < height; ++j) {
