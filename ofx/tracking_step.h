@@ -6,6 +6,7 @@
 #include "ofx/api/ofx.h"
 #include "ofx/image.h"
 #include "ofx/instance.h"
+#include "tracking/gray_image.h"
 
 namespace torvane {
 
