@@ -1,0 +1,11 @@
+#include "model/profiles.h"
+
+#include <algorithm>
+
+namespace torvane {
+
+const GunProfile& profileFor(std::int32_t model) {
+    return profiles[static_cast<std::size_t>(std::clamp(model, 0, static_cast<std::int32_t>(profiles.size()) - 1))];
+}
+
+}  // namespace torvane

@@ -1,0 +1,19 @@
+#pragma once
+// The memory suite: general host-managed allocations.
+
+#include "ofx/api/ofx_core.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define kOfxMemorySuite "OfxMemorySuite"
+
+typedef struct OfxMemorySuiteV1 {
+  OfxStatus (*memoryAlloc)(void* handle, size_t nBytes, void** allocatedData);
+  OfxStatus (*memoryFree)(void* allocatedData);
+} OfxMemorySuiteV1;
+
+#ifdef __cplusplus
+}
+#endif
