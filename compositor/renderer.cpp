@@ -17,27 +17,10 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-// A point of an emitter's local frame as seen through the camera of a record.
-struct ImagePoint {
-    Point position;
-    double scale = 0.0;
-    bool visible = false;
-};
-
 // Projects the local point (x, y, z), in world units, of the emitter posed by
 // `record` through that record's camera.
-ImagePoint projectLocal(const Settings& record, double x, double y, double z) {
-    const Pose3D pose(record);
-    const Camera camera(record);
-    const Vec3 p{pose.origin.x + x * pose.axisX.x + y * pose.axisY.x + z * pose.axisZ.x,
-                 pose.origin.y + x * pose.axisX.y + y * pose.axisY.y + z * pose.axisZ.y,
-                 pose.origin.z + x * pose.axisX.z + y * pose.axisY.z + z * pose.axisZ.z};
-    const double depth = p.z + camera.viewDistance;
-    if (!std::isfinite(depth) || depth < camera.nearDepth) return {};
-    const double scale = camera.focalPixels / (camera.perspective ? depth : camera.viewDistance);
-    const Point position{camera.principalPoint.x + scale * p.x, camera.principalPoint.y + scale * p.y};
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return {};
-    return {position, scale, true};
+Projection projectLocal(const Settings& record, double x, double y, double z) {
+    return Camera(record).project(Pose3D(record).toWorld(Vec3{x, y, z}));
 }
 
 // Canonical pixels the 3D emitter moves between records a and b: the largest
@@ -47,12 +30,12 @@ double placementSweep3D(const Settings& a, const Settings& b) {
     double displacement = 0.0;
     double scale = 0.0;
     for (const auto& q : probes) {
-        const ImagePoint pa = projectLocal(a, q[0] * a.size, q[1] * a.size, q[2] * a.size);
-        const ImagePoint pb = projectLocal(b, q[0] * b.size, q[1] * b.size, q[2] * b.size);
-        if (pa.visible && pb.visible) {
-            displacement = std::max(displacement, std::hypot(pb.position.x - pa.position.x, pb.position.y - pa.position.y));
+        const Projection pa = projectLocal(a, q[0] * a.size, q[1] * a.size, q[2] * a.size);
+        const Projection pb = projectLocal(b, q[0] * b.size, q[1] * b.size, q[2] * b.size);
+        if (pa.ok && pb.ok) {
+            displacement = std::max(displacement, std::hypot(pb.point.x - pa.point.x, pb.point.y - pa.point.y));
             scale = std::max(scale, std::max(pa.scale, pb.scale));
-        } else if (pa.visible != pb.visible) {
+        } else if (pa.ok != pb.ok) {
             // Crossing the near plane: ask for every sample the quality allows.
             displacement = std::max(displacement, 1000000.0);
         }
@@ -125,10 +108,10 @@ void placeLightSpill(Renderer::Layer& layer) {
         layer.lightRadius = std::max(s.size, 1.0);
         layer.lightVisible = true;
     } else {
-        const ImagePoint muzzle = projectLocal(s, 0.0, 0.0, 0.0);
-        layer.lightVisible = muzzle.visible;
-        layer.lightCenter = muzzle.visible ? muzzle.position : Point{0.0, 0.0};
-        layer.lightRadius = muzzle.visible ? std::max(s.size * muzzle.scale, 1.0) : 1.0;
+        const Projection muzzle = projectLocal(s, 0.0, 0.0, 0.0);
+        layer.lightVisible = muzzle.ok;
+        layer.lightCenter = muzzle.ok ? muzzle.point : Point{0.0, 0.0};
+        layer.lightRadius = muzzle.ok ? std::max(s.size * muzzle.scale, 1.0) : 1.0;
     }
     layer.lightIntensity = std::pow(2.0, s.exposure) * layer.weight * layer.flashSum * s.lightWrap * s.intensity * s.opacity;
 }

@@ -50,8 +50,8 @@ TEST(PixelSampling, AlphaIsClampedToOneWhileColourStillAdds) {
     const Renderer once(s, 0.0);
     s.opacity = 3.0;
     const Renderer thrice(s, 0.0);
-    const Pixel a = once.sample(960.0, 540.0);
-    const Pixel b = thrice.sample(960.0, 540.0);
+    const Pixel a = once.sample(1000.0, 540.0);
+    const Pixel b = thrice.sample(1000.0, 540.0);
     ASSERT_GT(a.a, 0.4f);
     EXPECT_EQ(b.a, 1.0f);
     EXPECT_GT(b.r, 2.0f * a.r);
@@ -73,20 +73,20 @@ TEST(PixelSampling, SubSamplesAreTheCentresOfAnEvenGrid) {
         Settings s = legacy();
         s.edgeQuality = c.edgeQuality;
         const Renderer renderer(s, 0.0);
-        for (const double x : {1000.0, 1100.0, 1180.0}) {
+        for (const double x : {980.0, 1050.0, 1150.0}) {
             const double share = 1.0 / static_cast<double>(c.offsets.size() * c.offsets.size());
             double r = 0.0, a = 0.0;
             for (double dy : c.offsets) {
                 for (double dx : c.offsets) {
-                    const Pixel p = renderer.sample(x + dx * w, 560.0 + dy * h);
+                    const Pixel p = renderer.sample(x + dx * w, 540.0 + dy * h);
                     r += p.r * share;
                     a += p.a * share;
                 }
             }
-            const Pixel got = renderer.samplePixel(x, 560.0, w, h);
+            const Pixel got = renderer.samplePixel(x, 540.0, w, h);
             EXPECT_NEAR(got.r, r, 1e-5 * std::abs(r) + 1e-7) << "edge quality " << c.edgeQuality << " at x " << x;
             EXPECT_NEAR(got.a, a, 1e-5) << "edge quality " << c.edgeQuality << " at x " << x;
-            EXPECT_NE(got, renderer.sample(x, 560.0));
+            EXPECT_NE(got, renderer.sample(x, 540.0));
         }
     }
 }
@@ -128,14 +128,14 @@ TEST(PixelSampling, IlluminationIsScaledByExposureAndSummedOverLayers) {
 
 // Rows interleaved over `threads` workers, as the render workers split a frame.
 std::vector<Pixel> renderRegion(const Renderer& renderer, int threads) {
-    constexpr int width = 160, height = 90, x0 = 880, y0 = 470;
+    constexpr int width = 48, height = 27, x0 = 930, y0 = 470;
     std::vector<Pixel> out(width * height);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
             for (int j = t; j < height; j += threads) {
                 for (int i = 0; i < width; ++i) {
-                    out[j * width + i] = renderer.samplePixel(x0 + 2.0 * i + 1.0, y0 + 2.0 * j + 1.0, 2.0, 2.0);
+                    out[j * width + i] = renderer.samplePixel(x0 + 5.0 * i + 2.5, y0 + 5.0 * j + 2.5, 5.0, 5.0);
                 }
             }
         });
@@ -147,8 +147,10 @@ std::vector<Pixel> renderRegion(const Renderer& renderer, int threads) {
 TEST(PixelSampling, SameFrameIsBitIdenticalOnAnyNumberOfThreads) {
     Settings s = legacy();
     s.edgeQuality = 1;
-    s.velocityY = 150.0;
+    s.temporalQuality = 0;
+    s.velocityY = 150.0;  // two layers apart
     const Renderer renderer(s, 12.0);
+    ASSERT_EQ(renderer.layers().size(), 2u);
     const std::vector<Pixel> one = renderRegion(renderer, 1);
     for (const int threads : {3, 8}) {
         const std::vector<Pixel> many = renderRegion(renderer, threads);

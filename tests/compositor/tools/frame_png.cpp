@@ -2,7 +2,10 @@
 // through the frame compositor and writes it as 8-bit sRGB PNG files:
 //   <prefix>.png        the flash element over black
 //   <prefix>_plate.png  the flash with its light spill over a flat grey plate
+//   <prefix>_detail.png 480 x 270 around the muzzle, enlarged 3x, two stops up
 // Usage: torvane_frame_png [prefix] [time]   (prefix defaults to legacy_frame)
+// With a time, the frame shows a single shot fired at frame 0 instead of the
+// always-lit preview.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
     const double time = argc > 2 ? std::atof(argv[2]) : 0.0;
     torvane::Settings s;
     s.projection = 0;
+    if (argc > 2) s.timing = 1;
     s.lightWrap = 0.6;  // only for the plate image; the element ignores it
     const torvane::Renderer renderer(s, time);
 
@@ -133,8 +137,24 @@ int main(int argc, char** argv) {
             plate[o + 2] = srgb(p.b + under * (1.0 + 0.6 * light[k]));
         }
     }
+    // Enlarged view of the muzzle region, brighter so faint smoke and small sparks show.
+    constexpr int zoom = 3, cropW = 480, cropH = 270;
+    const int x0 = static_cast<int>(s.center.x) - 120, y0 = static_cast<int>(s.center.y) - cropH / 2;
+    std::vector<uint8_t> detail(static_cast<size_t>(cropW) * zoom * cropH * zoom * 3);
+    for (int j = 0; j < cropH * zoom; ++j) {
+        for (int i = 0; i < cropW * zoom; ++i) {
+            const int sx = std::clamp(x0 + i / zoom, 0, kWidth - 1);
+            const int sy = std::clamp(y0 + cropH - 1 - j / zoom, 0, kHeight - 1);
+            const Pixel& p = flash[static_cast<size_t>(sy) * kWidth + sx];
+            const size_t o = (static_cast<size_t>(j) * cropW * zoom + i) * 3;
+            detail[o] = srgb(4.0 * p.r);
+            detail[o + 1] = srgb(4.0 * p.g);
+            detail[o + 2] = srgb(4.0 * p.b);
+        }
+    }
     std::printf("layers %zu, peak colour %.3f\n", renderer.layers().size(), peak);
-    if (!writePng(prefix + ".png", element, kWidth, kHeight) || !writePng(prefix + "_plate.png", plate, kWidth, kHeight)) {
+    if (!writePng(prefix + ".png", element, kWidth, kHeight) || !writePng(prefix + "_plate.png", plate, kWidth, kHeight) ||
+        !writePng(prefix + "_detail.png", detail, cropW * zoom, cropH * zoom)) {
         std::fprintf(stderr, "cannot write %s.png\n", prefix.c_str());
         return 1;
     }
