@@ -73,6 +73,33 @@ TEST(RendererLayers, MotionSweepRaisesTheSampleFloorByQuality) {
     }
 }
 
+TEST(RendererLayers, KeyedPlacementRaisesTheSampleFloor) {
+    // Keys animated linearly over the exposure 0 .. 0.5 at Fine (1.25 pixels per sample).
+    const struct {
+        const char* what;
+        int32_t projection;
+        void (*key)(Settings&, double t);
+        size_t layers;
+    } cases[] = {
+        {"centre moving 30 pixels", 0, [](Settings& r, double t) { r.center.x += 60.0 * t; }, 24},
+        {"Legacy turn of 10 degrees", 0, [](Settings& r, double t) { r.rotation = 20.0 * t; }, 34},
+        {"size growing by 10", 0, [](Settings& r, double t) { r.size += 20.0 * t; }, 8},
+        // 240 world units at 4/3 pixels per unit turning 10 degrees sweep 55.85 pixels.
+        {"3D heading turn of 10 degrees", 2, [](Settings& r, double t) { r.rotationZ = 20.0 * t; }, 45},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.projection = c.projection;
+        const Renderer renderer(s, 0.0, [&](double t) {
+            Settings r = s;
+            c.key(r, t);
+            return r;
+        });
+        EXPECT_EQ(renderer.layers().size(), c.layers) << c.what;
+        EXPECT_NEAR(weightSum(renderer), 1.0, 1e-12) << c.what;
+    }
+}
+
 TEST(RendererLayers, PreviewVelocityShiftsEachLayerByItsOwnTimeOffset) {
     Settings s = legacy();
     s.velocityX = 240.0;
