@@ -391,7 +391,7 @@ std::unique_ptr<Effect> TestHost::describe(const std::string& context, OfxStatus
 }
 
 std::unique_ptr<Effect> TestHost::instantiate(const Effect& descriptor, const std::string& context,
-                                              OfxStatus* status) {
+                                              OfxStatus* status, const std::function<void(Effect&)>& prepare) {
     auto inst = std::make_unique<Effect>();
     inst->props.set("OfxImageEffectPropContext", {context});
     inst->props.set("OfxImageEffectPropProjectExtent", {1920.0, 1080.0});
@@ -423,6 +423,7 @@ std::unique_ptr<Effect> TestHost::instantiate(const Effect& descriptor, const st
         }
         inst->params.list.push_back(std::move(p));
     }
+    if (prepare) prepare(*inst);
     const OfxStatus s = action("OfxActionCreateInstance", inst.get());
     if (status) *status = s;
     return inst;
