@@ -205,6 +205,10 @@ OfxStatus paramSetValue(OfxParamHandle h, ...) {
     va_list args;
     va_start(args, h);
     Param* p = PA(h);
+    if (p->refuseWrites != kOfxStatOK) {
+        va_end(args);
+        return p->refuseWrites;
+    }
     p->value = writtenValue(p, args);
     va_end(args);
     noteWrite(p);
@@ -214,6 +218,10 @@ OfxStatus paramSetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
     va_list args;
     va_start(args, time);
     Param* p = PA(h);
+    if (p->refuseWrites != kOfxStatOK) {
+        va_end(args);
+        return p->refuseWrites;
+    }
     p->keys[time] = writtenValue(p, args);
     va_end(args);
     noteWrite(p);

@@ -41,6 +41,7 @@ struct Param {
     std::vector<double> value;                     // constant value, one per dimension
     std::map<double, std::vector<double>> keys;    // keyframes; linear between, held outside
     int writes = 0;
+    OfxStatus refuseWrites = kOfxStatOK;  // anything else: value writes answer this code
 
     bool isInt() const;
     std::size_t dims() const;
