@@ -335,7 +335,11 @@ TestHost::TestHost(Features f, Load how) : features(f) {
     if (how == Load::linked) {
         plugin_ = ::OfxGetPlugin(0);
     } else {
-        library_ = dlopen(bundleBinary().c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Loaded once and kept, as hosts keep their bundles: unloading would
+        // drop the C++ runtime linked into the bundle along with its
+        // exception-handling pool.
+        static void* const bundle = dlopen(bundleBinary().c_str(), RTLD_NOW | RTLD_LOCAL);
+        library_ = bundle;
         if (!library_) throw std::runtime_error(dlerror());
         auto getPlugin = reinterpret_cast<OfxGetPluginFunc>(dlsym(library_, "OfxGetPlugin"));
         if (!getPlugin) throw std::runtime_error("no OfxGetPlugin");
@@ -367,7 +371,6 @@ TestHost::TestHost(Features f, Load how) : features(f) {
 TestHost::~TestHost() {
     action("OfxActionUnload");
     plugin_->setHost(nullptr);
-    if (library_) dlclose(library_);
     current = nullptr;
 }
 
