@@ -178,6 +178,36 @@ TEST(LegacySample, SparkFootprintEndsAtFourRadii) {
     EXPECT_EQ(shot.sample(300.0, 300.0), Pixel{});
 }
 
+TEST(LegacySample, ColourIsRoundedToSinglePrecisionOnlyAtTheEnd) {
+    Settings s = legacySettings();
+    s.smoke = 0.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;
+    InstantRenderer shot(s, e);
+    SparkState spark;
+    spark.position = {100.0, 100.0};
+    spark.radius = 1.0;
+    spark.brightness = 0.7;
+    spark.heat = 0.6;
+    spark.visible = true;
+    InstantRendererProbe::setSparks(shot, {spark, spark});
+
+    // Two equal sparks stacked, evaluated in double throughout.
+    const double energy = std::exp(-2.0 * 0.25) * 0.7 * s.sparks * s.intensity;
+    double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        r += 15.0 * energy;
+        g += energy * (9.0 * 0.36 + 0.65);
+        b += energy * (4.5 * (0.36 * 0.36 * 0.6) + 0.025);
+        a = 1.0 - (1.0 - a) * std::exp(-2.0 * energy);
+    }
+    const Pixel p = shot.sample(100.5, 100.0);
+    EXPECT_EQ(p.r, static_cast<float>(r));
+    EXPECT_EQ(p.g, static_cast<float>(g));
+    EXPECT_EQ(p.b, static_cast<float>(b));
+    EXPECT_EQ(p.a, static_cast<float>(a));
+}
+
 TEST(LegacySample, CoverageBelowTheThresholdIsDroppedEntirely) {
     Settings s = legacySettings();
     s.smoke = 0.0;
