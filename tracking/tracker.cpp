@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace torvane {
@@ -38,15 +39,10 @@ void buildLattice(Patch& patch, int32_t radius) {
 
 // Samples the template and removes its mean; rows (dy) outer, columns (dx) inner.
 void sampleTemplate(Patch& patch, const GrayImage& image, Point at) {
+    image.sampleLattice(at.x, at.y, std::span(patch.offsets.data(), static_cast<size_t>(patch.side)),
+                        std::span(patch.values.data(), static_cast<size_t>(patch.count)));
     double sum = 0.0;
-    int i = 0;
-    for (int a = 0; a < patch.side; ++a) {
-        for (int b = 0; b < patch.side; ++b) {
-            const double s = image.sample(at.x + patch.offsets[b], at.y + patch.offsets[a]);
-            patch.values[i++] = s;
-            sum += s;
-        }
-    }
+    for (int k = 0; k < patch.count; ++k) sum += patch.values[k];
     const double mean = sum / patch.count;
     double energy = 0.0;
     for (int k = 0; k < patch.count; ++k) {
@@ -65,15 +61,14 @@ double zncc(const Patch& patch, const GrayImage& current, Point centre) {
     if (!(centre.x >= r && centre.y >= r && centre.x + r < current.width() &&
           centre.y + r < current.height()))
         return kNoScore;
+    std::array<double, kMaxSamples> s;
+    current.sampleLattice(centre.x, centre.y, std::span(patch.offsets.data(), static_cast<size_t>(patch.side)),
+                          std::span(s.data(), static_cast<size_t>(patch.count)));
     double sum = 0.0, sumSquares = 0.0, cross = 0.0;
-    int i = 0;
-    for (int a = 0; a < patch.side; ++a) {
-        for (int b = 0; b < patch.side; ++b) {
-            const double s = current.sample(centre.x + patch.offsets[b], centre.y + patch.offsets[a]);
-            sum += s;
-            sumSquares += s * s;
-            cross += s * patch.values[i++];
-        }
+    for (int i = 0; i < patch.count; ++i) {
+        sum += s[i];
+        sumSquares += s[i] * s[i];
+        cross += s[i] * patch.values[i];
     }
     const double variance = sumSquares - sum * sum / patch.count;
     if (variance > 1e-8) return cross / std::sqrt(variance * patch.energy);

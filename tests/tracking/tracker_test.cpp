@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -29,6 +30,21 @@ TEST(GrayImage, SampleIsBilinearAndExtendsTheBorder) {
     EXPECT_EQ(image.sample(9.0, 0.5), 2.5f);   // clamped to x = 1
     EXPECT_EQ(image.sample(std::nan(""), 0.0), 0.0f);
     EXPECT_EQ(GrayImage().sample(0.0, 0.0), 0.0f);
+}
+
+TEST(GrayImage, LatticeSamplesEqualSingleSamples) {
+    const GrayImage image = makeImage(23, 17, [](double x, double y) { return texture(x, y); });
+    const std::vector<int32_t> offsets{-12, -5, -2, 0, 1, 4, 30};
+    std::vector<double> out(offsets.size() * offsets.size());
+    // Inside, across the borders, and at a coordinate that is not a number.
+    for (const Point at : {Point{11.3, 8.6}, Point{0.25, 16.9}, Point{-4.0, 3.123456789}, Point{std::nan(""), 5.5}}) {
+        image.sampleLattice(at.x, at.y, offsets, out);
+        for (size_t a = 0; a < offsets.size(); ++a)
+            for (size_t b = 0; b < offsets.size(); ++b)
+                EXPECT_EQ(out[a * offsets.size() + b], image.sample(at.x + offsets[b], at.y + offsets[a]));
+    }
+    std::vector<double> small(3);
+    EXPECT_THROW(image.sampleLattice(0.0, 0.0, offsets, small), std::invalid_argument);
 }
 
 TEST(GrayImage, RejectsAPixelCountThatDoesNotMatch) {
