@@ -128,6 +128,12 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         }
     }
 
+    {
+        const double f = std::min(event.flashProgress, 1.0);
+        const double growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
+        flameConstants = flameShape(f, growth, settings.flameFlow * f);
+    }
+
     if (settings.projection == 0) return;
 
     auto s = std::make_shared<SpatialData>();
