@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/event.h"
@@ -28,24 +29,14 @@ struct InstantRendererProbe {
     const SpatialData* spatial() const { return shot.spatial.get(); }
     double smokeField(double x, double y, double z) const { return shot.smokeField(x, y, z); }
     Pixel smokeSample(double x, double y) const { return shot.smokeSample(x, y); }
+    Pixel sample3D(double x, double y) const { return shot.sample3D(x, y); }
+    FlameSample flameField3D(double x, double y, double z) const { return shot.flameField3D(x, y, z); }
+    FlameSample turbulentFlame(double x, double y, double z) const { return shot.turbulentFlame(x, y, z); }
 
-    // Static forms, for the 3D sampler tests.
-    static Pixel sample3D(const InstantRenderer& r, double x, double y) { return r.sample3D(x, y); }
-    static FlameSample flameField3D(const InstantRenderer& r, double x, double y, double z) {
-        return r.flameField3D(x, y, z);
+    // Hand-made fixtures: replace the shot's sparks, puffs or 3D data.
+    static void setSpatial(InstantRenderer& r, const SpatialData& spatial) {
+        r.spatial = std::make_shared<const SpatialData>(spatial);
     }
-    static FlameSample turbulentFlame(const InstantRenderer& r, double x, double y, double z) {
-        return r.turbulentFlame(x, y, z);
-    }
-    static const SpatialData& spatial(const InstantRenderer& r) { return *r.spatial; }
-    static void setSpatial(InstantRenderer& r, const SpatialData& s) {
-        r.spatial = std::make_shared<const SpatialData>(s);
-    }
-    static std::vector<SparkState>& sparks(InstantRenderer& r) { return r.shotSparks; }
-    static bool hasPuffs(const InstantRenderer& r) { return !r.puffs.empty(); }
-    static double length(const InstantRenderer& r) { return r.length; }
-
-    // Hand-made fixtures: replace the shot's sparks or puffs.
     static void setSparks(InstantRenderer& r, std::vector<SparkState> sparks) { r.shotSparks = std::move(sparks); }
     static void setPuffs(InstantRenderer& r, std::vector<InstantRenderer::Puff> puffs, const Box3D& bounds,
                          double reach) {
