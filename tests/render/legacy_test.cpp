@@ -116,6 +116,25 @@ TEST(LegacySample, DegenerateGlowAndCoreWidthsAddNothingInsteadOfNaN) {
     EXPECT_TRUE(finite(p));
 }
 
+TEST(LegacySample, BodyOnlyFlameStaysInsideItsTaperedRadius) {
+    Settings s = legacySettings();
+    s.tongueSeparation = 0.0;
+    s.jets = 0.0;
+    s.glow = 0.0;
+    s.smoke = 0.0;
+    s.sparks = 0.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const InstantRendererProbe p{shot};
+    // The body is at most 0.085 x + 0.018 flame units wide, plus the axis wander
+    // (past the muzzle, where the core and base have faded).
+    for (int i = 12; i < 48; ++i) {
+        const double u = 0.025 * i;
+        const double reach = (0.085 * u + 0.018 + 0.5 * (0.04 * u + 0.007) * s.turbulence) * p.widthScale();
+        EXPECT_EQ(shot.sample(s.center.x + u * p.length(), s.center.y + 1.01 * reach * p.length()), Pixel{}) << u;
+    }
+    EXPECT_GT(shot.sample(s.center.x + 0.2 * p.length(), s.center.y).a, 0.5f);
+}
+
 TEST(LegacySample, EndedFlashStillDrawsSparksAndSmoke) {
     Settings s = legacySettings();
     s.sparks = 1.0;
