@@ -74,7 +74,6 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     if (hasPuffs) {
         smoke = intersectBox(ray, s.emitterPose, s.smokeScale, s.smokeBox);
     }
-    const bool inCore = flame.hit && core.hit;
 
     std::array<double, kMaxBreakpoints> breakpoints;
     int breakpointCount = 0;
@@ -86,7 +85,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         breakpoints[breakpointCount++] = smoke.near;
         breakpoints[breakpointCount++] = smoke.far;
     }
-    if (inCore) {
+    if (flame.hit && core.hit) {
         breakpoints[breakpointCount++] = core.near;
         breakpoints[breakpointCount++] = core.far;
     }
@@ -101,7 +100,8 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         const double px = x - spark.position.x;
         const double py = y - spark.position.y;
         const double q = (px * px + py * py) / (spark.radius * spark.radius);
-        if (q > 16.0) {
+        // Negated so that a degenerate footprint (0/0) is skipped too.
+        if (!(q <= 16.0)) {
             continue;
         }
         const double ts = spark.depth / dz;
@@ -191,7 +191,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         if (inSmoke) {
             frac = std::max(frac, (p1 - p0) / (smoke.far - smoke.near));
         }
-        const int n = intervalSteps(budget, frac, inCore && contains(core, mid), p1 - p0,
+        const int n = intervalSteps(budget, frac, contains(core, mid), p1 - p0,
                                     inFlame ? flameFrequency : 0.0, inSmoke ? smokeFrequency : 0.0);
         const double h = (p1 - p0) / n;
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <algorithm>
 #include <vector>
 
 #include "model/event.h"
@@ -307,13 +309,17 @@ std::vector<Settings> variedShots() {
 TEST(Sample3D, FiniteAndBoundedOverTheFrame) {
     for (const Settings& settings : variedShots()) {
         const InstantRenderer shot(settings, litShot(0.6));
-        for (int j = 0; j < 27; ++j) {
-            for (int i = 0; i < 48; ++i) {
-                const Pixel p = shot.sample(i * 40.0 + 7.0, j * 40.0 + 3.0);
-                ASSERT_TRUE(std::isfinite(p.r) && std::isfinite(p.g) && std::isfinite(p.b)) << i << " " << j;
-                ASSERT_GE(p.a, 0.0f);
-                ASSERT_LE(p.a, 1.0f);
-                ASSERT_GE(p.r, 0.0f);
+        // The whole frame coarsely, the flame's neighbourhood finely.
+        for (const auto& [x0, y0, step, nx, ny] : {std::tuple{7.0, 3.0, 40.0, 48, 27},
+                                                   std::tuple{700.0, 300.0, 9.0, 80, 50}}) {
+            for (int j = 0; j < ny; ++j) {
+                for (int i = 0; i < nx; ++i) {
+                    const Pixel p = shot.sample(x0 + i * step, y0 + j * step);
+                    ASSERT_TRUE(std::isfinite(p.r) && std::isfinite(p.g) && std::isfinite(p.b)) << i << " " << j;
+                    ASSERT_GE(p.a, 0.0f);
+                    ASSERT_LE(p.a, 1.0f);
+                    ASSERT_GE(std::min({p.r, p.g, p.b}), 0.0f);
+                }
             }
         }
     }
