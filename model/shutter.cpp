@@ -31,9 +31,9 @@ void addShotBreakpoints(const Settings& s, double open, double close, std::vecto
         // Kept in double until clamped, so far-off times cannot overflow.
         const double f = std::floor(((open - s.start) * spf - longest) / interval);
         const double l = std::floor((close - s.start) * spf / interval);
+        if (std::isnan(f) || std::isnan(l)) return;
         first = f < 0.0 ? 0 : truncatedIn(f, 0, newest + 1);
         last = l < -1.0 ? -1 : truncatedIn(l, -1, newest);
-        if (std::isnan(f) || std::isnan(l)) return;
     }
 
     const double offsets[] = {
@@ -74,12 +74,15 @@ std::vector<TimeSample> exposureSamples(const Settings& s, double time) {
     const std::int32_t budget = std::max(quality == 0 ? 2 : quality == 2 ? 12 : 6, s.minShutterSamples);
     const std::int64_t perPiece = quality == 0 ? 1 : quality == 2 ? 6 : 3;
 
+    // Each piece takes at most its share of the budget rounded up, or the minimum.
     std::vector<TimeSample> samples;
+    const std::size_t pieces = points.size() - 1;
+    samples.reserve(static_cast<std::size_t>(budget) + pieces * static_cast<std::size_t>(perPiece + 1));
     for (std::size_t k = 1; k < points.size(); ++k) {
         const double a = points[k - 1];
         const double length = points[k] - a;
-        const std::int64_t n = std::max(
-            truncatedIn(std::ceil(length * budget / fraction), 0, INT32_MAX), perPiece);
+        const std::int64_t n =
+            std::max(truncatedIn(std::ceil(length * budget / fraction), 0, INT32_MAX), perPiece);
         const double weight = length / static_cast<double>(n) / fraction;
         for (std::int64_t j = 0; j < n; ++j)
             samples.push_back({a + (static_cast<double>(j) + 0.5) * length / static_cast<double>(n), weight});

@@ -121,6 +121,17 @@ TEST(Timing, DefaultFlashEnvelope) {
     EXPECT_GT(event(s, 0.018).smoke, 0.0);
 }
 
+TEST(Timing, EachEnvelopeEndsWithItsLifetime) {
+    const Settings s = singleShotPerSecond();
+    const Event late = event(s, 0.0179);
+    EXPECT_GT(late.flash, 0.0);
+    EXPECT_EQ(event(s, 0.018).flash, 0.0);
+    EXPECT_GT(event(s, 0.1199).sparks, 0.0);
+    EXPECT_EQ(event(s, 0.12).sparks, 0.0);
+    EXPECT_GT(event(s, 0.6499).smoke, 0.0);
+    EXPECT_TRUE(events(s, 0.65).empty());
+}
+
 TEST(Timing, LegacyFlashEnvelope) {
     Settings s;
     s.timing = 1;
@@ -140,7 +151,9 @@ TEST(Timing, LegacyFlashEnvelope) {
 
 TEST(Timing, SmokeRisesFasterInDetailed3D) {
     struct Case { std::int32_t projection; std::int32_t renderStyle; bool fast; };
-    const Case cases[] = {{0, 0, false}, {0, 1, false}, {1, 0, false}, {2, 0, false}, {1, 1, true}, {2, 1, true}};
+    const Case cases[] = {
+        {0, 0, false}, {0, 1, false}, {1, 0, false}, {2, 0, false}, {1, 1, true}, {2, 1, true},
+    };
     for (const Case& c : cases) {
         Settings s = singleShotPerSecond();
         s.projection = c.projection;

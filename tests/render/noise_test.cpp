@@ -1,5 +1,8 @@
 #include "render/noise.h"
 
+#include "model/event.h"
+#include "model/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +111,32 @@ TEST(Noise, BitIdenticalAcrossThreads) {
     for (auto& r : results) threads.emplace_back([&r, &field] { r = field(); });
     for (auto& t : threads) t.join();
     for (const auto& r : results) EXPECT_EQ(r, reference);
+}
+
+TEST(ShotHash, CombinesModelIndexAndTruncatedSeedWithWrapAround) {
+    struct Case {
+        std::int32_t model, index;
+        double seed;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {3, 0, 7.0, 3u * 7919u + 7u},
+        {3, 2, 7.9, 3u * 7919u + 2u * 1907u + 7u},
+        {0, 0, -3.7, 0u - 3u},                   // toward zero, then modulo 2^32
+        {-1, 0, 0.0, 0u - 7919u},                // model as stored, not clamped
+        {9, 1, 0.0, 9u * 7919u + 1907u},
+        {0, 0, 4294967296.0 + 5.0, 5u},          // seeds wrap
+        {0, 0, std::nan(""), 0u},                // an undefined seed counts as 0
+        {0, 0, 1e300, static_cast<std::uint32_t>(static_cast<std::int64_t>(9.2e18))},  // saturates
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.model = c.model;
+        s.seed = c.seed;
+        Event e;
+        e.index = c.index;
+        EXPECT_EQ(shotHash(s, e), c.expected) << c.model << " " << c.index << " " << c.seed;
+    }
 }
 
 }  // namespace torvane
