@@ -9,7 +9,7 @@
 #include "model/pixel.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
-#include "tests/render/volume_probe.h"
+#include "tests/render/probe.h"
 
 namespace torvane {
 namespace {
@@ -30,7 +30,7 @@ void BM_TurbulentFlame(benchmark::State& state) {
     const InstantRenderer shot(Settings{}, litShot());
     double x = 0.05;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(InstantRendererProbe::turbulentFlame(shot, x, 0.01, -0.005));
+        benchmark::DoNotOptimize(InstantRendererProbe{shot}.turbulentFlame(x, 0.01, -0.005));
         x = x < 0.6 ? x + 0.0137 : 0.05;
     }
 }
@@ -41,7 +41,7 @@ void BM_Sample3DInsideFlame(benchmark::State& state) {
     settings.renderStyle = static_cast<std::int32_t>(state.range(0));
     const InstantRenderer shot(settings, litShot());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(InstantRendererProbe::sample3D(shot, 1010.0, 545.0));
+        benchmark::DoNotOptimize(InstantRendererProbe{shot}.sample3D(1010.0, 545.0));
     }
 }
 BENCHMARK(BM_Sample3DInsideFlame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

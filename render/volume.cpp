@@ -26,12 +26,10 @@ struct Sprite {
     float a = 0.0f;
 };
 
-double inner(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // A world point in a pose's local frame, divided by a per-axis scale.
-Vec3 toLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
-    const Vec3 d{p.x - pose.origin.x, p.y - pose.origin.y, p.z - pose.origin.z};
-    return {inner(d, pose.axisX) / scale.x, inner(d, pose.axisY) / scale.y, inner(d, pose.axisZ) / scale.z};
+Vec3 scaledLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
+    const Vec3 l = pose.toLocal(p);
+    return {l.x / scale.x, l.y / scale.y, l.z / scale.z};
 }
 
 bool contains(const BoxHit& hit, double t) { return hit.hit && hit.near <= t && t <= hit.far; }
@@ -132,9 +130,9 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     // Highest noise frequencies along the ray, so fine detail is not stepped over.
     double flameFrequency = 0.0;
     if (flame.hit) {
-        const double lx = std::abs(inner(dir, s.pose.axisX));
-        const double ly = std::abs(inner(dir, s.pose.axisY));
-        const double lz = std::abs(inner(dir, s.pose.axisZ));
+        const double lx = std::abs(dot(dir, s.pose.axisX));
+        const double ly = std::abs(dot(dir, s.pose.axisY));
+        const double lz = std::abs(dot(dir, s.pose.axisZ));
         double fa = 47.0;
         double fb = 73.0;
         if (detailedStyle) {
@@ -145,9 +143,9 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     }
     double smokeFrequency = 0.0;
     if (smoke.hit && detailedStyle && (st.smokeBillow > 0.0 || st.smokeErosion > 0.0)) {
-        const double lx = std::abs(inner(dir, s.emitterPose.axisX));
-        const double ly = std::abs(inner(dir, s.emitterPose.axisY));
-        const double lz = std::abs(inner(dir, s.emitterPose.axisZ));
+        const double lx = std::abs(dot(dir, s.emitterPose.axisX));
+        const double ly = std::abs(dot(dir, s.emitterPose.axisY));
+        const double lz = std::abs(dot(dir, s.emitterPose.axisZ));
         const double c1 = st.smokeDetail > 0.0 ? 151.0 : 99.12;
         const double c2 = st.smokeDetail > 0.0 ? 137.0 : 74.34;
         smokeFrequency = ((ly + lz) * c1 + lx * c2) / emitterLength * (1.0 + 14.0 * billow);
@@ -156,7 +154,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     // Forward-scattering Henyey-Greenstein phase (g = 0.25) of the key light.
     double phase = 1.0;
     if (detailedStyle && smoke.hit && st.smokeBrightness > 0.0) {
-        const double mu = inner(dir, s.lightWorld);
+        const double mu = dot(dir, s.lightWorld);
         phase = 0.9375 / std::pow(1.0625 - 0.5 * mu, 1.5);
     }
 
@@ -197,14 +195,14 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
 
         for (int j = 0; j < n; ++j) {
             const double t = p0 + (j + 0.5) * h;
-            const Vec3 p{ray.origin.x + t * dir.x, ray.origin.y + t * dir.y, ray.origin.z + t * dir.z};
+            const Vec3 p = ray.at(t);
             double tau = 0.0;
             double sr = 0.0;
             double sg = 0.0;
             double sb = 0.0;
 
             if (inFlame) {
-                const Vec3 l = toLocal(p, s.pose, s.flameScale);
+                const Vec3 l = scaledLocal(p, s.pose, s.flameScale);
                 const FlameSample field = flameField3D(l.x, l.y, l.z);
                 const double rho = field.density;
                 const double w = field.heatOrBase;
@@ -241,18 +239,18 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
             }
 
             if (inSmoke) {
-                const Vec3 l = toLocal(p, s.emitterPose, s.smokeScale);
+                const Vec3 l = scaledLocal(p, s.emitterPose, s.smokeScale);
                 const double dn = smokeField(l.x, l.y, l.z);
                 if (dn > 1e-8) {
                     const double k = 18.0 * dn * st.smoke * profile.smokeScale * event.smoke;
                     // Warm light of the flame, and in the detailed style the light bounced off the plume.
                     double warm = 0.0;
                     if (event.flash > 0.0) {
-                        const Vec3 q{p.x - s.pose.origin.x, p.y - s.pose.origin.y, p.z - s.pose.origin.z};
-                        warm = 0.24 * event.flash * std::exp(-18.0 * inner(q, q) / lengthSquared);
+                        const Vec3 q = p - s.pose.origin;
+                        warm = 0.24 * event.flash * std::exp(-18.0 * dot(q, q) / lengthSquared);
                         if (detailedStyle && st.plumeBounce > 0.0) {
-                            const Vec3 r{p.x - s.lightPoint.x, p.y - s.lightPoint.y, p.z - s.lightPoint.z};
-                            warm += st.plumeBounce * s.emission / (1.0 + 48.0 * inner(r, r) / lengthSquared);
+                            const Vec3 r = p - s.lightPoint;
+                            warm += st.plumeBounce * s.emission / (1.0 + 48.0 * dot(r, r) / lengthSquared);
                         }
                     }
                     // Key light through the smoke's own shadow.

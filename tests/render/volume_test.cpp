@@ -10,7 +10,7 @@
 #include "model/event.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
-#include "volume_probe.h"
+#include "probe.h"
 
 namespace torvane {
 namespace {
@@ -49,8 +49,8 @@ Settings flameOnly() {
 
 // Canonical image point of a point on the flame axis, lengths from the muzzle.
 Point onAxis(const InstantRenderer& shot, double lengths) {
-    const SpatialData& s = Probe::spatial(shot);
-    const double d = lengths * Probe::length(shot);
+    const SpatialData& s = *Probe{shot}.spatial();
+    const double d = lengths * Probe{shot}.length();
     const Vec3 p{s.pose.origin.x + d * s.pose.axisX.x, s.pose.origin.y + d * s.pose.axisX.y,
                  s.pose.origin.z + d * s.pose.axisX.z};
     const double scale = s.focalPixels / (s.perspective ? p.z + s.viewDistance : s.viewDistance);
@@ -79,9 +79,9 @@ TEST(Sample3D, SparkSpritesCompositeInDepthOrderAroundTheFlame) {
     Settings settings = flameOnly();
     settings.sparks = 1.0;
     InstantRenderer shot(settings, litShot());
-    Probe::sparks(shot).clear();
+    Probe::setSparks(shot, {});
     const Point p = onAxis(shot, 0.3);
-    const Pixel flame = Probe::sample3D(shot, p.x, p.y);
+    const Pixel flame = Probe{shot}.sample3D(p.x, p.y);
     ASSERT_GT(flame.a, 0.05f);
 
     // A spark of brightness 0.2 at its centre: e = 0.2, alpha 1 - e^-0.4.
@@ -89,35 +89,35 @@ TEST(Sample3D, SparkSpritesCompositeInDepthOrderAroundTheFlame) {
     const double sr = 15.0 * e, sg = 9.65 * e, sb = 4.525 * e;
     const double sa = 1.0 - std::exp(-2.0 * e);
 
-    Probe::sparks(shot) = {sparkAt(p, 1500.0, e)};
-    expectPixelNear(Probe::sample3D(shot, p.x, p.y), sr + (1.0 - sa) * flame.r, sg + (1.0 - sa) * flame.g,
+    Probe::setSparks(shot, {sparkAt(p, 1500.0, e)});
+    expectPixelNear(Probe{shot}.sample3D(p.x, p.y), sr + (1.0 - sa) * flame.r, sg + (1.0 - sa) * flame.g,
                     sb + (1.0 - sa) * flame.b, sa + (1.0 - sa) * flame.a);
 
-    Probe::sparks(shot) = {sparkAt(p, 2600.0, e)};
+    Probe::setSparks(shot, {sparkAt(p, 2600.0, e)});
     const double t = 1.0 - flame.a;
-    expectPixelNear(Probe::sample3D(shot, p.x, p.y), flame.r + t * sr, flame.g + t * sg, flame.b + t * sb,
+    expectPixelNear(Probe{shot}.sample3D(p.x, p.y), flame.r + t * sr, flame.g + t * sg, flame.b + t * sb,
                     1.0 - t * (1.0 - sa));
 
     // An opaque spark in front hides the flame; one inside it hides the back half.
-    Probe::sparks(shot) = {sparkAt(p, 1500.0, 30.0)};
-    const Pixel front = Probe::sample3D(shot, p.x, p.y);
+    Probe::setSparks(shot, {sparkAt(p, 1500.0, 30.0)});
+    const Pixel front = Probe{shot}.sample3D(p.x, p.y);
     expectPixelNear(front, 450.0, 289.5, 135.75, 1.0);
-    Probe::sparks(shot) = {sparkAt(p, 2000.0, 30.0)};
-    const Pixel inside = Probe::sample3D(shot, p.x, p.y);
+    Probe::setSparks(shot, {sparkAt(p, 2000.0, 30.0)});
+    const Pixel inside = Probe{shot}.sample3D(p.x, p.y);
     EXPECT_EQ(inside.a, 1.0f);
     EXPECT_NE(inside.r, front.r);
     EXPECT_LT(inside.r, 450.0f + flame.r);
 
     // Two sprites at the same depth are both drawn.
-    Probe::sparks(shot) = {sparkAt(p, 1500.0, e), sparkAt(p, 1500.0, e)};
+    Probe::setSparks(shot, {sparkAt(p, 1500.0, e), sparkAt(p, 1500.0, e)});
     const double two = 1.0 - (1.0 - sa) * (1.0 - sa);
-    expectPixelNear(Probe::sample3D(shot, p.x, p.y), sr * (2.0 - sa) + (1.0 - two) * flame.r,
+    expectPixelNear(Probe{shot}.sample3D(p.x, p.y), sr * (2.0 - sa) + (1.0 - two) * flame.r,
                     sg * (2.0 - sa) + (1.0 - two) * flame.g, sb * (2.0 - sa) + (1.0 - two) * flame.b,
                     two + (1.0 - two) * flame.a);
 
     // A spark nearer than the near clip plane is dropped.
-    Probe::sparks(shot) = {sparkAt(p, 0.5, e)};
-    EXPECT_EQ(Probe::sample3D(shot, p.x, p.y), flame);
+    Probe::setSparks(shot, {sparkAt(p, 0.5, e)});
+    EXPECT_EQ(Probe{shot}.sample3D(p.x, p.y), flame);
 }
 
 TEST(Sample3D, NearPlaneClipsTheVolumeInBothCameras) {
@@ -127,11 +127,11 @@ TEST(Sample3D, NearPlaneClipsTheVolumeInBothCameras) {
         settings.projection = projection;
         const InstantRenderer whole(settings, litShot());
         const Point p = onAxis(whole, 0.3);
-        const Pixel all = Probe::sample3D(whole, p.x, p.y);
+        const Pixel all = Probe{whole}.sample3D(p.x, p.y);
 
         // The plane through the muzzle's depth keeps the far half of the flame.
         settings.nearClip = 2000.0;
-        const Pixel half = Probe::sample3D(InstantRenderer(settings, litShot()), p.x, p.y);
+        const Pixel half = Probe{InstantRenderer(settings, litShot())}.sample3D(p.x, p.y);
         EXPECT_GT(half.a, 0.0f);
         EXPECT_LT(half.a, all.a);
         EXPECT_LT(half.r, all.r);
@@ -140,8 +140,8 @@ TEST(Sample3D, NearPlaneClipsTheVolumeInBothCameras) {
         settings.nearClip = 2500.0;
         settings.glow = 1.0;
         const InstantRenderer clipped(settings, litShot());
-        EXPECT_FALSE(Probe::spatial(clipped).glowVisible);
-        EXPECT_EQ(Probe::sample3D(clipped, p.x, p.y), Pixel{});
+        EXPECT_FALSE(Probe{clipped}.spatial()->glowVisible);
+        EXPECT_EQ(Probe{clipped}.sample3D(p.x, p.y), Pixel{});
     }
 }
 
@@ -156,24 +156,24 @@ TEST(Sample3D, GlowLiesOverTheVolumeWithItsOwnAlpha) {
         settings.glowRadius = 2.0;
         const InstantRenderer dark(settings, litShot());
         const InstantRenderer lit(glowing, litShot());
-        const SpatialData& s = Probe::spatial(lit);
+        const SpatialData& s = *Probe{lit}.spatial();
         ASSERT_TRUE(s.glowVisible);
         const Point flame = onAxis(lit, 0.3);
         // One point inside the flame, one where the ray misses every box.
         for (const Point p : {flame, Point{flame.x, flame.y + 300.0}}) {
-            const Pixel base = Probe::sample3D(dark, p.x, p.y);
+            const Pixel base = Probe{dark}.sample3D(p.x, p.y);
             const double dx = p.x - s.glowCenter.x;
             const double dy = p.y - s.glowCenter.y;
             const double gw = std::exp(-4.0 * (dx * dx + dy * dy) / s.glowRadiusSquared) * s.glowAmount;
             const double ag = 1.0 - std::exp(-0.45 * gw);
             const double ge = gw * s.exposureGain;
-            expectPixelNear(Probe::sample3D(lit, p.x, p.y), (1.0 - ag) * base.r + 1.5 * ge,
+            expectPixelNear(Probe{lit}.sample3D(p.x, p.y), (1.0 - ag) * base.r + 1.5 * ge,
                             (1.0 - ag) * base.g + 0.75 * ge, (1.0 - ag) * base.b + 0.22 * ge,
                             (1.0 - ag) * base.a + ag);
         }
-        EXPECT_EQ(Probe::sample3D(dark, flame.x, flame.y + 300.0), Pixel{});
+        EXPECT_EQ(Probe{dark}.sample3D(flame.x, flame.y + 300.0), Pixel{});
         // Where the glow's alpha is below 1e-8 the pixel is exactly zero.
-        EXPECT_EQ(Probe::sample3D(lit, flame.x, flame.y + 3000.0), Pixel{});
+        EXPECT_EQ(Probe{lit}.sample3D(flame.x, flame.y + 3000.0), Pixel{});
     }
 }
 
@@ -183,10 +183,10 @@ TEST(Sample3D, ZeroFlashShotKeepsSmokeAndSparks) {
     settings.glow = 1.0;
     const InstantRenderer shot(settings, spentShot());
     int sparksSeen = 0;
-    for (const SparkState& spark : Probe::sparks(const_cast<InstantRenderer&>(shot))) {
+    for (const SparkState& spark : Probe{shot}.sparks()) {
         if (spark.visible) {
             ++sparksSeen;
-            EXPECT_GT(Probe::sample3D(shot, spark.position.x, spark.position.y).a, 0.0f);
+            EXPECT_GT(Probe{shot}.sample3D(spark.position.x, spark.position.y).a, 0.0f);
         }
     }
     EXPECT_GT(sparksSeen, 0);
@@ -199,9 +199,9 @@ TEST(Sample3D, ZeroFlashShotKeepsSmokeAndSparks) {
     for (int j = 0; j < 60; ++j) {
         for (int i = 0; i < 80; ++i) {
             const double x = 900.0 + 8.0 * i, y = 300.0 + 8.0 * j;
-            smokeCover += Probe::sample3D(shot, x, y).a;
+            smokeCover += Probe{shot}.sample3D(x, y).a;
             // No flame, core or glow once the flash is over.
-            EXPECT_EQ(Probe::sample3D(nothing, x, y), Pixel{});
+            EXPECT_EQ(Probe{nothing}.sample3D(x, y), Pixel{});
         }
     }
     EXPECT_GT(smokeCover, 1.0);
@@ -219,12 +219,12 @@ TEST(Sample3D, UnshadowedSmokeCarriesTheKeyLightOfItsStyle) {
         settings.smokeShadow = 0.0;
         settings.renderStyle = style;
         const InstantRenderer shot(settings, spentShot());
-        const SpatialData& s = Probe::spatial(shot);
+        const SpatialData& s = *Probe{shot}.spatial();
         int covered = 0;
         for (int j = 0; j < 40; ++j) {
             for (int i = 0; i < 60; ++i) {
                 const double x = 900.0 + 10.0 * i, y = 300.0 + 10.0 * j;
-                const Pixel p = Probe::sample3D(shot, x, y);
+                const Pixel p = Probe{shot}.sample3D(x, y);
                 if (p.a < 0.01f) continue;
                 ++covered;
                 double light = 1.2 * settings.smokeBrightness;
@@ -265,7 +265,7 @@ TEST(Sample3D, PlumeBounceOnlyLightsDetailedSmokeWhileTheFlashIsLit) {
         for (int j = 0; j < 30; ++j) {
             for (int i = 0; i < 40; ++i) {
                 const double x = 940.0 + 12.0 * i, y = 360.0 + 12.0 * j;
-                const Pixel a = Probe::sample3D(plain, x, y), b = Probe::sample3D(bounced, x, y);
+                const Pixel a = Probe{plain}.sample3D(x, y), b = Probe{bounced}.sample3D(x, y);
                 if (!c.changes) {
                     ASSERT_EQ(a, b) << x << " " << y;
                 }
