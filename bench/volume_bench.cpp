@@ -14,24 +14,15 @@
 namespace torvane {
 namespace {
 
-// A lit preview shot at the middle of its flash, as the default look draws it.
-Event litShot() {
-    Event event;
-    event.flash = 1.0;
-    event.smoke = 1.0;
-    event.sparks = 1.0;
-    event.age = 0.004;
-    event.flashProgress = 0.5;
-    event.smokeProgress = 0.2;
-    return event;
-}
+// The default shot: the lit preview of the default settings.
+Event litShot() { return previewEvent(Settings{}); }
 
 void BM_TurbulentFlame(benchmark::State& state) {
     const InstantRenderer shot(Settings{}, litShot());
     double x = 0.05;
     for (auto _ : state) {
         benchmark::DoNotOptimize(InstantRendererProbe{shot}.turbulentFlame(x, 0.01, -0.005));
-        x = x < 0.6 ? x + 0.0137 : 0.05;
+        x = x < 0.6 ? x + 0.0137 : 0.05;  // along the plume, inside its envelope
     }
 }
 BENCHMARK(BM_TurbulentFlame);
