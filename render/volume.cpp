@@ -18,12 +18,13 @@ constexpr int kMaxSprites = 64;
 constexpr int kMaxBreakpoints = 6 + kMaxSprites;
 
 // A spark drawn as a sprite between the volume steps, at its ray parameter.
+// No member initialisers: the per-pixel array is filled before it is read.
 struct Sprite {
-    double t = 0.0;
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 0.0f;
+    double t;
+    float r;
+    float g;
+    float b;
+    float a;
 };
 
 // A world point in a pose's local frame, divided by a per-axis scale.
@@ -68,8 +69,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         flame = intersectBox(ray, s.pose, s.flameScale, s.flameBox);
         core = intersectBox(ray, s.pose, s.flameScale, coreBox);
     }
-    const bool hasPuffs = !puffs.empty();
-    if (hasPuffs) {
+    if (!puffs.empty()) {
         smoke = intersectBox(ray, s.emitterPose, s.smokeScale, s.smokeBox);
     }
 
