@@ -1,6 +1,9 @@
 #include "ofx/define_params.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "ofx/host_calls.h"

@@ -205,6 +205,10 @@ OfxStatus paramSetValue(OfxParamHandle h, ...) {
     va_list args;
     va_start(args, h);
     Param* p = PA(h);
+    if (p->refuseWrites != kOfxStatOK) {
+        va_end(args);
+        return p->refuseWrites;
+    }
     p->value = writtenValue(p, args);
     va_end(args);
     noteWrite(p);
@@ -214,6 +218,10 @@ OfxStatus paramSetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
     va_list args;
     va_start(args, time);
     Param* p = PA(h);
+    if (p->refuseWrites != kOfxStatOK) {
+        va_end(args);
+        return p->refuseWrites;
+    }
     p->keys[time] = writtenValue(p, args);
     va_end(args);
     noteWrite(p);
@@ -327,7 +335,11 @@ TestHost::TestHost(Features f, Load how) : features(f) {
     if (how == Load::linked) {
         plugin_ = ::OfxGetPlugin(0);
     } else {
-        library_ = dlopen(bundleBinary().c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Loaded once and kept, as hosts keep their bundles: unloading would
+        // drop the C++ runtime linked into the bundle along with its
+        // exception-handling pool.
+        static void* const bundle = dlopen(bundleBinary().c_str(), RTLD_NOW | RTLD_LOCAL);
+        library_ = bundle;
         if (!library_) throw std::runtime_error(dlerror());
         auto getPlugin = reinterpret_cast<OfxGetPluginFunc>(dlsym(library_, "OfxGetPlugin"));
         if (!getPlugin) throw std::runtime_error("no OfxGetPlugin");
@@ -359,7 +371,6 @@ TestHost::TestHost(Features f, Load how) : features(f) {
 TestHost::~TestHost() {
     action("OfxActionUnload");
     plugin_->setHost(nullptr);
-    if (library_) dlclose(library_);
     current = nullptr;
 }
 
@@ -391,7 +402,7 @@ std::unique_ptr<Effect> TestHost::describe(const std::string& context, OfxStatus
 }
 
 std::unique_ptr<Effect> TestHost::instantiate(const Effect& descriptor, const std::string& context,
-                                              OfxStatus* status) {
+                                              OfxStatus* status, const std::function<void(Effect&)>& prepare) {
     auto inst = std::make_unique<Effect>();
     inst->props.set("OfxImageEffectPropContext", {context});
     inst->props.set("OfxImageEffectPropProjectExtent", {1920.0, 1080.0});
@@ -423,6 +434,7 @@ std::unique_ptr<Effect> TestHost::instantiate(const Effect& descriptor, const st
         }
         inst->params.list.push_back(std::move(p));
     }
+    if (prepare) prepare(*inst);
     const OfxStatus s = action("OfxActionCreateInstance", inst.get());
     if (status) *status = s;
     return inst;

@@ -4,6 +4,7 @@
 // bundle, keeps properties, parameters with keys and edit groups in memory,
 // and lets a test switch host features off.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ struct Param {
     std::vector<double> value;                     // constant value, one per dimension
     std::map<double, std::vector<double>> keys;    // keyframes; linear between, held outside
     int writes = 0;
+    OfxStatus refuseWrites = kOfxStatOK;  // anything else: value writes answer this code
 
     bool isInt() const;
     std::size_t dims() const;
@@ -110,9 +112,11 @@ public:
     // the first failing answer.
     std::unique_ptr<Effect> describe(const std::string& context, OfxStatus* status = nullptr);
 
-    // An instance built from a context descriptor, then the create-instance action.
+    // An instance built from a context descriptor, then the create-instance
+    // action; `prepare` may change the instance before the plug-in sees it.
     std::unique_ptr<Effect> instantiate(const Effect& descriptor, const std::string& context,
-                                        OfxStatus* status = nullptr);
+                                        OfxStatus* status = nullptr,
+                                        const std::function<void(Effect&)>& prepare = {});
     OfxStatus destroy(Effect& instance) { return action("OfxActionDestroyInstance", &instance); }
     OfxStatus changed(Effect& instance, const std::string& name, const std::string& reason, double time);
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "model/event.h"
 #include "model/settings.h"
 #include "model/timing.h"
@@ -25,8 +29,14 @@ struct InstantRendererProbe {
     const SpatialData* spatial() const { return shot.spatial.get(); }
     double smokeField(double x, double y, double z) const { return shot.smokeField(x, y, z); }
     Pixel smokeSample(double x, double y) const { return shot.smokeSample(x, y); }
+    Pixel sample3D(double x, double y) const { return shot.sample3D(x, y); }
+    FlameSample flameField3D(double x, double y, double z) const { return shot.flameField3D(x, y, z); }
+    FlameSample turbulentFlame(double x, double y, double z) const { return shot.turbulentFlame(x, y, z); }
 
-    // Hand-made fixtures: replace the shot's sparks or puffs.
+    // Hand-made fixtures: replace the shot's sparks, puffs or 3D data.
+    static void setSpatial(InstantRenderer& r, const SpatialData& spatial) {
+        r.spatial = std::make_shared<const SpatialData>(spatial);
+    }
     static void setSparks(InstantRenderer& r, std::vector<SparkState> sparks) { r.shotSparks = std::move(sparks); }
     static void setPuffs(InstantRenderer& r, std::vector<InstantRenderer::Puff> puffs, const Box3D& bounds,
                          double reach) {

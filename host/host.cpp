@@ -1,0 +1,202 @@
+#include "host/host.h"
+
+#include <thread>
+
+#include "host/effect.h"
+#include "host/host_error.h"
+#include "host/param.h"
+
+namespace torvane::host {
+
+namespace {
+
+std::atomic<Host*> currentHost{nullptr};
+std::mutex liveMutex;
+std::set<Host*> liveHosts;
+
+const void* fetchSuiteEntry(OfxPropertySetHandle hostHandle, const char* name, int version) {
+  Host* host = Host::fromHandle(hostHandle);
+  if (host == nullptr || name == nullptr) return nullptr;
+  return host->fetchSuite(name, version);
+}
+
+}  // namespace
+
+Host::Host(HostOptions options) : options_(std::move(options)) {
+  const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+  cpus_ = options_.cpus > 0 ? options_.cpus : machine;
+
+  PropertySet& p = props_;
+  p.addString(kOfxPropType, {kOfxTypeImageEffectHost}, 1, true);
+  p.addString(kOfxPropName, {"org.torvane.render"}, 1, true);
+  p.addString(kOfxPropLabel, {"torvane-render"}, 1, true);
+  p.addInt(kOfxPropAPIVersion, {1, 4}, 0, true);
+  p.addInt(kOfxPropVersion, {0, 1, 0}, 0, true);
+  p.addString(kOfxPropVersionLabel, {"0.1.0"}, 1, true);
+  p.addInt(kOfxImageEffectHostPropIsBackground, {1}, 1, true);
+  p.addInt(kOfxImageEffectPropSupportsOverlays, {0}, 1, true);
+  p.addInt(kOfxImageEffectPropSupportsMultiResolution, {1}, 1, true);
+  p.addInt(kOfxImageEffectPropSupportsTiles, {1}, 1, true);
+  p.addInt(kOfxImageEffectPropTemporalClipAccess, {options_.temporalClipAccess ? 1 : 0}, 1, true);
+  p.addInt(kOfxImageEffectPropSupportsMultipleClipDepths, {0}, 1, true);
+  p.addInt(kOfxImageEffectPropSupportsMultipleClipPARs, {0}, 1, true);
+  p.addInt(kOfxImageEffectPropSetableFrameRate, {0}, 1, true);
+  p.addInt(kOfxImageEffectPropSetableFielding, {0}, 1, true);
+  p.addInt(kOfxImageEffectInstancePropSequentialRender, {2}, 1, true);
+  p.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
+  p.addString(kOfxImageEffectHostPropNativeOrigin, {kOfxHostNativeOriginBottomLeft}, 1, true);
+  p.addString(kOfxImageEffectPropSupportedComponents, {kOfxImageComponentRGBA}, 0, true);
+  p.addString(kOfxImageEffectPropSupportedContexts,
+              {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral, kOfxImageEffectContextGenerator}, 0, true);
+  p.addString(kOfxImageEffectPropSupportedPixelDepths, {kOfxBitDepthFloat, kOfxBitDepthShort, kOfxBitDepthByte}, 0,
+              true);
+  p.addInt(kOfxParamHostPropSupportsCustomInteract, {0}, 1, true);
+  p.addInt(kOfxParamHostPropSupportsCustomAnimation, {0}, 1, true);
+  p.addInt(kOfxParamHostPropSupportsStringAnimation, {0}, 1, true);
+  p.addInt(kOfxParamHostPropSupportsBooleanAnimation, {1}, 1, true);
+  p.addInt(kOfxParamHostPropSupportsChoiceAnimation, {1}, 1, true);
+  p.addInt(kOfxParamHostPropSupportsStrChoice, {0}, 1, true);
+  p.addInt(kOfxParamHostPropSupportsStrChoiceAnimation, {0}, 1, true);
+  p.addInt(kOfxParamHostPropMaxParameters, {-1}, 1, true);
+  p.addInt(kOfxParamHostPropMaxPages, {0}, 1, true);
+  p.addInt(kOfxParamHostPropPageRowColumnCount, {0, 0}, 2, true);
+  trim(p);
+
+  record_.host = props_.handle();
+  record_.fetchSuite = fetchSuiteEntry;
+  currentHost = this;
+  std::lock_guard lock(liveMutex);
+  liveHosts.insert(this);
+}
+
+Host::~Host() {
+  Host* self = this;
+  currentHost.compare_exchange_strong(self, nullptr);
+  {
+    std::lock_guard live(liveMutex);
+    liveHosts.erase(this);
+  }
+}
+
+Host* Host::fromHandle(OfxPropertySetHandle h) {
+  std::lock_guard lock(liveMutex);
+  for (Host* host : liveHosts)
+    if (host->props_.handle() == h) return host;
+  return nullptr;
+}
+
+Host* Host::current() { return currentHost.load(); }
+
+const void* Host::fetchSuite(const char* name, int version) const {
+  const std::string n = name;
+  if (n == kOfxPropertySuite && version == 1) return propertySuite();
+  if (n == kOfxImageEffectSuite && version == 1) return imageEffectSuite();
+  if (n == kOfxParameterSuite && version == 1) return parameterSuite();
+  if (n == kOfxMultiThreadSuite && version == 1 && options_.multiThreadSuite) return multiThreadSuite();
+  if (n == kOfxMemorySuite && version == 1 && options_.memorySuite) return memorySuite();
+  if (n == kOfxMessageSuite && (version == 1 || version == 2) && options_.messageSuite) return messageSuite();
+  return nullptr;
+}
+
+unsigned Host::cpus() const { return cpus_; }
+void Host::setCpus(unsigned n) { cpus_ = std::max(1u, n); }
+
+bool Host::aborted() {
+  if (abort_) return true;
+  long left = abortCountdown_.load();
+  while (left >= 0) {
+    if (left == 0) {
+      abort_ = true;
+      return true;
+    }
+    if (abortCountdown_.compare_exchange_weak(left, left - 1)) return false;
+  }
+  return false;
+}
+
+void Host::trim(PropertySet& set) const {
+  for (const std::string& name : options_.omittedProperties) set.remove(name);
+}
+
+OfxPropertySetHandle Host::issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer) {
+  auto record = std::make_unique<ImageRecord>();
+  record->buffer = std::move(buffer);
+  record->effect = &effect;
+  ImageBuffer& b = *record->buffer;
+  PropertySet& p = record->props;
+  const OfxRectI r = b.bounds();
+  p.addString(kOfxPropType, {kOfxTypeImage}, 1, true);
+  p.addPointer(kOfxImagePropData, {b.data()}, 1, true);
+  p.addInt(kOfxImagePropBounds, {r.x1, r.y1, r.x2, r.y2}, 4, true);
+  p.addInt(kOfxImagePropRegionOfDefinition, {r.x1, r.y1, r.x2, r.y2}, 4, true);
+  p.addInt(kOfxImagePropRowBytes, {b.rowBytes()}, 1, true);
+  p.addString(kOfxImageEffectPropPixelDepth, {depthName(b.depth())}, 1, true);
+  p.addString(kOfxImageEffectPropComponents, {kOfxImageComponentRGBA}, 1, true);
+  p.addString(kOfxImageEffectPropPreMultiplication, {premultName(b.premult())}, 1, true);
+  p.addDouble(kOfxImagePropPixelAspectRatio, {b.pixelAspect}, 1, true);
+  p.addDouble(kOfxImageEffectPropRenderScale, {b.renderScale.x, b.renderScale.y}, 2, true);
+  p.addString(kOfxImagePropField, {b.field}, 1, true);
+  static std::atomic<long> serial{0};
+  p.addString(kOfxImagePropUniqueIdentifier, {"image-" + std::to_string(++serial)}, 1, true);
+  trim(p);
+  OfxPropertySetHandle h = p.handle();
+  std::lock_guard lock(imagesMutex_);
+  images_.emplace(h, std::move(record));
+  ++fetched_;
+  return h;
+}
+
+OfxStatus Host::releaseImage(OfxPropertySetHandle image) {
+  std::lock_guard lock(imagesMutex_);
+  auto it = images_.find(image);
+  if (it == images_.end()) return kOfxStatErrBadHandle;
+  images_.erase(it);
+  ++released_;
+  return kOfxStatOK;
+}
+
+long Host::imagesOutstanding() const {
+  std::lock_guard lock(imagesMutex_);
+  return static_cast<long>(images_.size());
+}
+
+long Host::reclaimImages(Effect& effect) {
+  std::lock_guard lock(imagesMutex_);
+  long n = 0;
+  for (auto it = images_.begin(); it != images_.end();) {
+    if (it->second->effect == &effect) {
+      it = images_.erase(it);
+      ++n;
+    } else {
+      ++it;
+    }
+  }
+  return n;
+}
+
+void Host::logAction(const std::string& action, OfxStatus status) {
+  std::lock_guard lock(logMutex_);
+  actions_.push_back({action, status});
+}
+
+std::vector<ActionRecord> Host::actions() const {
+  std::lock_guard lock(logMutex_);
+  return actions_;
+}
+
+void Host::clearActions() {
+  std::lock_guard lock(logMutex_);
+  actions_.clear();
+}
+
+void Host::addMessage(Message m) {
+  std::lock_guard lock(logMutex_);
+  messages_.push_back(std::move(m));
+}
+
+std::vector<Message> Host::messages() const {
+  std::lock_guard lock(logMutex_);
+  return messages_;
+}
+
+}  // namespace torvane::host

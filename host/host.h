@@ -1,0 +1,117 @@
+#pragma once
+// The host: its descriptor, the suites it hands out, and what it saw of
+// the plug-in (actions and their statuses, images fetched and released,
+// messages). One Host serves any number of bundles and instances.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/image_buffer.h"
+#include "host/property_set.h"
+#include "ofx/api/ofx.h"
+
+namespace torvane::host {
+
+class Effect;
+
+struct HostOptions {
+  bool multiThreadSuite = true;
+  bool memorySuite = true;
+  bool messageSuite = true;
+  bool temporalClipAccess = true;
+  unsigned cpus = 0;  // CPUs reported by the multithread suite; 0 = this machine's
+  // Properties the host leaves out of every set it fills (host descriptor,
+  // instances, clips, images, action arguments), to act as a more limited host.
+  std::set<std::string> omittedProperties;
+};
+
+struct ActionRecord {
+  std::string action;
+  OfxStatus status;
+};
+
+struct Message {
+  std::string type;
+  std::string id;
+  std::string text;
+};
+
+// One image handed to a plug-in by clipGetImage.
+struct ImageRecord {
+  PropertySet props;
+  std::shared_ptr<ImageBuffer> buffer;
+  Effect* effect = nullptr;
+};
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  const HostOptions& options() const { return options_; }
+  OfxHost* record() { return &record_; }
+  PropertySet& props() { return props_; }
+  const void* fetchSuite(const char* name, int version) const;
+  static Host* fromHandle(OfxPropertySetHandle h);
+  // The host whose multithread suite is in use (the most recently built).
+  static Host* current();
+
+  unsigned cpus() const;
+  void setCpus(unsigned n);
+  void setAbort(bool abort) { abort_ = abort; }
+  // Answers "stop" once the abort query has been asked n more times.
+  void abortAfter(long queries) { abortCountdown_ = queries; }
+  bool aborted();
+
+  // Removes the properties this host leaves out.
+  void trim(PropertySet& set) const;
+
+  // Image accounting.
+  OfxPropertySetHandle issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer);
+  OfxStatus releaseImage(OfxPropertySetHandle image);
+  long imagesFetched() const { return fetched_; }
+  long imagesReleased() const { return released_; }
+  long imagesOutstanding() const;
+  // Frees the images an effect still holds; answers how many there were.
+  long reclaimImages(Effect& effect);
+
+  // Log of actions sent and the statuses answered.
+  void logAction(const std::string& action, OfxStatus status);
+  std::vector<ActionRecord> actions() const;
+  void clearActions();
+
+  void addMessage(Message m);
+  std::vector<Message> messages() const;
+
+ private:
+  HostOptions options_;
+  PropertySet props_;
+  OfxHost record_{};
+  std::atomic<unsigned> cpus_{1};
+  std::atomic<bool> abort_{false};
+  std::atomic<long> abortCountdown_{-1};
+
+  mutable std::mutex imagesMutex_;
+  std::map<OfxPropertySetHandle, std::unique_ptr<ImageRecord>> images_;
+  std::atomic<long> fetched_{0};
+  std::atomic<long> released_{0};
+
+  mutable std::mutex logMutex_;
+  std::vector<ActionRecord> actions_;
+  std::vector<Message> messages_;
+};
+
+const OfxImageEffectSuiteV1* imageEffectSuite();
+const OfxMultiThreadSuiteV1* multiThreadSuite();
+const OfxMemorySuiteV1* memorySuite();
+const OfxMessageSuiteV2* messageSuite();
+
+}  // namespace torvane::host
