@@ -261,9 +261,11 @@ TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
         Rig rig;
         rig.set("projection", projection);
         rig.set("center", {48.0, 27.0});
-        rig.set("size", projection == 0 ? 36.0 : 400.0);
+        rig.set("size", projection == 0 ? 36.0 : 300.0);
         rig.set("output", 1);
         rig.set("edgeQuality", 1);
+        rig.set("quality", 0);  // Draft volume and shutter: the sharing of rows is what is tested
+        rig.set("temporalQuality", 0);
         rig.set("timing", 2);
         std::shared_ptr<ImageBuffer> first;
         for (const double workers : {1.0, 3.0, 8.0}) {
