@@ -256,6 +256,42 @@ TEST(RenderAction, MissingImagePropertiesAreFormatErrorsAndAMissingAspectIsOne) 
     EXPECT_EQ(rig.render().status, kOfxStatOK);
 }
 
+TEST(RenderAction, AHostWithoutAFrameRateTimesShotsByTheFallbackRate) {
+    // Shots every 100 ms: at 24 fps the second fires at frame 2.4, at 10 fps at frame 1.
+    const auto frameOne = [](double projectFps, double fpsOverride) {
+        host::Project project = smallProject();
+        project.fps = projectFps;
+        Rig rig(kGenerator, project);
+        rig.centredLegacyFlash();
+        rig.set("output", 1);
+        rig.set("timing", 2);
+        rig.set("fpsOverride", fpsOverride);
+        return rig.render(1.0).image;
+    };
+    const auto reported = frameOne(24.0, 10.0), missing = frameOne(0.0, 24.0), fallback = frameOne(0.0, 10.0);
+    EXPECT_TRUE(sameBytes(*reported, *missing));
+    EXPECT_FALSE(sameBytes(*reported, *fallback));
+}
+
+TEST(RenderAction, AHostWithoutAProjectExtentFramesTheOutputImage) {
+    // The 3D camera frames the project: without the host's extent, the output
+    // image in canonical units, which at half scale is still the whole project.
+    const auto render = [](bool extent) {
+        host::HostOptions options = Rig::cpus(8);
+        if (!extent) options.omittedProperties = {"OfxImageEffectPropProjectExtent"};
+        Rig rig(kGenerator, smallProject(), options);
+        rig.set("center", {48.0, 27.0});
+        rig.set("output", 1);
+        rig.set("quality", 0);
+        host::RenderOptions half;
+        half.scale = {0.5, 0.5};
+        return rig.render(0.0, half).image;
+    };
+    const auto with = render(true), without = render(false);
+    EXPECT_TRUE(sameBytes(*with, *without));
+    EXPECT_GT(coverage(*with).area, 1.0);
+}
+
 TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
     for (const int projection : {0, 2}) {
         Rig rig;
