@@ -179,15 +179,12 @@ TEST(RenderAction, SourcesOfOtherBoundsAndDepthsAreReadInTheirOwnFormat) {
 }
 
 TEST(RenderAction, WithoutASourceEveryModeShowsTheFlashAlone) {
-    struct Case {
-        const char* context;
-        bool connect;
-    };
-    for (const Case c : {Case{kGenerator, false}, Case{kGeneral, false}}) {
-        Rig rig(c.context);
+    // No Source clip at all, and an optional one left unconnected.
+    for (const char* context : {kGenerator, kGeneral}) {
+        Rig rig(context);
         rig.centredLegacyFlash();
         const Renders r = outputModes(rig);
-        EXPECT_TRUE(sameBytes(*r.composite, *r.element)) << c.context;
+        EXPECT_TRUE(sameBytes(*r.composite, *r.element)) << context;
         EXPECT_GT(coverage(*r.matte).area, 96.0 * 54.0 - 1e-9);  // opaque everywhere
     }
 }
