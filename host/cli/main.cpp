@@ -253,6 +253,8 @@ int main(int argc, char** argv) {
       "to EXR or PNG frames, driving it as a compositing application does. Host time is in frames."};
   app.footer(kProjectHelp);
   app.get_formatter()->column_width(34);
+  // A repeated option overrides the earlier one; --set and --key accumulate.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program or one folder up)");
   auto* frames = app.add_option("--frames", o.frames, "Render frames A to B inclusive, step 1 (e.g. 1-48)");
   app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
@@ -263,7 +265,8 @@ int main(int argc, char** argv) {
   app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
   app.add_option("--context", o.context, "Effect context: filter, general or generator (default general)");
   app.add_option("--set", o.sets, "Set a parameter: name=value (choices by index or option label, booleans 0/1/true/false, 2D points as x,y in canonical coordinates); repeatable");
-  app.add_option("--key", o.keys, "Set a keyframe: name@time=value; repeatable");
+  app.add_option("--key", o.keys, "Set a keyframe: name@time=value; repeatable")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--project", o.project, "JSON file of values and keys (format below)");
   app.add_option("--preset", o.preset, "Select lookPreset by label or index and press \"Apply look preset\" at the first frame, after values and keys");
   auto* source = app.add_option("--source", o.source, "Source clip: an image file or a numbered sequence with #### (any format OpenImageIO reads; project-sized)");

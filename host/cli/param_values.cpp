@@ -14,7 +14,7 @@ namespace torvane::render {
 using host::HostError;
 using host::Param;
 using host::ValueKind;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 bool parseNumber(const std::string& text, double& value) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;

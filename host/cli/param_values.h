@@ -35,7 +35,7 @@ void applyProject(host::Instance& instance, const std::string& path, double time
 // "double", "double2D", "boolean", "choice", "pushButton", "group", "page", ...
 std::string typeName(const host::Param& param);
 
-nlohmann::json listJson(host::Instance& instance, double time);
+nlohmann::ordered_json listJson(host::Instance& instance, double time);
 std::string listText(host::Instance& instance, double time);
 
 }  // namespace torvane::render
