@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Host, EveryFormat,
                                            Format{Depth::Short, 2, Premult::Opaque, true},
                                            Format{Depth::Byte, 0, Premult::PreMultiplied, false},
                                            Format{Depth::Byte, 1, Premult::UnPreMultiplied, true},
-                                           Format{Depth::Byte, 2, Premult::Opaque, false}));
+                                           Format{Depth::Byte, 2, Premult::Opaque, false}),
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                           const Format& f = info.param;
+                           const char* depth[] = {"Byte", "Short", "Float"};
+                           const char* premult[] = {"Opaque", "Premultiplied", "Unpremultiplied"};
+                           return std::string(depth[static_cast<int>(f.depth)]) + premult[static_cast<int>(f.expected)] +
+                                  (f.topDown ? "TopDown" : "BottomUp");
+                         });
 
 std::string threadMessage(Host& host) {
   for (const Message& m : host.messages())
