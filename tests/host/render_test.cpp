@@ -26,6 +26,14 @@ struct Format {
 
 class EveryFormat : public ::testing::TestWithParam<Format> {};
 
+std::string formatName(const ::testing::TestParamInfo<Format>& info) {
+  static const char* const depths[] = {"Byte", "Short", "Float"};
+  static const char* const premults[] = {"Opaque", "Premultiplied", "Unpremultiplied"};
+  const Format& f = info.param;
+  return std::string(depths[static_cast<int>(f.depth)]) + premults[static_cast<int>(f.expected)] +
+         (f.topDown ? "TopDown" : "BottomUp");
+}
+
 TEST_P(EveryFormat, PatternRendersInTheOutputConvention) {
   const Format f = GetParam();
   TestEffect fx;
@@ -84,13 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Host, EveryFormat,
                                            Format{Depth::Byte, 0, Premult::PreMultiplied, false},
                                            Format{Depth::Byte, 1, Premult::UnPreMultiplied, true},
                                            Format{Depth::Byte, 2, Premult::Opaque, false}),
-                         [](const ::testing::TestParamInfo<Format>& info) {
-                           const Format& f = info.param;
-                           const char* depth[] = {"Byte", "Short", "Float"};
-                           const char* premult[] = {"Opaque", "Premultiplied", "Unpremultiplied"};
-                           return std::string(depth[static_cast<int>(f.depth)]) + premult[static_cast<int>(f.expected)] +
-                                  (f.topDown ? "TopDown" : "BottomUp");
-                         });
+                         formatName);
 
 std::string threadMessage(Host& host) {
   for (const Message& m : host.messages())
