@@ -1,0 +1,70 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "model/event.h"
+#include "model/pixel.h"
+#include "model/settings.h"
+#include "render/instant_renderer.h"
+#include "tests/render/probe.h"
+
+namespace torvane {
+namespace {
+
+// The default shot: the lit preview of the default settings.
+Event litShot() { return previewEvent(Settings{}); }
+
+void BM_TurbulentFlame(benchmark::State& state) {
+    const InstantRenderer shot(Settings{}, litShot());
+    double x = 0.05;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(InstantRendererProbe{shot}.turbulentFlame(x, 0.01, -0.005));
+        x = x < 0.6 ? x + 0.0137 : 0.05;  // along the plume, inside its envelope
+    }
+}
+BENCHMARK(BM_TurbulentFlame);
+
+void BM_Sample3DInsideFlame(benchmark::State& state) {
+    Settings settings;
+    settings.renderStyle = static_cast<std::int32_t>(state.range(0));
+    const InstantRenderer shot(settings, litShot());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(InstantRendererProbe{shot}.sample3D(1010.0, 545.0));
+    }
+}
+BENCHMARK(BM_Sample3DInsideFlame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A whole 1920 x 1080 frame of the default shot, rows interleaved over threads.
+void BM_DefaultFrame(benchmark::State& state) {
+    const InstantRenderer shot(Settings{}, litShot());
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
+                                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<Pixel> frame(1920u * 1080u);
+    const auto rows = [&](int first) {
+        for (int j = first; j < 1080; j += threads) {
+            for (int i = 0; i < 1920; ++i) {
+                frame[static_cast<std::size_t>(j) * 1920u + static_cast<std::size_t>(i)] =
+                    shot.sample(i + 0.5, j + 0.5);
+            }
+        }
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads; ++t) {
+            workers.emplace_back(rows, t);
+        }
+        rows(0);
+        for (std::thread& w : workers) {
+            w.join();
+        }
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_DefaultFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,49 @@
+#include <algorithm>
+#include <cmath>
+
+#include "compositor/renderer.h"
+
+namespace torvane {
+
+Pixel Renderer::sample(double x, double y) const {
+    Pixel total;
+    for (const Layer& layer : layers_) {
+        // The newest shot lies on top of the older ones.
+        Pixel stacked;
+        for (const InstantRenderer& instant : layer.instants) stacked = over(instant.sample(x, y), stacked);
+        addLayer(total, stacked, layer.weight * layer.settings.opacity, exposureScale_);
+    }
+    total.a = std::clamp(total.a, 0.0f, 1.0f);
+    return total;
+}
+
+Pixel Renderer::samplePixel(double x, double y, double width, double height) const {
+    if (layers_.empty()) return {};
+    const int n = edgeQuality_ == 0 ? 1 : edgeQuality_ == 1 ? 2 : 3;
+    const double share = 1.0 / (n * n);
+    Pixel result;
+    for (int i = 0; i < n; ++i) {
+        const double sy = y + ((i + 0.5) / n - 0.5) * height;
+        for (int j = 0; j < n; ++j) {
+            const Pixel p = sample(x + ((j + 0.5) / n - 0.5) * width, sy);
+            result.r += static_cast<float>(p.r * share);
+            result.g += static_cast<float>(p.g * share);
+            result.b += static_cast<float>(p.b * share);
+            result.a += static_cast<float>(p.a * share);
+        }
+    }
+    return result;
+}
+
+double Renderer::illumination(double x, double y) const {
+    double light = 0.0;
+    for (const Layer& layer : layers_) {
+        if (!layer.lightVisible) continue;
+        const double dx = x - layer.lightCenter.x;
+        const double dy = y - layer.lightCenter.y;
+        light += std::exp(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;
+    }
+    return light;
+}
+
+}  // namespace torvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/pixel.h"
+#include "model/point.h"
+#include "model/settings.h"
+#include "render/instant_renderer.h"
+
+namespace torvane {
+
+// The frame compositor: every shot instance that can be visible during the
+// virtual shutter of one frame, grouped into one layer per shutter sample.
+// All the work happens in the constructor; afterwards the object is
+// immutable and its sampling operations may be called from any number of
+// threads at once.
+class Renderer {
+public:
+    // The live shots of one shutter sample (or of several merged samples of an
+    // unanimated preview) and the sample's share of the exposure.
+    struct Layer {
+        std::vector<InstantRenderer> instants;  // oldest shot first
+        Settings settings;                      // the settings of this sample
+        double weight = 0.0;
+        double flashSum = 0.0;
+        Point lightCenter;
+        double lightRadius = 1.0;
+        double lightIntensity = 0.0;
+        bool lightVisible = true;
+    };
+
+    // Settings re-read at another host time; may be empty. Used only while
+    // the constructor runs and never kept.
+    using SettingsAt = std::function<Settings(double)>;
+
+    Renderer(const Settings& settings, double time, const SettingsAt& settingsAt = {});
+
+    Renderer(Renderer&&) = default;
+    Renderer& operator=(Renderer&&) = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Shutter-averaged flash at the canonical point (x, y).
+    Pixel sample(double x, double y) const;
+    // Antialiased value of the output pixel centred on (x, y) with canonical
+    // size width x height: 1, 4 or 9 sub-samples by edgeQuality.
+    Pixel samplePixel(double x, double y, double width, double height) const;
+    // Light spill at the canonical point (x, y); 0 where there is none.
+    double illumination(double x, double y) const;
+
+    const std::vector<Layer>& layers() const { return layers_; }
+    double exposureScale() const { return exposureScale_; }
+    int32_t edgeQuality() const { return edgeQuality_; }
+
+private:
+    std::vector<Layer> layers_;
+    double exposureScale_ = 1.0;
+    int32_t edgeQuality_ = 0;
+};
+
+// Adds one layer's stacked shots to the running total: colour scaled by the
+// exposure, alpha never. Products in double precision, sums in single.
+inline void addLayer(Pixel& total, const Pixel& stacked, double weight, double exposureScale) {
+    const double colour = exposureScale * weight;
+    total.r += static_cast<float>(colour * stacked.r);
+    total.g += static_cast<float>(colour * stacked.g);
+    total.b += static_cast<float>(colour * stacked.b);
+    total.a += static_cast<float>(weight * stacked.a);
+}
+
+}  // namespace torvane

@@ -1,0 +1,80 @@
+#include <cstring>
+#include <new>
+
+#include "ofx/actions.h"
+#include "ofx/host_suites.h"
+#include "ofx/render.h"
+#include "ofx/status.h"
+
+#ifndef TORVANE_PLUGIN_IDENTIFIER
+#error "TORVANE_PLUGIN_IDENTIFIER names the plug-in; the build defines it"
+#endif
+
+namespace torvane {
+
+OfxHost* host = nullptr;
+const OfxPropertySuiteV1* props = nullptr;
+const OfxImageEffectSuiteV1* effects = nullptr;
+const OfxParameterSuiteV1* params = nullptr;
+const OfxMultiThreadSuiteV1* threading = nullptr;
+bool temporal = false;
+
+namespace {
+
+void setHost(OfxHost* record) { host = record; }
+
+// Every action body runs inside this guard: no exception crosses into the host.
+template <class Body>
+OfxStatus guarded(Body body) {
+    try {
+        return body();
+    } catch (const Status& status) {
+        return status.code;
+    } catch (const Cancelled&) {
+        return kOfxStatOK;  // an aborted render reports success
+    } catch (const std::bad_alloc&) {
+        return kOfxStatErrMemory;
+    } catch (...) {
+        return kOfxStatFailed;
+    }
+}
+
+OfxStatus entry(const char* action, const void* handle, OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs) {
+    if (!action) return kOfxStatErrValue;
+    const auto is = [action](const char* name) { return std::strcmp(action, name) == 0; };
+    return guarded([&]() -> OfxStatus {
+        if (is("OfxActionLoad")) return load();
+        if (is("OfxActionUnload")) return kOfxStatOK;
+        if (!effects || !props || !params) return kOfxStatErrMissingHostFeature;
+        const auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
+        if (is("OfxActionDescribe")) return describe(effect);
+        if (is("OfxImageEffectActionDescribeInContext")) return describeInContext(effect, inArgs);
+        if (is("OfxImageEffectActionGetClipPreferences")) return clipPreferences(outArgs);
+        if (is("OfxActionCreateInstance")) return createInstance(effect);
+        if (is("OfxActionInstanceChanged")) return instanceChanged(effect, inArgs);
+        if (is("OfxActionDestroyInstance")) return destroyInstance(effect);
+        if (is("OfxImageEffectActionRender")) return render(effect, inArgs);
+        if (is("OfxImageEffectActionGetFramesNeeded")) return framesNeeded(effect, inArgs, outArgs);
+        if (is("OfxImageEffectActionGetRegionOfDefinition")) return regionOfDefinition(effect, inArgs, outArgs);
+        if (is("OfxImageEffectActionGetRegionsOfInterest")) return regionsOfInterest(effect, inArgs, outArgs);
+        return kOfxStatReplyDefault;
+    });
+}
+
+OfxPlugin plugin = {
+    "OfxImageEffectPluginAPI", 1, TORVANE_PLUGIN_IDENTIFIER, 1, 0, setHost, entry,
+};
+
+}  // namespace
+
+}  // namespace torvane
+
+extern "C" {
+
+__attribute__((visibility("default"))) int OfxGetNumberOfPlugins(void) { return 1; }
+
+__attribute__((visibility("default"))) OfxPlugin* OfxGetPlugin(int nth) {
+    return nth == 0 ? &torvane::plugin : nullptr;
+}
+
+}

@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cmath>
+#include <numbers>
+
+#include "model/scalar.h"
+#include "render/flame_sample.h"
+#include "render/instant_renderer.h"
+#include "render/noise.h"
+
+namespace torvane {
+
+namespace {
+
+// Conservative reach of a Gaussian of width w: beyond 20 sqrt(2) w it is zero.
+constexpr double kGaussianReach = 28.284271247461902;
+
+}  // namespace
+
+FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
+    if (detailed()) {
+        return turbulentFlame(x, y, z);
+    }
+    const SpatialData& s = *spatial;
+    if (x <= 0.0 || x > s.flameReach || std::abs(y) > s.flameRadius || std::abs(z) > s.flameRadius) {
+        return {};
+    }
+    // The rounded-tongue flame of the image-plane sampler, at a true 3D point.
+    const FlameShape shape = flameShape(s.flashProgress, s.growth, s.flow);
+    const FlameTerms terms = flameTerms(x, y, z, shape, tongueSet(x, shape));
+    return {terms.density * settings.flameDensity, terms.core, terms.base};
+}
+
+FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const {
+    const SpatialData& s = *spatial;
+    if (x <= 0.0 || x >= s.flameReach || std::abs(y) > s.flameRadius || std::abs(z) > s.flameRadius) {
+        return {};
+    }
+    const Settings& st = settings;
+    const double f = s.flashProgress;
+    const double flow = s.flow;
+
+    // Shape along the plume.
+    const double u = x / s.growth;
+    const double uc = clamp01(u);
+    const double warp = (0.48 * std::pow(uc, 1.1) + 0.008) * st.turbulence;
+    const double roll = 0.035 * st.rollup * u * u;
+    const double profileRadius = (0.4 * std::pow(uc, 0.85) + 0.014) * std::pow(std::max(1.0 - u, 0.0), 0.65);
+    const double cw = (0.013 * std::exp(-20.0 * x) + 0.005) * st.coreSize;
+
+    // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
+    double reach = std::max(kGaussianReach * std::abs(cw), profileRadius);
+    const double xj = x - 0.008;
+    if (xj > 0.0) {
+        for (int j = 0; j < s.jetsUsed; ++j) {
+            const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+            if (jet.length > xj) {
+                reach = std::max(reach, std::abs(jet.width * xj) + kGaussianReach * (0.008 * xj + 0.003));
+            }
+        }
+    }
+    const double bound = std::numbers::sqrt2 * (0.5 * std::abs(warp) + std::abs(roll)) + reach;
+    if (std::hypot(y, z) > bound + (1.0 + bound) * 1e-10) {
+        return {};
+    }
+
+    // Domain warp by three offset fields, plus the roll-up of the outer plume.
+    const double wx = 5.2 * (x - 0.34 * flow);
+    const double wy = 9.3 * y;
+    const double wz = 9.3 * z;
+    const double na = fbm(wx, wy, wz, shotHash + 402u);
+    const double nb = fbm(wx + 17.0, wy - 7.0, wz + 3.0, shotHash + 403u);
+    const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
+    const double yw = y + (nb - 0.5) * warp - roll * std::sin(8.0 * u - 3.5 * flow);
+    const double zw = z + (nc - 0.5) * warp - roll * std::cos(6.0 * u - 2.7 * flow + 0.8);
+
+    const double d = std::hypot(yw, zw);
+    const double edge = profileRadius - d;
+
+    // A zero core width leaves no core rather than 0/0 on the axis itself.
+    const double cw2 = cw * cw;
+    const double coreG = cw2 > 0.0 ? std::exp(-(d * d) / cw2) : 0.0;
+    const double core =
+        (1.0 - smoothstep((f - 0.2) / 0.62)) * std::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
+
+    const double kx = smoothstep(x / 0.008);
+    const double ke = smoothstep(edge / 0.009);
+    const double ku = 1.0 - smoothstep((u - 0.78) / 0.22);
+
+    std::array<double, 8> jetGauss{};
+    bool jetsActive = false;
+    if (s.jetsUsed > 0 && xj > 0.0) {
+        const double w = 0.008 * xj + 0.003;
+        const double w2 = w * w;
+        for (int j = 0; j < s.jetsUsed; ++j) {
+            const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+            if (jet.length > xj) {
+                const double r = jet.width * xj;
+                const double ey = yw - jet.angleCos * r;
+                const double ez = zw - jet.angleSin * r;
+                const double gj = std::exp(-(ey * ey + ez * ez) / w2);
+                jetGauss[static_cast<std::size_t>(j)] = gj;
+                jetsActive = jetsActive || gj > 0.0;
+            }
+        }
+        jetsActive = jetsActive && st.jets > 0.0 && profile.jetScale > 0.0;
+    }
+
+    // Outside the envelope only the core (and live jets) remain: skip the reaction texture.
+    if ((ku == 0.0 || ke == 0.0) && !jetsActive) {
+        return {0.0, core, 0.0};
+    }
+
+    // Advected reaction texture; the detail levels fade in with the flame's size on screen.
+    const double xa = x + (na - 0.5) * warp;
+    const double sx = (xa - 0.34 * flow) * s.ribbonCompress;
+    const double sy = yw * s.ribbonFrequency;
+    const double sz = zw * s.ribbonFrequency;
+    const double nr = fbm(18.0 * sx, 30.0 * sy, 30.0 * sz, shotHash + 420u);
+    const double m1 = s.mediumDetailFade == 0.0
+                          ? 0.5
+                          : s.mediumDetailFade * (noise(83.0 * sx, 109.0 * sy, 109.0 * sz, shotHash + 421u) - 0.5) + 0.5;
+    const double m2 = s.fineDetailFade == 0.0
+                          ? 0.5
+                          : s.fineDetailFade * (noise(167.0 * sx, 197.0 * sy, 197.0 * sz, shotHash + 422u) - 0.5) + 0.5;
+    const double rx = nr + 0.21 * (m1 - 0.5) + 0.085 * (m2 - 0.5);
+
+    // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.
+    const double sheetArg = (rx - 0.49) / (0.045 + 0.035 * (1.0 - st.filaments));
+    const double sheet = std::exp(-(sheetArg * sheetArg));
+    const double band = 0.2 * smoothstep((rx - 0.37) / 0.11) * (1.0 - smoothstep((rx - 0.62) / 0.12));
+
+    const double hot = noise(7.3 * (xa - 0.24 * flow), 12.7 * yw, 12.7 * zw, shotHash + 431u);
+    const double kh = smoothstep((hot - 0.36) / 0.14);
+
+    const double d0 = (1.0 - 0.35 * st.detail + 0.7 * m2 * st.detail) * (0.9 * m1 + 0.45) * (0.8 * sheet + band) * kx *
+                      ku * ke * kh;
+
+    // Cool fuel pockets are eaten away from the edge; late in the flash the root leaves the muzzle.
+    const double ks = smoothstep((edge - 0.8 * st.tongueSeparation * profileRadius * (1.0 - hot)) / 0.012);
+    const double kr = smoothstep((u - 0.9 * std::max(f - 0.32, 0.0)) / 0.045);
+    double density = d0 * ks * kr;
+
+    if (s.jetsUsed > 0 && xj > 0.0) {
+        const double a1 = smoothstep(xj / 0.01);
+        const double a2 = smoothstep((rx - 0.36) / 0.2);
+        for (int j = 0; j < s.jetsUsed; ++j) {
+            const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+            if (jet.length > xj) {
+                density += 2.0 * jetGauss[static_cast<std::size_t>(j)] * st.jets * profile.jetScale *
+                           (1.0 - smoothstep(xj / jet.length)) * a1 * a2;
+            }
+        }
+    }
+
+    const double hn = noise(13.4 * (xa - 0.31 * flow) + 21.0, 24.7 * yw, 24.7 * zw, shotHash + 459u);
+    const double heat = clamp01(0.72 * hn + 0.26 + 0.38 * m1 - 0.18 * u - 0.16 * f);
+    return {density * st.flameDensity, core, heat};
+}
+
+}  // namespace torvane

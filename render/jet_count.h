@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cmath>
+
+namespace torvane {
+
+// Number of muzzle jets: jetCount rounded half away from zero and clamped to
+// 2..8; a non-number counts as 2.
+inline int jetCountOf(double jetCount) {
+    const double n = std::round(jetCount);
+    if (!(n >= 2.0)) return 2;
+    if (n > 8.0) return 8;
+    return static_cast<int>(n);
+}
+
+}  // namespace torvane

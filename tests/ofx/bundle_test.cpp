@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/ofx/test_host.h"
+
+namespace torvane::test {
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// The sanitizer runtimes are extra libraries of that build only.
+bool sanitized() {
+#ifdef TORVANE_SANITIZE
+    return true;
+#else
+    return false;
+#endif
+}
+
+TEST(Bundle, LayoutAndIcon) {
+    const std::filesystem::path bundle = TORVANE_BUNDLE_DIR;
+    EXPECT_EQ(bundle.filename(), "Torvane.ofx.bundle");
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundle / "Contents/Linux-x86-64/Torvane.ofx"));
+    const auto icon = bundle / "Contents/Resources" / (std::string(TORVANE_PLUGIN_IDENTIFIER) + ".png");
+    ASSERT_TRUE(std::filesystem::is_regular_file(icon));
+    FILE* f = fopen(icon.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char magic[8] = {};
+    EXPECT_EQ(fread(magic, 1, 8, f), 8u);
+    fclose(f);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(magic), 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST(Bundle, ExportsOnlyTheTwoEntryPoints) {
+    const std::string symbols = run(std::string(TORVANE_NM) + " -D --defined-only " + bundleBinary());
+    std::set<std::string> names;
+    std::istringstream lines(symbols);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"(\S*\s+[A-Za-z]\s+(\S+))"))) names.insert(m[1]);
+    }
+    if (sanitized()) GTEST_SKIP() << "sanitizer builds export the sanitizer hooks";
+    EXPECT_EQ(names, (std::set<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"})) << symbols;
+}
+
+TEST(Bundle, NeedsOnlyTheCRuntime) {
+    if (sanitized()) GTEST_SKIP() << "sanitizer builds link the sanitizer runtimes";
+    const std::string dynamic = run(std::string(TORVANE_READELF) + " -d " + bundleBinary());
+    std::set<std::string> needed;
+    const std::regex entry(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+    for (std::sregex_iterator it(dynamic.begin(), dynamic.end(), entry), end; it != end; ++it) {
+        needed.insert((*it)[1]);
+    }
+    ASSERT_FALSE(needed.empty()) << dynamic;
+    const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
+    for (const std::string& library : needed) EXPECT_EQ(allowed.count(library), 1u) << library;
+    EXPECT_EQ(needed.count("libstdc++.so.6"), 0u);
+}
+
+}  // namespace
+}  // namespace torvane::test

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "tests/ofx/test_host.h"
+
+namespace torvane::test {
+namespace {
+
+TEST(Entry, ExportsOnePluginRecord) {
+    TestHost host;
+    void* library = dlopen(bundleBinary().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto count = reinterpret_cast<OfxGetNumberOfPluginsFunc>(dlsym(library, "OfxGetNumberOfPlugins"));
+    auto get = reinterpret_cast<OfxGetPluginFunc>(dlsym(library, "OfxGetPlugin"));
+    ASSERT_TRUE(count && get);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(get(1), nullptr);
+    EXPECT_EQ(get(-1), nullptr);
+    const OfxPlugin* plugin = get(0);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_STREQ(plugin->pluginApi, "OfxImageEffectPluginAPI");
+    EXPECT_EQ(plugin->apiVersion, 1);
+    EXPECT_STREQ(plugin->pluginIdentifier, TORVANE_PLUGIN_IDENTIFIER);
+    EXPECT_EQ(plugin->pluginVersionMajor, 1u);
+    EXPECT_EQ(plugin->pluginVersionMinor, 0u);
+    EXPECT_TRUE(plugin->setHost && plugin->mainEntry);
+    dlclose(library);
+}
+
+TEST(Entry, NullActionIsAnInvalidValue) {
+    TestHost host;
+    EXPECT_EQ(host.action(nullptr), kOfxStatErrValue);
+    ASSERT_EQ(host.load(), kOfxStatOK);
+    EXPECT_EQ(host.action(nullptr), kOfxStatErrValue);
+}
+
+TEST(Entry, UnknownActionsAfterLoadAnswerDefault) {
+    TestHost host;
+    ASSERT_EQ(host.load(), kOfxStatOK);
+    Effect effect;
+    for (const char* action : {"OfxActionPurgeCaches", "OfxImageEffectActionIsIdentity", "OfxActionBeginInstanceChanged",
+                               "NoSuchAction", ""}) {
+        EXPECT_EQ(host.action(action, &effect), kOfxStatReplyDefault) << action;
+    }
+}
+
+// A failed load leaves the module unusable: every later action but load and
+// unload reports the missing feature, unknown ones included.
+TEST(Entry, HostWithoutSuitesFailsToLoad) {
+    struct Case {
+        const char* what;
+        Features features;
+    };
+    Features none;
+    none.propertySuite = none.effectSuite = none.paramSuite = false;
+    Features noParams;
+    noParams.paramSuite = false;
+    Features noEffects;
+    noEffects.effectSuite = false;
+    Features noProps;
+    noProps.propertySuite = false;
+    for (const Case& c : {Case{"none", none}, Case{"no parameter suite", noParams},
+                          Case{"no image-effect suite", noEffects}, Case{"no property suite", noProps}}) {
+        SCOPED_TRACE(c.what);
+        TestHost host(c.features);
+        EXPECT_EQ(host.load(), kOfxStatErrMissingHostFeature);
+        Effect effect;
+        EXPECT_EQ(host.action("OfxActionDescribe", &effect), kOfxStatErrMissingHostFeature);
+        EXPECT_EQ(host.action("OfxActionCreateInstance", &effect), kOfxStatErrMissingHostFeature);
+        EXPECT_EQ(host.action("NoSuchAction", &effect), kOfxStatErrMissingHostFeature);
+        EXPECT_EQ(host.action("OfxActionUnload"), kOfxStatOK);
+    }
+}
+
+TEST(Entry, LoadWithoutHostRecordOrFetchFunction) {
+    TestHost host;
+    host.plugin()->setHost(nullptr);
+    EXPECT_EQ(host.load(), kOfxStatErrMissingHostFeature);
+    OfxHost noFetch = {nullptr, nullptr};
+    host.plugin()->setHost(&noFetch);
+    EXPECT_EQ(host.load(), kOfxStatErrMissingHostFeature);
+    EXPECT_EQ(host.action("OfxActionUnload"), kOfxStatOK);
+}
+
+TEST(Entry, UnloadBeforeAnyLoadSucceeds) {
+    TestHost host;
+    EXPECT_EQ(host.action("OfxActionUnload"), kOfxStatOK);
+}
+
+// Optional host features: without them the effect still loads, describes and
+// creates instances.
+TEST(Entry, HostsWithoutOptionalFeaturesLoad) {
+    Features noThreads;
+    noThreads.multiThread = false;
+    Features noTemporal;
+    noTemporal.temporal = false;
+    for (const Features& f : {noThreads, noTemporal}) {
+        TestHost host(f);
+        ASSERT_EQ(host.load(), kOfxStatOK);
+        OfxStatus status = kOfxStatFailed;
+        auto descriptor = host.describe("OfxImageEffectContextFilter", &status);
+        ASSERT_EQ(status, kOfxStatOK);
+        auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter", &status);
+        EXPECT_EQ(status, kOfxStatOK);
+        EXPECT_EQ(host.destroy(*instance), kOfxStatOK);
+    }
+}
+
+TEST(Entry, RenderAnswersAPlainFailureForNow) {
+    TestHost host;
+    ASSERT_EQ(host.load(), kOfxStatOK);
+    auto descriptor = host.describe("OfxImageEffectContextFilter");
+    auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter");
+    PropertySet in;
+    in.set("OfxPropTime", {0.0});
+    EXPECT_EQ(host.action("OfxImageEffectActionRender", instance.get(), &in), kOfxStatFailed);
+    EXPECT_EQ(host.destroy(*instance), kOfxStatOK);
+}
+
+}  // namespace
+}  // namespace torvane::test

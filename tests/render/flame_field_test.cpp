@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/event.h"
+#include "model/settings.h"
+#include "render/instant_renderer.h"
+#include "probe.h"
+
+namespace torvane {
+namespace {
+
+using Probe = InstantRendererProbe;
+
+Event shotAt(double flashProgress) {
+    Event e;
+    e.flash = 1.0;
+    e.smoke = 1.0;
+    e.sparks = 1.0;
+    e.flashProgress = flashProgress;
+    e.smokeProgress = 0.1;
+    return e;
+}
+
+Settings styled(std::int32_t style) {
+    Settings s;
+    s.renderStyle = style;
+    return s;
+}
+
+bool empty(const FlameSample& f) { return f.density == 0.0 && f.core == 0.0 && f.heatOrBase == 0.0; }
+
+// Sum of the densities over a cross-section grid at axial position x.
+double crossSection(const InstantRenderer& shot, double x, double half, bool detailedField) {
+    double sum = 0.0;
+    for (int j = -12; j <= 12; ++j) {
+        for (int k = -12; k <= 12; ++k) {
+            const double y = half * j / 12.0, z = half * k / 12.0;
+            const FlameSample f = detailedField ? Probe{shot}.turbulentFlame(x, y, z)
+                                                : Probe{shot}.flameField3D(x, y, z);
+            sum += f.density;
+        }
+    }
+    return sum;
+}
+
+TEST(FlameField, NothingOnOrBehindTheMuzzlePlaneInEitherStyle) {
+    for (const std::int32_t style : {0, 1}) {
+        const InstantRenderer shot(styled(style), shotAt(0.4));
+        for (const double x : {0.0, -1e-9, -0.02}) {
+            for (int j = -4; j <= 4; ++j) {
+                for (int k = -4; k <= 4; ++k) {
+                    EXPECT_TRUE(empty(Probe{shot}.flameField3D(x, 0.01 * j, 0.01 * k))) << style << " " << x;
+                }
+            }
+        }
+    }
+}
+
+TEST(FlameField, DetailedFieldEndsBeforeTheBoxEnd) {
+    const InstantRenderer shot(styled(1), shotAt(0.4));
+    const SpatialData& s = *Probe{shot}.spatial();
+    for (int j = -6; j <= 6; ++j) {
+        for (int k = -6; k <= 6; ++k) {
+            EXPECT_TRUE(empty(Probe{shot}.turbulentFlame(s.flameReach, 0.02 * j, 0.02 * k)));
+        }
+    }
+    // Outside the box both styles are empty.
+    for (const std::int32_t style : {0, 1}) {
+        const InstantRenderer styledShot(styled(style), shotAt(0.4));
+        EXPECT_TRUE(empty(Probe{styledShot}.flameField3D(s.flameReach * 1.001, 0.0, 0.0)));
+        EXPECT_TRUE(empty(Probe{styledShot}.flameField3D(0.2, s.flameRadius * 1.001, 0.0)));
+        EXPECT_TRUE(empty(Probe{styledShot}.flameField3D(0.2, 0.0, -s.flameRadius * 1.001)));
+    }
+}
+
+TEST(FlameField, StylesDrawDifferentFlamesFromTheSameShot) {
+    const InstantRenderer classic(styled(0), shotAt(0.4));
+    const InstantRenderer detailed(styled(1), shotAt(0.4));
+    int differ = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const FlameSample a = Probe{classic}.flameField3D(0.04 * i, 0.02, -0.01);
+        const FlameSample b = Probe{detailed}.flameField3D(0.04 * i, 0.02, -0.01);
+        differ += a.density != b.density;
+        // The classic third value is the blue base; the detailed one is heat in [0, 1].
+        EXPECT_GE(b.heatOrBase, 0.0);
+        EXPECT_LE(b.heatOrBase, 1.0);
+    }
+    EXPECT_GT(differ, 10);
+    // The classic blue base peaks at the muzzle, 0.02 lengths out.
+    EXPECT_DOUBLE_EQ(Probe{classic}.flameField3D(0.02, 0.0, 0.0).heatOrBase, 1.0);
+}
+
+// With both detail fades at zero no detail noise is evaluated and the field
+// is the limit of vanishing fades.
+TEST(FlameField, ZeroDetailFadesAreTheLimitOfVanishingDetail) {
+    InstantRenderer shot(styled(1), shotAt(0.4));
+    SpatialData s = *Probe{shot}.spatial();
+    s.mediumDetailFade = 0.0;
+    s.fineDetailFade = 0.0;
+    Probe::setSpatial(shot, s);
+    InstantRenderer nearly(styled(1), shotAt(0.4));
+    s.mediumDetailFade = 1e-13;
+    s.fineDetailFade = 1e-13;
+    Probe::setSpatial(nearly, s);
+    double total = 0.0;
+    for (int i = 1; i <= 30; ++i) {
+        for (int j = -5; j <= 5; ++j) {
+            const double x = 0.03 * i, y = 0.015 * j, z = 0.007 * j;
+            const FlameSample a = Probe{shot}.turbulentFlame(x, y, z);
+            const FlameSample b = Probe{nearly}.turbulentFlame(x, y, z);
+            EXPECT_NEAR(a.density, b.density, 1e-10);
+            EXPECT_NEAR(a.heatOrBase, b.heatOrBase, 1e-10);
+            EXPECT_EQ(a.core, b.core);
+            total += a.density;
+        }
+    }
+    EXPECT_GT(total, 0.0);
+}
+
+TEST(FlameField, JetsOffRemovesJetsInBothStyles) {
+    for (const std::int32_t style : {0, 1}) {
+        SCOPED_TRACE(style);
+        Settings settings = styled(style);
+        Settings noJets = settings;
+        noJets.jets = 0.0;
+        const InstantRenderer with(settings, shotAt(0.4)), without(noJets, shotAt(0.4));
+        double gained = 0.0;
+        for (int i = 1; i <= 16; ++i) {
+            const double x = 0.02 * i;
+            const double a = crossSection(with, x, 0.3, false);
+            const double b = crossSection(without, x, 0.3, false);
+            EXPECT_GE(a, b - 1e-12);
+            gained += a - b;
+        }
+        EXPECT_GT(gained, 0.0);
+    }
+}
+
+// Outside the flame's radius profile the detailed field lives only on its jets.
+TEST(FlameField, DetailedJetsKeepTheFieldAliveBeyondTheEnvelope) {
+    Settings settings = styled(1);
+    settings.jetLength = 2.0;
+    settings.jets = 3.0;
+    Settings noJets = settings;
+    noJets.jets = 0.0;
+    const InstantRenderer with(settings, shotAt(0.4)), without(noJets, shotAt(0.4));
+    const SpatialData& s = *Probe{with}.spatial();
+    double beyond = 0.0;
+    for (int i = 1; i <= 40; ++i) {
+        const double x = 0.01 * i;
+        for (int j = 0; j < s.jetsUsed; ++j) {
+            const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+            const double r = jet.width * (x - 0.008);
+            const double y = jet.angleCos * r, z = jet.angleSin * r;
+            beyond += Probe{with}.turbulentFlame(x, y, z).density;
+            EXPECT_GE(Probe{with}.turbulentFlame(x, y, z).density, Probe{without}.turbulentFlame(x, y, z).density);
+        }
+    }
+    EXPECT_GT(beyond, 0.0);
+}
+
+// Late in the flash the detailed flame's root leaves the muzzle.
+TEST(FlameField, LateRootDetachesFromTheMuzzle) {
+    Settings settings = styled(1);
+    settings.jets = 0.0;
+    const InstantRenderer late(settings, shotAt(1.0));
+    const InstantRenderer early(settings, shotAt(0.3));
+    const double growth = Probe{late}.spatial()->growth;
+    double earlyRoot = 0.0;
+    // u below 0.9 x (1 - 0.32) = 0.612 has no reaction texture left.
+    for (int i = 1; i <= 12; ++i) {
+        const double x = 0.05 * i * growth;
+        EXPECT_EQ(crossSection(late, x, 0.2, true), 0.0) << x;
+        earlyRoot += crossSection(early, x * Probe{early}.spatial()->growth / growth, 0.2, true);
+    }
+    EXPECT_GT(earlyRoot, 0.0);
+    EXPECT_GT(crossSection(late, 0.75 * growth, 0.3, true), 0.0);
+}
+
+TEST(FlameField, DensityScalesWithFlameDensity) {
+    for (const std::int32_t style : {0, 1}) {
+        Settings settings = styled(style);
+        const InstantRenderer one(settings, shotAt(0.4));
+        settings.flameDensity = 2.5;
+        const InstantRenderer more(settings, shotAt(0.4));
+        for (int i = 1; i <= 10; ++i) {
+            const FlameSample a = Probe{one}.flameField3D(0.05 * i, 0.01, 0.0);
+            const FlameSample b = Probe{more}.flameField3D(0.05 * i, 0.01, 0.0);
+            EXPECT_DOUBLE_EQ(b.density, 2.5 * a.density);
+            EXPECT_EQ(a.core, b.core);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace torvane

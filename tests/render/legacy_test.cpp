@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "render/instant_renderer.h"
+#include "tests/render/probe.h"
+
+namespace torvane {
+namespace {
+
+bool finite(const Pixel& p) {
+    return std::isfinite(p.r) && std::isfinite(p.g) && std::isfinite(p.b) && std::isfinite(p.a);
+}
+
+double luminance(const Pixel& p) { return 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b; }
+
+// Samples a 96 x 54 grid over the project frame, plus a dense patch around
+// the muzzle where every term of the flash is non-zero.
+std::vector<Pixel> grid(const InstantRenderer& shot) {
+    std::vector<Pixel> out;
+    for (int j = 0; j < 54; ++j)
+        for (int i = 0; i < 96; ++i) out.push_back(shot.sample((i + 0.5) * 20.0, (j + 0.5) * 20.0));
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 80; ++i) out.push_back(shot.sample(900.0 + i * 4.1, 470.0 + j * 3.7));
+    return out;
+}
+
+TEST(LegacySample, DefaultShotHasABrightCoreAtCentreAndFlameTowardPlusX) {
+    const Settings s = legacySettings();
+    const InstantRenderer shot(s, previewEvent(s));
+    const double L = InstantRendererProbe{shot}.length();
+
+    const Pixel core = shot.sample(s.center.x + 0.008 * L, s.center.y);
+    const Pixel ahead = shot.sample(s.center.x + 0.3 * L, s.center.y);
+    const Pixel behind = shot.sample(s.center.x - 0.3 * L, s.center.y);
+    const Pixel above = shot.sample(s.center.x + 0.3 * L, s.center.y + 0.5 * L);
+
+    // White-hot at the muzzle: the brightest and most neutral part.
+    EXPECT_GT(luminance(core), 2.0 * luminance(ahead));
+    EXPECT_GT(core.b / core.r, 0.7f);
+    EXPECT_GT(core.a, 0.7f);
+    // Flame toward +x, warm (red over blue); only faint glow behind and beside.
+    EXPECT_GT(ahead.a, 0.5f);
+    EXPECT_GT(ahead.r, 4.0f * ahead.b);
+    EXPECT_GT(luminance(ahead), 20.0 * luminance(behind));
+    EXPECT_GT(luminance(ahead), 20.0 * luminance(above));
+    EXPECT_GT(behind.r, 0.0f);  // the glow reaches behind the muzzle
+}
+
+TEST(LegacySample, RotationTurnsTheFlameCounterclockwise) {
+    Settings s = legacySettings();
+    s.rotation = 90.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const double L = InstantRendererProbe{shot}.length();
+    EXPECT_GT(shot.sample(s.center.x, s.center.y + 0.3 * L).a, 0.5f);
+    EXPECT_LT(shot.sample(s.center.x + 0.3 * L, s.center.y).a, 0.05f);
+}
+
+TEST(LegacySample, ZeroIntensityOrOpacityGivesExactlyNothing) {
+    struct Case {
+        double intensity, opacity;
+    };
+    for (const Case c : {Case{0.0, 1.0}, Case{-2.0, 1.0}, Case{1.0, 0.0}, Case{1.0, -0.5}}) {
+        Settings s = legacySettings();
+        s.intensity = c.intensity;
+        s.opacity = c.opacity;
+        s.smoke = 1.0;
+        s.sparks = 1.0;
+        const InstantRenderer shot(s, previewEvent(s));
+        for (const Pixel& p : grid(shot)) ASSERT_EQ(p, Pixel{}) << c.intensity << " " << c.opacity;
+    }
+}
+
+TEST(LegacySample, AlphaStaysInUnitRangeAndNothingIsNaN) {
+    struct Case {
+        const char* name;
+        void (*edit)(Settings&);
+    };
+    const Case cases[] = {
+        {"defaults", [](Settings&) {}},
+        {"draft", [](Settings& s) { s.quality = 0; }},
+        {"hero tilted", [](Settings& s) { s.quality = 3; s.viewAngle = 70.0; }},
+        {"side on", [](Settings& s) { s.viewAngle = 90.0; s.rotation = -135.0; }},
+        {"hot", [](Settings& s) { s.intensity = 8.0; s.exposure = 4.0; s.smoke = 3.0; s.sparks = 1.0; }},
+        {"varied", [](Settings& s) { s.variation = 1.0; s.seed = 12345.0; s.model = 6; s.jetCount = 8.0; }},
+        {"degenerate widths", [](Settings& s) { s.glowRadius = 0.0; s.coreSize = 0.0; s.jetLength = 0.0; }},
+        {"tongues only", [](Settings& s) { s.tongueSeparation = 1.0; s.filaments = 1.0; }},
+        {"body only", [](Settings& s) { s.tongueSeparation = 0.0; s.detail = 0.0; }},
+    };
+    for (const Case& c : cases) {
+        Settings s = legacySettings();
+        c.edit(s);
+        const InstantRenderer shot(s, previewEvent(s));
+        for (const Pixel& p : grid(shot)) {
+            ASSERT_TRUE(finite(p)) << c.name;
+            ASSERT_GE(p.a, 0.0f) << c.name;
+            ASSERT_LE(p.a, 1.0f) << c.name;
+            ASSERT_GE(p.r, 0.0f) << c.name;
+        }
+    }
+}
+
+TEST(LegacySample, DegenerateGlowAndCoreWidthsAddNothingInsteadOfNaN) {
+    Settings s = legacySettings();
+    s.glowRadius = 0.0;
+    s.coreSize = 0.0;
+    s.smoke = 0.0;
+    s.sparks = 0.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const double L = InstantRendererProbe{shot}.length();
+    // The glow's own centre, where its exponent would be 0/0.
+    const Pixel p = shot.sample(s.center.x + 0.13 * L, s.center.y);
+    EXPECT_TRUE(finite(p));
+}
+
+TEST(LegacySample, BodyOnlyFlameStaysInsideItsTaperedRadius) {
+    Settings s = legacySettings();
+    s.tongueSeparation = 0.0;
+    s.jets = 0.0;
+    s.glow = 0.0;
+    s.smoke = 0.0;
+    s.sparks = 0.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const InstantRendererProbe p{shot};
+    // The body is at most 0.085 x + 0.018 flame units wide, plus the axis wander
+    // (past the muzzle, where the core and base have faded).
+    for (int i = 12; i < 48; ++i) {
+        const double u = 0.025 * i;
+        const double reach = (0.085 * u + 0.018 + 0.5 * (0.04 * u + 0.007) * s.turbulence) * p.widthScale();
+        EXPECT_EQ(shot.sample(s.center.x + u * p.length(), s.center.y + 1.01 * reach * p.length()), Pixel{}) << u;
+    }
+    EXPECT_GT(shot.sample(s.center.x + 0.2 * p.length(), s.center.y).a, 0.5f);
+}
+
+TEST(LegacySample, EndedFlashStillDrawsSparksAndSmoke) {
+    Settings s = legacySettings();
+    s.sparks = 1.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;
+    const InstantRenderer shot(s, e);
+    const InstantRendererProbe p{shot};
+
+    int drawn = 0;
+    for (const SparkState& spark : p.sparks()) {
+        if (!spark.visible) continue;
+        const Pixel px = shot.sample(spark.position.x, spark.position.y);
+        EXPECT_GT(px.r, 0.0f);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0);
+
+    // Without the sparks only neutral grey smoke remains.
+    s.sparks = 0.0;
+    const InstantRenderer smokeOnly(s, e);
+    double bestAlpha = 0.0;
+    Pixel smoky;
+    for (int i = 0; i < 200; ++i) {
+        const Pixel px = smokeOnly.sample(s.center.x + 0.5 * i, s.center.y + 9.0);
+        if (px.a > bestAlpha) bestAlpha = px.a, smoky = px;
+    }
+    ASSERT_GT(bestAlpha, 0.0);
+    EXPECT_NEAR(smoky.g / smoky.r, 0.98, 1e-4);
+    EXPECT_NEAR(smoky.b / smoky.r, 0.96, 1e-4);
+}
+
+TEST(LegacySample, SparkFootprintEndsAtFourRadii) {
+    Settings s = legacySettings();
+    s.smoke = 0.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;
+    InstantRenderer shot(s, e);
+    SparkState spark;
+    spark.position = {100.0, 100.0};
+    spark.radius = 1.0;
+    spark.brightness = 1e7;  // bright enough to leave coverage at its rim
+    spark.heat = 1.0;
+    spark.visible = true;
+    SparkState degenerate = spark;
+    degenerate.radius = 0.0;
+    degenerate.position = {300.0, 300.0};
+    InstantRendererProbe::setSparks(shot, {spark, degenerate});
+
+    const Pixel edge = shot.sample(104.0, 100.0);
+    EXPECT_GT(edge.a, 0.0f);
+    EXPECT_EQ(shot.sample(104.0 + 1e-9, 100.0), Pixel{});
+    // Colour of a fresh spark: 15 : 9.65 : 4.525 at its centre.
+    const Pixel centre = shot.sample(100.0, 100.0);
+    const double energy = 1e7 * s.sparks;
+    EXPECT_FLOAT_EQ(centre.r, static_cast<float>(15.0 * energy));
+    EXPECT_FLOAT_EQ(centre.g, static_cast<float>(energy * 9.65));
+    EXPECT_FLOAT_EQ(centre.b, static_cast<float>(energy * 4.525));
+    EXPECT_EQ(centre.a, 1.0f);
+    // A zero footprint draws nothing rather than 0/0.
+    EXPECT_EQ(shot.sample(300.0, 300.0), Pixel{});
+}
+
+TEST(LegacySample, ColourIsRoundedToSinglePrecisionOnlyAtTheEnd) {
+    Settings s = legacySettings();
+    s.smoke = 0.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;
+    InstantRenderer shot(s, e);
+    SparkState spark;
+    spark.position = {100.0, 100.0};
+    spark.radius = 1.0;
+    spark.brightness = 0.7;
+    spark.heat = 0.6;
+    spark.visible = true;
+    InstantRendererProbe::setSparks(shot, {spark, spark});
+
+    // Two equal sparks stacked, evaluated in double throughout.
+    const double energy = std::exp(-2.0 * 0.25) * 0.7 * s.sparks * s.intensity;
+    double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        r += 15.0 * energy;
+        g += energy * (9.0 * 0.36 + 0.65);
+        b += energy * (4.5 * (0.36 * 0.36 * 0.6) + 0.025);
+        a = 1.0 - (1.0 - a) * std::exp(-2.0 * energy);
+    }
+    const Pixel p = shot.sample(100.5, 100.0);
+    EXPECT_EQ(p.r, static_cast<float>(r));
+    EXPECT_EQ(p.g, static_cast<float>(g));
+    EXPECT_EQ(p.b, static_cast<float>(b));
+    EXPECT_EQ(p.a, static_cast<float>(a));
+}
+
+TEST(LegacySample, CoverageBelowTheThresholdIsDroppedEntirely) {
+    Settings s = legacySettings();
+    s.smoke = 0.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;
+    InstantRenderer shot(s, e);
+    SparkState faint;
+    faint.position = {100.0, 100.0};
+    faint.radius = 1.0;
+    faint.brightness = 1e-10;
+    faint.heat = 0.5;
+    faint.visible = true;
+    InstantRendererProbe::setSparks(shot, {faint});
+    EXPECT_EQ(shot.sample(100.0, 100.0), Pixel{});
+}
+
+TEST(LegacySample, SmokeIsSplitHalfBehindAndHalfInFront) {
+    Settings s = legacySettings();
+    s.smoke = 2.0;
+    s.sparks = 0.0;
+    Settings clear = s;
+    clear.smoke = 0.0;
+    const InstantRenderer smoky(s, previewEvent(s));
+    const InstantRenderer flameOnly(clear, previewEvent(clear));
+    const InstantRendererProbe p{smoky};
+    const double L = p.length();
+
+    int checked = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double x = s.center.x + (0.02 + 0.01 * i) * L;
+        const double y = s.center.y + 0.02 * L;
+        const Pixel smoke = p.smokeSample(x, y);
+        if (smoke.a < 1e-3) continue;
+        const Pixel flame = flameOnly.sample(x, y);
+        const double as = 1.0 - std::sqrt(1.0 - smoke.a);
+        auto expected = [&](double f, double layerValue) {
+            const double layer = layerValue * as / smoke.a;
+            return (f + (1.0 - flame.a) * layer) * (1.0 - as) + layer;
+        };
+        const Pixel got = smoky.sample(x, y);
+        EXPECT_NEAR(got.r, expected(flame.r, smoke.r), 1e-5 * (1.0 + got.r));
+        EXPECT_NEAR(got.b, expected(flame.b, smoke.b), 1e-5 * (1.0 + got.b));
+        EXPECT_NEAR(got.a, (flame.a + (1.0 - flame.a) * as) * (1.0 - as) + as, 1e-6);
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+
+    // Where there is no flame the two layers give back the smoke itself.
+    Event ended = previewEvent(s);
+    ended.flash = 0.0;
+    const InstantRenderer smokeOnly(s, ended);
+    const InstantRendererProbe q{smokeOnly};
+    for (int i = 0; i < 40; ++i) {
+        const double x = s.center.x + 0.02 * i * L;
+        const Pixel smoke = q.smokeSample(x, s.center.y);
+        const Pixel got = smokeOnly.sample(x, s.center.y);
+        EXPECT_NEAR(got.a, smoke.a, 1e-6);
+        EXPECT_NEAR(got.r, smoke.r, 1e-6);
+    }
+}
+
+TEST(LegacySample, WithoutSmokeTheResultIsTheFlame) {
+    Settings s = legacySettings();
+    s.smoke = 0.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const InstantRendererProbe p{shot};
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(p.smokeSample(s.center.x + 3.0 * i, s.center.y), Pixel{});
+}
+
+TEST(LegacySample, BitIdenticalOnAnyNumberOfThreads) {
+    Settings s = legacySettings();
+    s.quality = 2;
+    s.viewAngle = 25.0;
+    s.sparks = 1.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const std::vector<Pixel> reference = grid(shot);
+
+    constexpr int threads = 8;
+    std::vector<std::vector<Pixel>> results(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back([&, t] { results[t] = grid(shot); });
+    for (std::thread& th : pool) th.join();
+    const InstantRenderer rebuilt(s, previewEvent(s));
+    results.push_back(grid(rebuilt));
+
+    for (const std::vector<Pixel>& r : results) {
+        ASSERT_EQ(r.size(), reference.size());
+        EXPECT_EQ(std::memcmp(r.data(), reference.data(), r.size() * sizeof(Pixel)), 0);
+    }
+}
+
+}  // namespace
+}  // namespace torvane

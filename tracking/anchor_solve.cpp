@@ -1,0 +1,93 @@
+#include "tracking/anchor_solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace torvane {
+
+namespace {
+
+constexpr int32_t kManual = 0;
+constexpr int32_t kPositionRotationScale = 2;
+constexpr int32_t kLegacy = 0;
+constexpr int32_t kPerspective = 2;
+
+// World z of the emitter's origin: positionZ moved by the local offsets
+// along the z components of the posed axes (R = Rz Ry Rx).
+double emitterOriginZ(const Settings& s) {
+    constexpr double deg = 0.017453292519943295;
+    const double sX = std::sin(s.rotationX * deg), cX = std::cos(s.rotationX * deg);
+    const double sY = std::sin(s.rotationY * deg), cY = std::cos(s.rotationY * deg);
+    const double axisXz = -sY, axisYz = sX * cY, axisZz = cX * cY;
+    return s.positionZ + s.offsetX * axisXz + s.offsetY * axisYz + s.offsetZ * axisZz;
+}
+
+}  // namespace
+
+BarrelMotion barrelMotion(Point referenceCenter, Point referenceRear, Point trackedCenter, Point trackedRear) {
+    const Point vr{referenceCenter.x - referenceRear.x, referenceCenter.y - referenceRear.y};
+    const Point vc{trackedCenter.x - trackedRear.x, trackedCenter.y - trackedRear.y};
+    const double lengthR = std::hypot(vr.x, vr.y);
+    const double lengthC = std::hypot(vc.x, vc.y);
+    BarrelMotion motion;
+    if (!(lengthR > 1.0 && lengthC > 1.0)) return motion;
+    const double ratio = lengthC / lengthR;
+    if (!(ratio > 0.25 && ratio < 4.0)) return motion;
+    motion.plausible = true;
+    motion.rotationChange = (std::atan2(vc.y, vc.x) - std::atan2(vr.y, vr.x)) * 180.0 / std::numbers::pi;
+    motion.scaleRatio = ratio;
+    return motion;
+}
+
+double trackingDepthFactor(const Settings& frame) {
+    if (frame.projection != kPerspective) return 1.0;
+    return std::max(frame.cameraDistance + emitterOriginZ(frame), frame.nearClip) / frame.cameraDistance;
+}
+
+TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, Point referenceRear,
+                                 const TrackResult& muzzle, const std::optional<TrackResult>& rear,
+                                 const PixelGrid& current) {
+    TrackingCorrection correction;
+    if (frame.tracking == kManual) return correction;
+    correction.status = -1;
+    if (!muzzle.accepted) return correction;
+    const Point m = pixelToCanonical(current, muzzle.position);
+
+    double rotationChange = 0.0;
+    double scaleRatio = 1.0;
+    if (frame.tracking == kPositionRotationScale) {
+        if (!rear || !rear->accepted) return correction;
+        const BarrelMotion motion =
+            barrelMotion(referenceCenter, referenceRear, m, pixelToCanonical(current, rear->position));
+        if (!motion.plausible) return correction;
+        rotationChange = motion.rotationChange;
+        scaleRatio = motion.scaleRatio;
+    }
+
+    const double f = trackingDepthFactor(frame);
+    const Point shift{f * (m.x - referenceCenter.x), f * (m.y - referenceCenter.y)};
+    // A camera record that no parameter read can produce (a camera distance
+    // of 0, say) must not turn the placement into infinities.
+    if (!(std::isfinite(shift.x) && std::isfinite(shift.y) && std::isfinite(rotationChange) &&
+          std::isfinite(scaleRatio)))
+        return correction;
+    correction.status = 1;
+    correction.centerShift = shift;
+    correction.rotationChange = rotationChange;
+    correction.scaleRatio = scaleRatio;
+    return correction;
+}
+
+void applyTracking(Settings& frame, const TrackingCorrection& correction) {
+    if (correction.status != 1) return;
+    frame.center.x += correction.centerShift.x;
+    frame.center.y += correction.centerShift.y;
+    if (frame.projection == kLegacy)
+        frame.rotation += correction.rotationChange;
+    else
+        frame.rotationZ += correction.rotationChange;
+    frame.size *= correction.scaleRatio;
+}
+
+}  // namespace torvane

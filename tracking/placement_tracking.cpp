@@ -1,0 +1,45 @@
+#include "tracking/placement_tracking.h"
+
+#include "tracking/anchor_solve.h"
+#include "tracking/gray.h"
+#include "tracking/tracker.h"
+
+#include <optional>
+
+namespace torvane {
+
+int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                       const GrayImage& reference, const PixelGrid& referenceGrid,
+                       const GrayImage& current, const PixelGrid& currentGrid,
+                       const std::function<bool()>& abort) {
+    if (frame.tracking == 0) return 0;
+    const TrackRadii radii = trackRadii(currentGrid, frame.patchRadius, frame.searchRadius);
+    // The same canonical point in both images: the patch centre in the
+    // reference, the search centre in the current frame.
+    const auto follow = [&](Point anchor) {
+        return track(reference, current, canonicalToPixel(referenceGrid, anchor),
+                     canonicalToPixel(currentGrid, anchor), radii.patch, radii.search, frame.confidence,
+                     abort);
+    };
+    const TrackResult muzzle = follow(referenceCenter);
+    std::optional<TrackResult> rear;
+    if (muzzle.accepted && frame.tracking == 2) rear = follow(referenceRear);
+    const TrackingCorrection correction =
+        solveTracking(frame, referenceCenter, referenceRear, muzzle, rear, currentGrid);
+    applyTracking(frame, correction);
+    return correction.status;
+}
+
+int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                       const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
+                       double renderScaleY, double pixelAspect, const std::function<bool()>& abort) {
+    if (frame.tracking == 0) return 0;
+    const GrayImage referenceGray = gray(reference, abort);
+    const GrayImage currentGray = gray(current, abort);
+    return trackPlacement(frame, referenceCenter, referenceRear, referenceGray,
+                          PixelGrid{renderScaleX, renderScaleY, pixelAspect, reference.x1, reference.y1},
+                          currentGray, PixelGrid{renderScaleX, renderScaleY, pixelAspect, current.x1, current.y1},
+                          abort);
+}
+
+}  // namespace torvane
