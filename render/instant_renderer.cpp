@@ -231,6 +231,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         widen(s->smokeBox, {puff.axial, puff.lateral, puff.depth}, {4.5 * puff.radius + m2, across, across});
     }
 
+    classicShape = flameShape(s->flashProgress, s->growth, s->flow);
     spatial = std::move(s);
 }
 

@@ -189,6 +189,8 @@ private:
     double smokeAge = 0.0;
     double billow = 0.0;
     std::shared_ptr<const SpatialData> spatial;
+    // 3D modes: the rounded-tongue flame constants of this shot, for the classic 3D field.
+    FlameShape classicShape;
 };
 
 }  // namespace torvane
