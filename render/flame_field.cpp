@@ -27,7 +27,7 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
         return {};
     }
     // The rounded-tongue flame of the image-plane sampler, at a true 3D point.
-    const FlameTerms terms = flameTerms(x, y, z, classicShape, tongueSet(x, classicShape));
+    const FlameTerms terms = flameTerms(x, y, z, flameConstants, tongueSet(x, flameConstants));
     return {terms.density * settings.flameDensity, terms.core, terms.base};
 }
 

@@ -15,6 +15,8 @@ namespace torvane {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr std::int32_t kLegacyPlacement = 0;  // `projection` choice
+constexpr std::int32_t kDetailedFlame = 1;    // `renderStyle` choice
 
 // Widens box so that it holds centre +- extent on every axis.
 void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
@@ -96,7 +98,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         const double t = smokeAge;
         const double sq = std::sqrt(std::max(t, 0.0));
         const double g = 1.0 + settings.smokeExpansion * sq * 2.2;
-        const double depthScale = settings.projection != 0 ? emitterWidthScale : 1.0;
+        const double depthScale = settings.projection != kLegacyPlacement ? emitterWidthScale : 1.0;
         const double m = std::abs(0.028 * settings.smokeCurl) + billow + 1e-9;
         puffs.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -128,7 +130,13 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         }
     }
 
-    if (settings.projection == 0) return;
+    {
+        const double f = std::min(event.flashProgress, 1.0);
+        const double growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
+        flameConstants = flameShape(f, growth, settings.flameFlow * f);
+    }
+
+    if (settings.projection == kLegacyPlacement) return;
 
     auto s = std::make_shared<SpatialData>();
     const Camera camera(settings);
@@ -176,7 +184,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     }
     const double glowRadius = std::max(settings.glowRadius * length * glowScale, 0.01);
     s->glowRadiusSquared = glowRadius * glowRadius;
-    s->glowAmount = settings.glow * (settings.renderStyle == 1 ? 0.22 : 1.0) * event.flash;
+    s->glowAmount = settings.glow * (settings.renderStyle == kDetailedFlame ? 0.22 : 1.0) * event.flash;
 
     s->jetsUsed = jetCountOf(settings.jetCount);
     for (int j = 0; j < s->jetsUsed; ++j) {
@@ -196,14 +204,11 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->lightLocal = {dot(key, ep.axisX), dot(key, ep.axisY), dot(key, ep.axisZ)};
     const double lightNorm = std::sqrt(dot(s->lightLocal, s->lightLocal));
     const Vec3 unit{s->lightLocal.x / lightNorm, s->lightLocal.y / lightNorm, s->lightLocal.z / lightNorm};
-    s->lightWorld = {unit.x * ep.axisX.x + unit.y * ep.axisY.x + unit.z * ep.axisZ.x,
-                     unit.x * ep.axisX.y + unit.y * ep.axisY.y + unit.z * ep.axisZ.y,
-                     unit.x * ep.axisX.z + unit.y * ep.axisY.z + unit.z * ep.axisZ.z};
-    s->shadowSteps = settings.quality >= 2 ? 8 : 4;
+    s->lightWorld = unit.x * ep.axisX + unit.y * ep.axisY + unit.z * ep.axisZ;
+    s->shadowSteps = settings.quality >= 2 ? 8 : 4;  // "High" and "Hero" probe twice as finely
     s->shadowStep = 0.32 / s->shadowSteps;
     for (int k = 0; k < s->shadowSteps; ++k) {
-        const double along = (k + 0.5) * s->shadowStep;
-        s->shadowOffsets[static_cast<std::size_t>(k)] = {along * unit.x, along * unit.y, along * unit.z};
+        s->shadowOffsets[static_cast<std::size_t>(k)] = ((k + 0.5) * s->shadowStep) * unit;
     }
 
     // Finer flame detail fades in only once the flame is wide enough on screen.
@@ -231,17 +236,18 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         widen(s->smokeBox, {puff.axial, puff.lateral, puff.depth}, {4.5 * puff.radius + m2, across, across});
     }
 
-    classicShape = flameShape(s->flashProgress, s->growth, s->flow);
     spatial = std::move(s);
 }
 
 Pixel InstantRenderer::sample(double x, double y) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (settings.projection != 0) return sample3D(x, y);
+    if (settings.projection != kLegacyPlacement) return sample3D(x, y);
     return legacySample(x, y);
 }
 
-bool InstantRenderer::detailed() const { return settings.projection != 0 && settings.renderStyle == 1; }
+bool InstantRenderer::detailed() const {
+    return settings.projection != kLegacyPlacement && settings.renderStyle == kDetailedFlame;
+}
 
 double InstantRenderer::unitHashAt(std::uint32_t k) const { return unitHash(shotHash + k); }
 

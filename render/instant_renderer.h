@@ -189,8 +189,11 @@ private:
     double smokeAge = 0.0;
     double billow = 0.0;
     std::shared_ptr<const SpatialData> spatial;
-    // 3D modes: the rounded-tongue flame constants of this shot, for the classic 3D field.
-    FlameShape classicShape;
+
+    // The rounded-tongue flame's hashed tongue and jet constants of this shot,
+    // shared by every pixel in Legacy placement and every march step of the
+    // classic 3D style.
+    FlameShape flameConstants;
 };
 
 }  // namespace torvane

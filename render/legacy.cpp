@@ -158,9 +158,9 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double cosV = std::cos(view);
     const int n = flameDepthSamples(settings.quality);
 
-    const double f = std::min(event.flashProgress, 1.0);
-    const double growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
-    const double flow = settings.flameFlow * f;
+    const FlameShape& shape = flameConstants;
+    const double f = shape.f;
+    const double growth = shape.growth;
     const double a = 0.65 * growth * settings.jetLength;
     const double R = std::max(0.06 + 0.62 * a + 0.025 * settings.rollup, 0.21 + 0.06 * settings.rollup);
     const double A = std::max(0.015 + a, 1.08 * growth);
@@ -173,7 +173,6 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
         std::abs(v) < R * widthScale) {
         const double vw = v / widthScale;
         const double E = R * cosV + tilt * A;
-        const FlameShape shape = flameShape(f, growth, flow);
         // An untilted view crosses the volume at one axial position only.
         const bool flat = tilt < 1e-12;
         TongueSet tongues{};

@@ -116,6 +116,25 @@ TEST(LegacySample, DegenerateGlowAndCoreWidthsAddNothingInsteadOfNaN) {
     EXPECT_TRUE(finite(p));
 }
 
+TEST(LegacySample, BodyOnlyFlameStaysInsideItsTaperedRadius) {
+    Settings s = legacySettings();
+    s.tongueSeparation = 0.0;
+    s.jets = 0.0;
+    s.glow = 0.0;
+    s.smoke = 0.0;
+    s.sparks = 0.0;
+    const InstantRenderer shot(s, previewEvent(s));
+    const InstantRendererProbe p{shot};
+    // The body is at most 0.085 x + 0.018 flame units wide, plus the axis wander
+    // (past the muzzle, where the core and base have faded).
+    for (int i = 12; i < 48; ++i) {
+        const double u = 0.025 * i;
+        const double reach = (0.085 * u + 0.018 + 0.5 * (0.04 * u + 0.007) * s.turbulence) * p.widthScale();
+        EXPECT_EQ(shot.sample(s.center.x + u * p.length(), s.center.y + 1.01 * reach * p.length()), Pixel{}) << u;
+    }
+    EXPECT_GT(shot.sample(s.center.x + 0.2 * p.length(), s.center.y).a, 0.5f);
+}
+
 TEST(LegacySample, EndedFlashStillDrawsSparksAndSmoke) {
     Settings s = legacySettings();
     s.sparks = 1.0;
@@ -176,6 +195,36 @@ TEST(LegacySample, SparkFootprintEndsAtFourRadii) {
     EXPECT_EQ(centre.a, 1.0f);
     // A zero footprint draws nothing rather than 0/0.
     EXPECT_EQ(shot.sample(300.0, 300.0), Pixel{});
+}
+
+TEST(LegacySample, ColourIsRoundedToSinglePrecisionOnlyAtTheEnd) {
+    Settings s = legacySettings();
+    s.smoke = 0.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;
+    InstantRenderer shot(s, e);
+    SparkState spark;
+    spark.position = {100.0, 100.0};
+    spark.radius = 1.0;
+    spark.brightness = 0.7;
+    spark.heat = 0.6;
+    spark.visible = true;
+    InstantRendererProbe::setSparks(shot, {spark, spark});
+
+    // Two equal sparks stacked, evaluated in double throughout.
+    const double energy = std::exp(-2.0 * 0.25) * 0.7 * s.sparks * s.intensity;
+    double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        r += 15.0 * energy;
+        g += energy * (9.0 * 0.36 + 0.65);
+        b += energy * (4.5 * (0.36 * 0.36 * 0.6) + 0.025);
+        a = 1.0 - (1.0 - a) * std::exp(-2.0 * energy);
+    }
+    const Pixel p = shot.sample(100.5, 100.0);
+    EXPECT_EQ(p.r, static_cast<float>(r));
+    EXPECT_EQ(p.g, static_cast<float>(g));
+    EXPECT_EQ(p.b, static_cast<float>(b));
+    EXPECT_EQ(p.a, static_cast<float>(a));
 }
 
 TEST(LegacySample, CoverageBelowTheThresholdIsDroppedEntirely) {

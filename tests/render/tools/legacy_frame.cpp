@@ -1,5 +1,6 @@
-// legacy_frame [out.ppm] [width height]: the default preview shot in "Legacy
-// placement", sampled once per pixel at its canonical centre, tone-mapped over
+// legacy_frame [out.ppm] [width height [time]]: the default preview shot in
+// "Legacy placement" (or, given a time in host frames, a single shot fired at
+// frame 0 seen at that time), sampled once per pixel at its canonical centre, tone-mapped over
 // a dark background and written as a binary PPM (top row first).
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,12 @@ int main(int argc, char** argv) {
     const double scaleY = height / settings.projectExtent.height;
     settings.pixelFootprint = std::max(1.0 / scaleX, 1.0 / scaleY);
 
-    // The lit preview shot of the default timing.
-    const Event shotEvent = event(settings, 0.0);
+    double time = 0.0;
+    if (argc > 4) {
+        settings.timing = 1;
+        time = std::atof(argv[4]);
+    }
+    const Event shotEvent = event(settings, time);
 
     const InstantRenderer shot(settings, shotEvent);
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
