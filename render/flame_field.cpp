@@ -27,8 +27,7 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
         return {};
     }
     // The rounded-tongue flame of the image-plane sampler, at a true 3D point.
-    const FlameShape shape = flameShape(s.flashProgress, s.growth, s.flow);
-    const FlameTerms terms = flameTerms(x, y, z, shape, tongueSet(x, shape));
+    const FlameTerms terms = flameTerms(x, y, z, flameConstants, tongueSet(x, flameConstants));
     return {terms.density * settings.flameDensity, terms.core, terms.base};
 }
 
