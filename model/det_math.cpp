@@ -324,27 +324,29 @@ double cos(double x) {
     }
 }
 
-// e^x - 1: Taylor series for |x| < 1/4, else the exp reduction with
+// e^x - 1: Taylor series for |x| < 1/4 (first omitted term below 2^-60), else the exp reduction with
 // 2^k - 1 split off exactly so nothing cancels.
 double expm1(double x) {
     const double ax = absolute(x);
     if (isNan(x)) return x + x;
     if (ax < 0x1p-54) return x;
     if (ax < 0.25) {
-        const double p =
-            x * x *
-            (1.0 / 2 +
-             x * (1.0 / 6 +
-                  x * (1.0 / 24 +
-                       x * (1.0 / 120 +
-                            x * (1.0 / 720 +
-                                 x * (1.0 / 5040 +
-                                      x * (1.0 / 40320 +
-                                           x * (1.0 / 362880 +
-                                                x * (1.0 / 3628800 +
-                                                     x * (1.0 / 39916800 +
-                                                          x * (1.0 / 479001600 + x * (1.0 / 6227020800))))))))))));
-        return x + p;
+        // x + x^2/2 with the square exact, then the cubic and higher terms.
+        const Dd xx = twoProd(x, x);
+        const double rest =
+            x * xx.hi *
+            (1.0 / 6 +
+             x * (1.0 / 24 +
+                  x * (1.0 / 120 +
+                       x * (1.0 / 720 +
+                            x * (1.0 / 5040 +
+                                 x * (1.0 / 40320 +
+                                      x * (1.0 / 362880 +
+                                           x * (1.0 / 3628800 +
+                                                x * (1.0 / 39916800 +
+                                                     x * (1.0 / 479001600 + x * (1.0 / 6227020800)))))))))));
+        const Dd s = fastTwoSum(x, 0.5 * xx.hi);
+        return s.hi + (s.lo + (0.5 * xx.lo + rest));
     }
     if (x < -40.0) return -1.0;  // e^x below half an ulp of 1
     if (x > 40.0) return exp(x);  // e^x - 1 rounds to e^x

@@ -201,6 +201,7 @@ std::function<double(std::mt19937_64&)> nearOne() {
 TEST(DetMath, PowMatchesReference) {
     checkBinary("pow", m::pow, glibcPow, exactPow,
                 {{"any base, moderate exponent", LogUniform{-1074, 1024, false}, uniform(-1.0, 1.0)},
+                 {"results over- and underflowing", LogUniform{-1074, 1024, false}, uniform(-2.0, 2.0)},
                  {"moderate base and exponent", LogUniform{-8, 8, false}, uniform(-60.0, 60.0)},
                  {"base near 1, big exponent", uniform(0.5, 2.0), uniform(-1000.0, 1000.0)},
                  {"base within 2^-10 of 1, huge exponent", nearOne(), LogUniform{10, 60, true}},
