@@ -87,7 +87,8 @@ TEST(ListParams, PresetAppliedFromTheCommandLine) {
     const json list = listParams("--preset 8");
     ASSERT_TRUE(list.is_array());
     std::map<std::string, json> values;
-    for (const json& o : list) values[o["name"]] = o["value"];
+    for (const json& o : list)
+        if (o.contains("value")) values[o["name"]] = o["value"];
     EXPECT_EQ(values["model"], 7);
     EXPECT_EQ(values["sparkSize"], 0.35);
     EXPECT_EQ(values["size"], 240.0);
