@@ -67,8 +67,11 @@ struct Stats {
         const std::int64_t d = ulpDistance(got, glibc);
         maxGlibc = std::max(maxGlibc, d);
         differing += d != 0;
-        if (std::isfinite(got) && std::isfinite(static_cast<double>(exact)))
+        const double rounded = static_cast<double>(exact);
+        if (std::isfinite(got) && std::isfinite(rounded))
             maxError = std::max(maxError, ulpError(got, exact));
+        else if (ulpDistance(got, rounded) != 0)
+            maxError = inf;  // an overflow, or a NaN, that the exact value does not have
     }
 };
 
@@ -223,6 +226,18 @@ TEST(DetMath, HypotMatchesReference) {
                  {"any magnitude", LogUniform{-1074, 1024, true}, LogUniform{-1074, 1024, true}},
                  {"similar magnitudes near the limits", LogUniform{1020, 1023.99, true}, LogUniform{1020, 1023.99, true}},
                  {"tiny", LogUniform{-1074, -1000, true}, LogUniform{-1074, -1000, true}}});
+}
+
+// Arguments whose reduction by pi/2 cancels most: 6381956970095103 * 2^797
+// is the double closest to a multiple of pi/2 (61 bits cancel).
+TEST(DetMath, HardestReductions) {
+    const double hard[] = {0x1.6ac5b262ca1ffp+849, 1e22, 0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1,
+                           0x1.921fb54442d18p+1023, 1.79e308};
+    for (double x : hard) {
+        EXPECT_LT(ulpError(m::sin(x), std::sin(static_cast<long double>(x))), 1.0) << x;
+        EXPECT_LT(ulpError(m::cos(x), std::cos(static_cast<long double>(x))), 1.0) << x;
+        EXPECT_LT(ulpError(m::sin(-x), std::sin(-static_cast<long double>(x))), 1.0) << x;
+    }
 }
 
 TEST(DetMath, ExactlyKnownValues) {
