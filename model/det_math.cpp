@@ -466,10 +466,18 @@ double hypot(double x, double y) {
     const Dd yy = twoProd(ay, ay);
     const Dd sum = fastTwoSum(xx.hi, yy.hi);
     const double lo = sum.lo + xx.lo + yy.lo;
-    double r = __builtin_sqrt(sum.hi);
-    const Dd rr = twoProd(r, r);
-    r = r + (((sum.hi - rr.hi) - rr.lo) + lo) / (2.0 * r);
-    return r * scale;
+    const double r = __builtin_sqrt(sum.hi);
+    const Dd rr = twoSquare(r);
+    const double c = (((sum.hi - rr.hi) - rr.lo) + lo) / (2.0 * r);
+    if (scale < 1.0 && r < 0x1p-422) {
+        // Subnormal result: round r + c once, to multiples of 2^-474
+        // (ulp of 2^-422), which the scaling turns into 2^-1074 exactly.
+        constexpr double bias = 0x1p-422;
+        const double s = bias + r;
+        const double e = (bias - s) + r;
+        return ((s + (e + c)) - bias) * scale;
+    }
+    return (r + c) * scale;
 }
 
 }  // namespace torvane::math
