@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "compositor/renderer.h"
 #include "model/event.h"
 #include "model/pixel.h"
 #include "model/settings.h"
@@ -37,33 +38,33 @@ void BM_Sample3DInsideFlame(benchmark::State& state) {
 }
 BENCHMARK(BM_Sample3DInsideFlame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// A whole 1920 x 1080 frame of the default shot, rows interleaved over threads.
+// A whole 1920 x 1080 frame of the default settings through the frame
+// compositor (Fine quality, Fine shutter, preview timing), one sample per
+// pixel, rows interleaved over the threads.
 void BM_DefaultFrame(benchmark::State& state) {
-    const InstantRenderer shot(Settings{}, litShot());
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
                                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<Pixel> frame(1920u * 1080u);
+    constexpr int width = 1920;
+    constexpr int height = 1080;
+    const Renderer renderer(Settings{}, 0.0);
+    std::vector<Pixel> frame(static_cast<std::size_t>(width) * height);
     const auto rows = [&](int first) {
-        for (int j = first; j < 1080; j += threads) {
-            for (int i = 0; i < 1920; ++i) {
-                frame[static_cast<std::size_t>(j) * 1920u + static_cast<std::size_t>(i)] =
-                    shot.sample(i + 0.5, j + 0.5);
-            }
+        for (int j = first; j < height; j += threads) {
+            Pixel* row = frame.data() + static_cast<std::size_t>(j) * width;
+            for (int i = 0; i < width; ++i) row[i] = renderer.samplePixel(i + 0.5, j + 0.5, 1.0, 1.0);
         }
     };
     for (auto _ : state) {
         std::vector<std::thread> workers;
-        for (int t = 1; t < threads; ++t) {
-            workers.emplace_back(rows, t);
-        }
+        for (int t = 1; t < threads; ++t) workers.emplace_back(rows, t);
         rows(0);
-        for (std::thread& w : workers) {
-            w.join();
-        }
+        for (std::thread& w : workers) w.join();
         benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
     }
     state.counters["threads"] = threads;
 }
+// 1 = one thread, 0 = every core.
 BENCHMARK(BM_DefaultFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

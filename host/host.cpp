@@ -155,6 +155,13 @@ OfxStatus Host::releaseImage(OfxPropertySetHandle image) {
   return kOfxStatOK;
 }
 
+OfxStatus Host::releaseAnyImage(OfxPropertySetHandle image) {
+  std::lock_guard lock(liveMutex);
+  for (Host* host : liveHosts)
+    if (host->releaseImage(image) == kOfxStatOK) return kOfxStatOK;
+  return kOfxStatErrBadHandle;
+}
+
 long Host::imagesOutstanding() const {
   std::lock_guard lock(imagesMutex_);
   return static_cast<long>(images_.size());

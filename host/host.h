@@ -77,6 +77,8 @@ class Host {
   // Image accounting.
   OfxPropertySetHandle issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer);
   OfxStatus releaseImage(OfxPropertySetHandle image);
+  // Releases an image of whichever live host issued it.
+  static OfxStatus releaseAnyImage(OfxPropertySetHandle image);
   long imagesFetched() const { return fetched_; }
   long imagesReleased() const { return released_; }
   long imagesOutstanding() const;

@@ -107,9 +107,8 @@ OfxStatus clipGetImage(OfxImageClipHandle clip, OfxTime time, const OfxRectD*, O
 
 OfxStatus clipReleaseImage(OfxPropertySetHandle image) {
   if (image == nullptr) return kOfxStatErrBadHandle;
-  // The image's owner is found through the registry, never by reading the handle.
-  Host* host = Host::current();
-  return host ? host->releaseImage(image) : kOfxStatErrBadHandle;
+  // The image's owner is found through the registries, never by reading the handle.
+  return Host::releaseAnyImage(image);
 }
 
 OfxStatus clipGetRegionOfDefinition(OfxImageClipHandle clip, OfxTime, OfxRectD* bounds) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,9 +49,11 @@ TEST(Bundle, ExportsOnlyTheTwoEntryPoints) {
     const std::string symbols = run(std::string(TORVANE_NM) + " -D --defined-only " + bundleBinary());
     std::set<std::string> names;
     std::istringstream lines(symbols);
+    // Lines read "<address> <type> <name>".
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, std::regex(R"(\S*\s+[A-Za-z]\s+(\S+))"))) names.insert(m[1]);
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name) names.insert(name);
     }
     if (sanitized()) GTEST_SKIP() << "sanitizer builds export the sanitizer hooks";
     EXPECT_EQ(names, (std::set<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"})) << symbols;
@@ -61,10 +62,14 @@ TEST(Bundle, ExportsOnlyTheTwoEntryPoints) {
 TEST(Bundle, NeedsOnlyTheCRuntime) {
     if (sanitized()) GTEST_SKIP() << "sanitizer builds link the sanitizer runtimes";
     const std::string dynamic = run(std::string(TORVANE_READELF) + " -d " + bundleBinary());
+    // Entries read "... (NEEDED)   Shared library: [name]".
     std::set<std::string> needed;
-    const std::regex entry(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
-    for (std::sregex_iterator it(dynamic.begin(), dynamic.end(), entry), end; it != end; ++it) {
-        needed.insert((*it)[1]);
+    std::istringstream lines(dynamic);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(NEEDED)") == std::string::npos) continue;
+        const std::size_t open = line.find('[');
+        const std::size_t close = line.find(']', open);
+        if (open != std::string::npos && close != std::string::npos) needed.insert(line.substr(open + 1, close - open - 1));
     }
     ASSERT_FALSE(needed.empty()) << dynamic;
     const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};

@@ -117,6 +117,18 @@ TEST(LookPreset, KeyedControlsGetAKeyAndKeepTheirOthers) {
     EXPECT_EQ(s.param("width").keys[10.0], std::vector<double>{0.85});
 }
 
+// The press applies, then the controls follow the values just written.
+TEST(LookPreset, ControlsAreRefreshedAfterApplying) {
+    Session s;
+    s.param("projection").value = {1.0};
+    s.param("renderStyle").value = {0.0};
+    ASSERT_EQ(s.host.changed(*s.effect, "renderStyle", "OfxChangeUserEdited", 0), kOfxStatOK);
+    EXPECT_EQ(s.param("flameStretch").props.getInt("OfxParamPropEnabled"), 0);
+    ASSERT_EQ(s.press(0), kOfxStatOK);
+    EXPECT_EQ(s.param("renderStyle").value, std::vector<double>{1});
+    EXPECT_EQ(s.param("flameStretch").props.getInt("OfxParamPropEnabled"), 1);
+}
+
 TEST(LookPreset, ApplyingTwiceChangesNothingMore) {
     Session s;
     ASSERT_EQ(s.apply(12, 0), kOfxStatOK);
