@@ -75,6 +75,20 @@ TEST(RenderAction, LightSpillWarmsTheSourceNearTheMuzzleOnly) {
     EXPECT_GT(warmest, 1e-3);
 }
 
+TEST(RenderAction, GuidesAreDrawnInEveryOutputMode) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("diagnostics", 1);
+    rig.instance->connect("Source", flatSource(kGrey));
+    const Renders r = outputModes(rig);
+    for (const auto& image : {r.composite, r.element, r.matte}) {
+        const Found cross = find(*image, kBlueCross);
+        EXPECT_GT(cross.count, 30);
+        EXPECT_DOUBLE_EQ(cross.x, 48.0);
+        EXPECT_DOUBLE_EQ(cross.y, 27.0);
+    }
+}
+
 TEST(RenderAction, EveryDepthStoresTheFloatPictureConverted) {
     Rig rig;
     rig.centredLegacyFlash();
