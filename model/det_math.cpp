@@ -70,22 +70,43 @@ constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3
                  C5 = 1.0 / 479001600, C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000,
                  C8 = -1.0 / 6402373705728000;
 
-// sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x.
-double kernelSin(double x, double y) {
-    const double z = x * x;
-    const double v = z * x;
-    const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
-    return x - ((z * (0.5 * y - v * r) - y) - v * S1);
+// x = hi + lo with hi holding the leading 16 bits, so hi^3 (48 bits) and
+// hi^3 times a 5-bit constant are exact products.
+Dd splitHigh16(double x) {
+    const double hi = asDouble(asBits(x) & ~((1ull << 37) - 1));
+    return {hi, x - hi};
 }
 
-// cos(x + y) for |x| <= pi/4: 1 - x^2/2 is formed with its rounding error
-// carried, so the result stays within half an ulp or so.
+constexpr double S1Hi = -0x1.5p-3;     // -21/128, 5 bits
+constexpr double S1Lo = -1.0 / 384.0;  // -1/6 - S1Hi
+
+// sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x. The x^3/6 term,
+// up to a tenth of the result, is formed almost exactly so that only the
+// final addition rounds noticeably.
+double kernelSin(double x, double y) {
+    const Dd xs = splitHigh16(x);
+    const double h2 = xs.hi * xs.hi;
+    const double h3 = h2 * xs.hi;
+    const double cubeLo = xs.lo * (3.0 * h2 + xs.lo * (3.0 * xs.hi + xs.lo));  // x^3 - h3
+    const double cHi = h3 * S1Hi;
+    const double cLo = h3 * S1Lo + cubeLo * S1;
+    const double z = x * x;
+    const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
+    const Dd s = fastTwoSum(x, cHi);
+    return s.hi + (s.lo + (cLo + (z * x * z * r + y * (1.0 - 0.5 * z))));
+}
+
+// cos(x + y) for |x| <= pi/4: 1 - x^2/2 is formed with the rounding errors
+// of x^2 and of the subtraction carried, so the result stays close to half
+// an ulp.
 double kernelCos(double x, double y) {
+    const Dd xs = splitHigh16(x);
+    const double hz = 0.5 * (xs.hi * xs.hi);            // exact
+    const double hzLo = 0.5 * xs.lo * (2.0 * xs.hi + xs.lo);  // x^2/2 - hz
     const double z = x * x;
     const double r = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * C8)))))));
-    const double hz = 0.5 * z;
     const double w = 1.0 - hz;
-    return w + (((1.0 - w) - hz) + (z * r - x * y));
+    return w + ((((1.0 - w) - hz) - hzLo) + (z * r - x * y));
 }
 
 // The 64 bits of 2/pi with weights 2^-(p+1) .. 2^-(p+64); bits above the

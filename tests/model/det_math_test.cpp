@@ -303,7 +303,7 @@ TEST(DetMath, SameBitsOnEveryMachine) {
     const std::uint64_t hashes[] = {u(m::exp, 30), u(m::exp2, 31), u(m::expm1, 30), u(m::sin, 80), u(m::cos, 80),
                                     b(absPow, 25), b(m::atan2, 60), b(m::hypot, 60)};
     const std::uint64_t recorded[] = {0x58c677f32e27f703ull, 0xd72e303ba7430e3eull, 0x525c5444033c0e2bull,
-                                      0x8031272818037bb0ull, 0xf0dd38e7b2c4425eull, 0x895dac7944b25161ull,
+                                      0x0d05b7a80a8cad5cull, 0x105532807e531d4cull, 0x895dac7944b25161ull,
                                       0x94ac54d97054b02cull, 0x00914dee4c7bfcc9ull};
     const char* names[] = {"exp", "exp2", "expm1", "sin", "cos", "pow", "atan2", "hypot"};
     for (std::size_t i = 0; i < std::size(hashes); ++i)
