@@ -32,6 +32,8 @@ struct InstantRendererProbe {
     Pixel sample3D(double x, double y) const { return shot.sample3D(x, y); }
     FlameSample flameField3D(double x, double y, double z) const { return shot.flameField3D(x, y, z); }
     FlameSample turbulentFlame(double x, double y, double z) const { return shot.turbulentFlame(x, y, z); }
+    // The shot's seven flame tongues at axial position d, flash lengths.
+    auto tongueSet(double d) const { return shot.tongueSet(d, shot.flameConstants); }
 
     // Hand-made fixtures: replace the shot's sparks, puffs or 3D data.
     static void setSpatial(InstantRenderer& r, const SpatialData& spatial) {
