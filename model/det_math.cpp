@@ -269,34 +269,44 @@ int integerKind(double y) {
 // ---------------------------------------------------------------- atan2
 
 constexpr double A1 = -1.0 / 3, A2 = 1.0 / 5, A3 = -1.0 / 7, A4 = 1.0 / 9, A5 = -1.0 / 11, A6 = 1.0 / 13,
-                 A7 = -1.0 / 15, A8 = 1.0 / 17, A9 = -1.0 / 19, A10 = 1.0 / 21;
+                 A7 = -1.0 / 15, A8 = 1.0 / 17, A9 = -1.0 / 19, A10 = 1.0 / 21, A11 = -1.0 / 23, A12 = 1.0 / 25;
+
+// x = hi + lo with the three lowest significand bits in lo.
+Dd splitLow3(double x) {
+    const double hi = asDouble(asBits(x) & ~std::uint64_t{7});
+    return {hi, x - hi};
+}
 
 // atan(num/den) for 0 < num <= den, den in [1, 2).
 // atan(num/den) = atan(c) + atan(t), t = (num - c den)/(den + c num),
 // c = i/8 nearest to num/den (0 below 3/16); t is formed in double-double.
 Dd atanRatio(double num, double den) {
-    const double u = num / den;
+    const double invDen = 1.0 / den;
+    const double u = num * invDen;
     int i = static_cast<int>(u * 8.0 + 0.5);
     if (i == 1) i = 0;
     Dd n{num, 0.0};
     Dd d{den, 0.0};
+    double inv = invDen;
     if (i != 0) {
+        // c has at most 3 significant bits, so c times a 50-bit head and
+        // c times the 3-bit tail are both exact.
         const double c = i * 0.125;
-        const Dd cd = twoProd(c, den);
-        n = twoSum(num - cd.hi, -cd.lo);  // num - cd.hi is exact: they are within 25%
-        const Dd cn = twoProd(c, num);
-        d = twoSum(den, cn.hi);
-        d.lo += cn.lo;
+        const Dd ds = splitLow3(den);
+        n = twoSum(num - c * ds.hi, -c * ds.lo);  // num - c ds.hi is exact: they are within 30%
+        const Dd ns = splitLow3(num);
+        d = twoSum(den, c * ns.hi);
+        d.lo += c * ns.lo;
+        inv = 1.0 / d.hi;
     }
     // t = n / d in double-double: a reciprocal quotient, then its residual
     // divided out; th need not be correctly rounded.
-    const double inv = i == 0 ? 1.0 / den : 1.0 / d.hi;
-    const double th = i == 0 ? u : n.hi * inv;
+    const double th = n.hi * inv;
     const Dd m = twoProd(th, d.hi);
     const double tl = (((n.hi - m.hi) - m.lo) + n.lo - th * d.lo) * inv;
     const double z = th * th;
     const double poly =
-        th * z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * A10)))))))));
+        th * z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * (A10 + z * (A11 + z * A12)))))))))));
     Dd s = fastTwoSum(t::atanTable[2 * i], th);
     s.lo += tl + t::atanTable[2 * i + 1] + poly;
     return s;

@@ -304,7 +304,7 @@ TEST(DetMath, SameBitsOnEveryMachine) {
                                     b(absPow, 25), b(m::atan2, 60), b(m::hypot, 60)};
     const std::uint64_t recorded[] = {0x58c677f32e27f703ull, 0xd72e303ba7430e3eull, 0x525c5444033c0e2bull,
                                       0x0d05b7a80a8cad5cull, 0x105532807e531d4cull, 0x895dac7944b25161ull,
-                                      0x94ac54d97054b02cull, 0x00914dee4c7bfcc9ull};
+                                      0x570f51063a78f140ull, 0x00914dee4c7bfcc9ull};
     const char* names[] = {"exp", "exp2", "expm1", "sin", "cos", "pow", "atan2", "hypot"};
     for (std::size_t i = 0; i < std::size(hashes); ++i)
         EXPECT_EQ(hashes[i], recorded[i]) << names[i] << " now hashes to 0x" << std::hex << hashes[i];
