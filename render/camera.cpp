@@ -1,16 +1,11 @@
 #include "render/camera.h"
 
+#include "model/scalar.h"
 #include "model/settings.h"
 
 #include <cmath>
 
 namespace torvane {
-namespace {
-
-// max(v, floor) that also turns a NaN into the floor.
-double atLeast(double v, double floor) { return v > floor ? v : floor; }
-
-}  // namespace
 
 Camera::Camera(const Settings& settings) {
     const double width = settings.projectExtent.width;

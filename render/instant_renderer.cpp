@@ -205,7 +205,8 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     const double lightNorm = std::sqrt(dot(s->lightLocal, s->lightLocal));
     const Vec3 unit{s->lightLocal.x / lightNorm, s->lightLocal.y / lightNorm, s->lightLocal.z / lightNorm};
     s->lightWorld = unit.x * ep.axisX + unit.y * ep.axisY + unit.z * ep.axisZ;
-    s->shadowSteps = settings.quality >= 2 ? 8 : 4;  // "High" and "Hero" probe twice as finely
+    // "High" and "Hero" probe twice as finely; every other value gets four probes.
+    s->shadowSteps = settings.quality == 2 || settings.quality == 3 ? 8 : 4;
     s->shadowStep = 0.32 / s->shadowSteps;
     for (int k = 0; k < s->shadowSteps; ++k) {
         s->shadowOffsets[static_cast<std::size_t>(k)] = ((k + 0.5) * s->shadowStep) * unit;

@@ -70,7 +70,7 @@ InstantRenderer::TongueSet InstantRenderer::tongueSet(double d, const FlameShape
         const double t = d / seed.length;
         if (!(t > 0.0 && t < 1.0)) continue;
         const double spread = seed.spread * std::pow(t, 0.8);
-        const double q = 0.045 * settings.rollup * t * t * std::sin(seed.phase + 7.0 * t - 4.0 * shape.flow);
+        const double q = 0.045 * settings.rollup * (t * t) * std::sin(seed.phase + 7.0 * t - 4.0 * shape.flow);
         Tongue& tongue = set[i];
         tongue.du = q + spread * seed.directionCos;
         tongue.dv = 0.65 * q + spread * seed.directionSin;

@@ -29,16 +29,16 @@ std::string framePath(const std::string& pattern, double time) {
   while (last < pattern.size() && pattern[last] == '#') ++last;
   const int width = static_cast<int>(last - first);
   std::ostringstream number;
-  const double whole = std::floor(time);
-  const long frame = static_cast<long>(whole);
-  if (frame < 0) number << '-';
-  std::string digits = std::to_string(frame < 0 ? -frame : frame);
+  const double magnitude = std::fabs(time);
+  const double whole = std::floor(magnitude);
+  if (time < 0) number << '-';
+  std::string digits = std::to_string(static_cast<long>(whole));
   if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
   number << digits;
-  if (time != whole) {
+  if (magnitude != whole) {
     std::ostringstream fraction;
     fraction.precision(6);
-    fraction << std::fixed << (time - whole);
+    fraction << std::fixed << (magnitude - whole);
     std::string f = fraction.str().substr(1);  // ".500000"
     while (f.size() > 2 && f.back() == '0') f.pop_back();
     number << f;

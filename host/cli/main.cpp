@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -134,6 +135,23 @@ void progress(std::size_t done, std::size_t total, double elapsed) {
   std::fflush(stderr);
 }
 
+// "RegionOfDefinition OK, Render OK, ..." for the actions sent since `from`.
+std::string actionSummary(const std::vector<host::ActionRecord>& actions, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < actions.size(); ++i) {
+    std::string name = actions[i].action;
+    for (const char* prefix : {"OfxImageEffectActionGet", "OfxImageEffectAction", "OfxAction"})
+      if (name.rfind(prefix, 0) == 0) {
+        name = name.substr(std::strlen(prefix));
+        break;
+      }
+    std::string status = host::statusName(actions[i].status);
+    if (status.rfind("kOfxStat", 0) == 0) status = status.substr(8);
+    out += (out.empty() ? "" : ", ") + name + " " + status;
+  }
+  return out;
+}
+
 int run(const Options& o, const char* argv0) {
   const std::vector<double> times = frameTimes(o);
   const OfxPointD scale = renderScale(o.scale);
@@ -220,6 +238,7 @@ int run(const Options& o, const char* argv0) {
     const double t = times[i];
     host::RenderOptions options;
     options.scale = scale;
+    const std::size_t logged = h.actions().size();
     const host::RenderResult r = instance.render(t, options);
     if (r.status != kOfxStatOK) {
       std::string cause = source ? source->lastError() : "";
@@ -230,10 +249,10 @@ int run(const Options& o, const char* argv0) {
     render::writeFrame(*r.image, path, format);
     if (o.stats) {
       if (bar) std::fprintf(stderr, "\r\033[K");
-      std::fprintf(stderr, "frame %s: %.3f s, %s, %ld image(s) fetched, %ld released%s -> %s\n",
-                   render::framePath("#", t).c_str(), r.seconds, host::statusName(r.status).c_str(), r.imagesFetched,
-                   r.imagesReleased, r.imagesLeaked ? (", " + std::to_string(r.imagesLeaked) + " never released").c_str() : "",
-                   path.c_str());
+      std::fprintf(stderr, "frame %s: %.3f s, %ld image(s) fetched, %ld released%s; %s -> %s\n",
+                   render::framePath("#", t).c_str(), r.seconds, r.imagesFetched, r.imagesReleased,
+                   r.imagesLeaked ? (", " + std::to_string(r.imagesLeaked) + " never released").c_str() : "",
+                   actionSummary(h.actions(), logged).c_str(), path.c_str());
     }
     if (bar) progress(i + 1, times.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -299,7 +318,8 @@ int main(int argc, char** argv) {
     std::string what = e.what();
     for (char& c : what)
       if (c == '\n') c = ' ';
-    std::fprintf(stderr, "\ntorvane-render: %s\n", what.c_str());
+    // A progress bar on the terminal is ended before the error line.
+    std::fprintf(stderr, "%storvane-render: %s\n", isatty(STDERR_FILENO) ? "\n" : "", what.c_str());
     return 1;
   }
 }

@@ -271,7 +271,7 @@ std::string listText(host::Instance& instance, double time) {
   }
   std::ostringstream out;
   out << std::left << std::setw(static_cast<int>(nameWidth) + 2) << "name" << std::setw(static_cast<int>(typeWidth) + 2)
-      << "type" << std::setw(24) << "value" << std::setw(20) << "range" << std::setw(6) << "keys"
+      << "type" << std::setw(24) << "value" << std::setw(30) << "range" << std::setw(6) << "keys"
       << "label\n";
   for (const json& o : list) {
     std::string value = o.contains("value") ? o["value"].dump() : "";
@@ -288,7 +288,7 @@ std::string listText(host::Instance& instance, double time) {
     if (o.contains("animates") && !o["animates"].get<bool>()) label += " (not animated)";
     out << std::setw(static_cast<int>(nameWidth) + 2) << o["name"].get<std::string>()
         << std::setw(static_cast<int>(typeWidth) + 2) << o["type"].get<std::string>() << std::setw(24) << value
-        << std::setw(20) << range << std::setw(6) << keys << label << "\n";
+        << std::setw(30) << range << std::setw(6) << keys << label << "\n";
   }
   return out.str();
 }

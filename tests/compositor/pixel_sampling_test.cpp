@@ -95,6 +95,8 @@ TEST(PixelSampling, IlluminationAtAndOneRadiusFromTheLightCentre) {
     Settings s = legacy();
     s.lightWrap = 1.0;
     s.exposure = 1.0;
+    s.intensity = 1.5;
+    s.opacity = 0.5;
     s.shutterAngle = 0.0;
     s.shutterExposure = 1;  // no effect at a zero shutter angle
     s.center = {700.0, 300.0};
@@ -103,10 +105,10 @@ TEST(PixelSampling, IlluminationAtAndOneRadiusFromTheLightCentre) {
     const Renderer::Layer& layer = renderer.layers()[0];
     EXPECT_EQ(layer.lightCenter, (Point{700.0, 300.0}));
     EXPECT_EQ(layer.lightRadius, 240.0);
-    EXPECT_EQ(layer.lightIntensity, 2.0);  // 2^exposure x weight x flash x lightWrap
-    EXPECT_EQ(renderer.illumination(700.0, 300.0), 2.0);
-    EXPECT_DOUBLE_EQ(renderer.illumination(940.0, 300.0), 2.0 * std::exp(-12.0));
-    EXPECT_DOUBLE_EQ(renderer.illumination(700.0, 60.0), 2.0 * std::exp(-12.0));
+    EXPECT_EQ(layer.lightIntensity, 1.5);  // 2^exposure x weight x flash x lightWrap x intensity x opacity
+    EXPECT_EQ(renderer.illumination(700.0, 300.0), 1.5);
+    EXPECT_DOUBLE_EQ(renderer.illumination(940.0, 300.0), 1.5 * std::exp(-12.0));
+    EXPECT_DOUBLE_EQ(renderer.illumination(700.0, 60.0), 1.5 * std::exp(-12.0));
 }
 
 TEST(PixelSampling, IlluminationIsScaledByExposureAndSummedOverLayers) {

@@ -59,17 +59,29 @@ TEST(RendererLayers, ShutterWeightsOfLayersSumToOne) {
 }
 
 TEST(RendererLayers, MotionSweepRaisesTheSampleFloorByQuality) {
-    // 1000 canonical pixels per second at 24 fps and 180 degrees sweep 20.83 pixels.
+    // At 24 fps and 180 degrees the exposure lasts 1/48 s. Legacy placement, size 240.
     const struct {
-        int32_t quality;
-        size_t layers;
-    } cases[] = {{0, 7}, {1, 17}, {2, 35}};
+        const char* what;
+        void (*set)(Settings&);
+        size_t layers[3];  // Draft, Fine, High
+    } cases[] = {
+        // 1000 canonical pixels per second sweep 20.83 pixels.
+        {"velocity along x", [](Settings& s) { s.velocityX = 1000.0; }, {7, 17, 35}},
+        {"velocity of length 1000", [](Settings& s) { s.velocityX = -600.0; s.velocityY = 800.0; }, {7, 17, 35}},
+        // A turn of 7.5 degrees at 240 pixels from the pivot sweeps 10 pi = 31.42 pixels.
+        {"spin", [](Settings& s) { s.spinVelocity = -360.0; }, {11, 26, 53}},
+        // Sparks at 10 lengths per second travel 240 x 10 / 48 = 50 pixels; the shot fired
+        // 10 frames earlier, so no shot breakpoint falls inside the exposure.
+        {"spark travel", [](Settings& s) { s.timing = 1; s.start = -10.0; }, {17, 40, 84}},
+    };
     for (const auto& c : cases) {
-        Settings s = legacy();
-        s.velocityX = 1000.0;
-        s.temporalQuality = c.quality;
-        const Renderer renderer(s, 0.0);
-        EXPECT_EQ(renderer.layers().size(), c.layers) << "quality " << c.quality;
+        for (int32_t quality = 0; quality < 3; ++quality) {
+            Settings s = legacy();
+            c.set(s);
+            s.temporalQuality = quality;
+            const Renderer renderer(s, 0.0);
+            EXPECT_EQ(renderer.layers().size(), c.layers[quality]) << c.what << ", quality " << quality;
+        }
     }
 }
 
@@ -86,6 +98,9 @@ TEST(RendererLayers, KeyedPlacementRaisesTheSampleFloor) {
         {"size growing by 10", 0, [](Settings& r, double t) { r.size += 20.0 * t; }, 8},
         // 240 world units at 4/3 pixels per unit turning 10 degrees sweep 55.85 pixels.
         {"3D heading turn of 10 degrees", 2, [](Settings& r, double t) { r.rotationZ = 20.0 * t; }, 45},
+        // 25 world units sideways at 4/3 pixels per unit: every probe moves 33.33 pixels.
+        {"3D sideways move", 2, [](Settings& r, double t) { r.positionX = 50.0 * t; }, 27},
+        {"orthographic sideways move", 1, [](Settings& r, double t) { r.positionX = 50.0 * t; }, 27},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -100,17 +115,39 @@ TEST(RendererLayers, KeyedPlacementRaisesTheSampleFloor) {
     }
 }
 
-TEST(RendererLayers, PreviewVelocityShiftsEachLayerByItsOwnTimeOffset) {
-    Settings s = legacy();
-    s.velocityX = 240.0;
-    const Renderer renderer(s, 10.0);
-    // Fine: six samples at 10 + (2j + 1) / 24, none of them merging.
-    ASSERT_EQ(renderer.layers().size(), 6u);
-    for (size_t j = 0; j < 6; ++j) {
-        const double t = 10.0 + (j + 0.5) * 0.5 / 6.0;
-        const double expected = 960.0 + (t - 10.0) * (1.0 / 24.0) * 240.0;
-        EXPECT_NEAR(renderer.layers()[j].settings.center.x, expected, 1e-9);
-        EXPECT_EQ(renderer.layers()[j].settings.center.y, 540.0);
+TEST(RendererLayers, PreviewMotionShiftsEachLayerByItsOwnTimeOffset) {
+    // Fine: six samples at 10 + (2j + 1) / 24, none of them merging; d = (t - 10) / 24 seconds.
+    const struct {
+        const char* what;
+        int32_t projection;
+        double velocityX, spinVelocity;
+        double Settings::*moved;
+        double perSecond;
+    } cases[] = {
+        {"velocity moves the centre", 0, 240.0, 0.0, nullptr, 240.0},
+        {"spin turns the Legacy rotation", 0, 0.0, 60.0, &Settings::rotation, 60.0},
+        {"spin turns the 3D heading", 2, 0.0, 60.0, &Settings::rotationZ, 60.0},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.projection = c.projection;
+        s.velocityX = c.velocityX;
+        s.spinVelocity = c.spinVelocity;
+        const Renderer renderer(s, 10.0);
+        ASSERT_EQ(renderer.layers().size(), 6u) << c.what;
+        for (size_t j = 0; j < 6; ++j) {
+            const Settings& got = renderer.layers()[j].settings;
+            const double d = (10.0 + (j + 0.5) * 0.5 / 6.0 - 10.0) * (1.0 / 24.0);
+            if (c.moved) {
+                EXPECT_NEAR(got.*c.moved, d * c.perSecond, 1e-9) << c.what;
+                EXPECT_EQ(got.center, s.center) << c.what;
+            } else {
+                EXPECT_NEAR(got.center.x, 960.0 + d * c.perSecond, 1e-9) << c.what;
+                EXPECT_EQ(got.center.y, 540.0) << c.what;
+            }
+            // Only the mode's own angle turns.
+            EXPECT_EQ(c.projection == 0 ? got.rotationZ : got.rotation, 0.0) << c.what;
+        }
     }
 }
 

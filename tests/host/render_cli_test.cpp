@@ -116,6 +116,17 @@ TEST_F(RenderCommand, ListsParametersAsJson) {
   EXPECT_EQ(list[8]["type"], "pushButton");
 }
 
+TEST_F(RenderCommand, FrameNumbersFillTheHashes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--frame 7", "f.0007.exr"}, {"--frame 12.25", "f.0012.25.exr"}, {"--frame -0.5", "f.-0000.5.exr"},
+      {"--frames -2--1", "f.-0002.exr"}};
+  for (const auto& [args, file] : cases) {
+    const Outcome r = run(args + " --output " + path("f.####.exr"));
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+    EXPECT_TRUE(fs::exists(path(file))) << args;
+  }
+}
+
 TEST_F(RenderCommand, ProjectFilesSetValuesAndKeys) {
   std::ofstream(path("p.json")) << R"({"values": {"mode": "Copy source", "flag": true},
                                        "keys": {"gain": [[0, 1], [10, 3]]}})";

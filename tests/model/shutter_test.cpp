@@ -91,6 +91,24 @@ TEST(Shutter, ShotStartSplitsTheExposure) {
     EXPECT_EQ(samples.size(), 3u + 3u + 4u);
 }
 
+TEST(Shutter, CoincidingBreakpointsSplitOnce) {
+    // Shot 0 fires as the shutter opens, and shot 1 fires at 0.432 frames, the
+    // very instant shot 0's flash ends: each instant splits the exposure once,
+    // so no piece is empty and no two samples share a time.
+    Settings s;
+    s.timing = 2;
+    s.intervalMs = 18.0;
+    const std::vector<TimeSample> samples = exposureSamples(s, 0.0);
+    expectAscendingInside(samples, 0.0, 0.5);
+    for (const TimeSample& sample : samples) EXPECT_GT(sample.weight, 0.0);
+    EXPECT_NEAR(weightSum(samples), 1.0, 1e-12);
+    // Pieces: open, peaks at 0.03456 and 0.46656, fades at 0.3456, the shared
+    // 0.432, close; every piece takes its minimum of 3 but the long middle one.
+    const double fire1 = 1.0 * (18.0 * 0.001) / (1.0 / 24.0);
+    EXPECT_EQ(countIn(samples, 0.3456, fire1), 3u);
+    EXPECT_EQ(countIn(samples, fire1, 0.46656), 3u);
+}
+
 TEST(Shutter, RepeatedShotsWeightsSumToOne) {
     Settings s;
     s.timing = 2;

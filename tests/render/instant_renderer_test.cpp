@@ -213,7 +213,7 @@ TEST(InstantRenderer, ShadowProbesByQuality) {
         double first, last;
     };
     for (const Case c : {Case{0, 4, 0.04, 0.28}, Case{1, 4, 0.04, 0.28}, Case{2, 8, 0.02, 0.30},
-                         Case{3, 8, 0.02, 0.30}}) {
+                         Case{3, 8, 0.02, 0.30}, Case{4, 4, 0.04, 0.28}, Case{-1, 4, 0.04, 0.28}}) {
         s.quality = c.quality;
         const InstantRenderer shot(s, previewEvent(s));
         const SpatialData& d = *InstantRendererProbe{shot}.spatial();

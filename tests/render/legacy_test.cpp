@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <thread>
 #include <vector>
 
+#include "model/scalar.h"
 #include "render/instant_renderer.h"
+#include "render/noise.h"
 #include "tests/render/probe.h"
 
 namespace torvane {
@@ -133,6 +137,49 @@ TEST(LegacySample, BodyOnlyFlameStaysInsideItsTaperedRadius) {
         EXPECT_EQ(shot.sample(s.center.x + u * p.length(), s.center.y + 1.01 * reach * p.length()), Pixel{}) << u;
     }
     EXPECT_GT(shot.sample(s.center.x + 0.2 * p.length(), s.center.y).a, 0.5f);
+}
+
+TEST(LegacySample, TonguesFollowTheirHashedLayout) {
+    Settings s = legacySettings();
+    s.rollup = 1.3;
+    s.flameFlow = 1.7;
+    Event e = previewEvent(s);
+    e.flashProgress = 0.6;  // late enough for the roots to have detached
+    const InstantRenderer shot(s, e);
+    const InstantRendererProbe p{shot};
+    const double f = 0.6;
+    const double growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
+    const double flow = s.flameFlow * f;
+    auto H = [&](std::uint32_t k) { return unitHash(p.shotHash() + k); };
+
+    int present = 0;
+    for (const double d : {-0.05, 0.0, 0.03, 0.11, 0.27, 0.45, 0.62, 0.8, 1.4}) {
+        const auto set = p.tongueSet(d);
+        for (std::uint32_t i = 0; i < 7; ++i) {
+            const std::uint32_t h = 131 * i;
+            const double L = std::max((0.56 + 0.52 * H(h + 2)) * growth, 0.01);
+            const double t = d / L;
+            if (!(t > 0.0 && t < 1.0)) {
+                EXPECT_EQ(set[i].du, 0.0);
+                EXPECT_EQ(set[i].dv, 0.0);
+                EXPECT_EQ(set[i].radius, 0.0);
+                EXPECT_EQ(set[i].weight, 0.0);
+                continue;
+            }
+            ++present;
+            const double phi = 2.0 * std::numbers::pi * i / 7.0 + 0.7 * (H(h + 7) - 0.5);
+            const double A = (0.055 + 0.1 * H(h + 3)) * std::pow(t, 0.8);
+            const double q = 0.045 * s.rollup * (t * t) * std::sin(6.28 * H(h + 9) + 7.0 * t - 4.0 * flow);
+            const double detach = 0.7 * std::max(f - 0.35, 0.0);
+            EXPECT_EQ(set[i].du, q + A * std::cos(phi)) << d << " " << i;
+            EXPECT_EQ(set[i].dv, 0.65 * q + A * std::sin(phi)) << d << " " << i;
+            EXPECT_EQ(set[i].radius, 0.011 + 0.035 * std::sin(std::numbers::pi * t)) << d << " " << i;
+            EXPECT_EQ(set[i].weight, (0.6 + 0.4 * H(h + 5)) * smoothstep((t - detach) / 0.08) *
+                                         (1.0 - smoothstep((t - 0.72) / 0.28)))
+                << d << " " << i;
+        }
+    }
+    EXPECT_GT(present, 20);
 }
 
 TEST(LegacySample, EndedFlashStillDrawsSparksAndSmoke) {

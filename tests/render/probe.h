@@ -38,6 +38,8 @@ struct InstantRendererProbe {
             shot.flameTerms(x, y, z, shot.flameConstants, shot.tongueSet(x, shot.flameConstants));
         return {t.density * shot.settings.flameDensity, t.core, t.base};
     }
+    // The shot's seven flame tongues at axial position d, flash lengths.
+    auto tongueSet(double d) const { return shot.tongueSet(d, shot.flameConstants); }
 
     // Hand-made fixtures: replace the shot's sparks, puffs or 3D data.
     static void setSpatial(InstantRenderer& r, const SpatialData& spatial) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include "render/space3d.h"
 
 namespace torvane {
 namespace {
@@ -55,6 +58,34 @@ TEST(TrackingDepthFactor, CarriesScreenMotionToTheEmitterDepth) {
     EXPECT_EQ(trackingDepthFactor(s), 1.0);
     s.projection = 0;
     EXPECT_EQ(trackingDepthFactor(s), 1.0);
+}
+
+TEST(TrackingDepthFactor, UsesTheDepthOfThePosedMuzzle) {
+    // The muzzle offsets move the origin in depth along the turned local axes.
+    const struct {
+        double rotationX, rotationY, offsetX, offsetY, offsetZ;
+        double factor;
+    } cases[] = {
+        {0.0, 0.0, 0.0, 0.0, 100.0, 1.05},      // axisZ points away from the camera
+        {90.0, 0.0, 0.0, 100.0, 0.0, 1.05},     // barrel roll turns axisY into depth
+        {-90.0, 0.0, 0.0, 0.0, 100.0, 1.0},     // ... and axisZ out of it
+        {30.0, -40.0, 50.0, -70.0, 120.0, 0.0},  // anything: the z of the pose's origin
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.projection = 2;
+        s.positionZ = 300.0;
+        s.rotationX = c.rotationX;
+        s.rotationY = c.rotationY;
+        s.offsetX = c.offsetX;
+        s.offsetY = c.offsetY;
+        s.offsetZ = c.offsetZ;
+        const double z = Pose3D(s).origin.z;
+        EXPECT_EQ(trackingDepthFactor(s), std::max(s.cameraDistance + z, s.nearClip) / s.cameraDistance);
+        if (c.factor != 0.0) {
+            EXPECT_NEAR(trackingDepthFactor(s), c.factor + 300.0 / 2000.0, 1e-12);
+        }
+    }
 }
 
 TrackResult accepted(Point position) { return TrackResult{position, 0.99, true}; }

@@ -51,15 +51,20 @@ TEST(ReadPixel, ConvertsEveryDepthAndAlphaConvention) {
 TEST(Gray, StoresTheLuminanceOfTheUnpremultipliedColour) {
     // Row 0: premultiplied (0.5, 0.5, 0.5, 0.5), pure green, alpha 0 with colour.
     // Row 1: NaN, infinity, a huge colour over a tiny alpha.
+    // Row 2: pure blue, grey over an alpha just above 1e-6, and just below it.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> rgba{
         0.5f, 0.5f, 0.5f, 0.5f,  0.0f, 1.0f, 0.0f, 1.0f,  1.0f, 1.0f, 1.0f, 0.0f,
         nan, 0.0f, 0.0f, 1.0f,   inf, 0.0f, 0.0f, 1.0f,   3e38f, 3e38f, 3e38f, 2e-6f,
+        0.0f, 0.0f, 1.0f, 1.0f,  2e-6f, 2e-6f, 2e-6f, 2e-6f,  9e-7f, 9e-7f, 9e-7f, 9e-7f,
     };
-    const GrayImage g = gray(floatBuffer(rgba, 3, 2));
+    const GrayImage g = gray(floatBuffer(rgba, 3, 3));
     ASSERT_EQ(g.width(), 3);
-    ASSERT_EQ(g.height(), 2);
+    ASSERT_EQ(g.height(), 3);
+    EXPECT_EQ(g.at(0, 2), static_cast<float>(0.0722));
+    EXPECT_EQ(g.at(1, 2), static_cast<float>((0.2126 * 2e-6f + 0.7152 * 2e-6f + 0.0722 * 2e-6f) / 2e-6f));
+    EXPECT_EQ(g.at(2, 2), 0.0f);
     EXPECT_EQ(g.at(0, 0), static_cast<float>((0.2126 * 0.5 + 0.7152 * 0.5 + 0.0722 * 0.5) / 0.5));
     EXPECT_EQ(g.at(1, 0), static_cast<float>(0.7152));
     EXPECT_EQ(g.at(2, 0), 0.0f);

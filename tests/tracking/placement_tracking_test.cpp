@@ -50,6 +50,7 @@ TEST(TrackPlacement, TranslationMovesTheCenter) {
         Point shift;
         Point expected;
         double tolerance;  // canonical pixels
+        int32_t referenceX1 = 0, referenceY1 = 0;  // the reference image's bounds origin, relative to the current's
     };
     const Case cases[] = {
         {"legacy", {1.0, 1.0, 1.0, 0, 0}, 400, 300, 0, 0.0, {12.0, 0.0}, {12.0, 0.0}, 0.1},
@@ -60,6 +61,7 @@ TEST(TrackPlacement, TranslationMovesTheCenter) {
         {"wide pixels", {1.0, 1.0, 2.0, 0, 0}, 200, 300, 0, 0.0, {14.0, -6.0}, {14.0, -6.0}, 0.3},
         {"half scale, narrow pixels, offset bounds", {0.5, 0.5, 0.9, -20, 10}, 230, 150, 1, 0.0, {8.0, 11.0},
          {8.0, 11.0}, 0.3},
+        {"reference bounds elsewhere", {1.0, 1.0, 1.0, 0, 0}, 400, 300, 0, 0.0, {12.0, 0.0}, {12.0, 0.0}, 0.1, -60, 45},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +69,12 @@ TEST(TrackPlacement, TranslationMovesTheCenter) {
         s.positionZ = c.positionZ;
         s.center = {900.0, 400.0};  // the frame's own (keyed) centre: the correction adds to it
         const Settings untracked = s;
-        const GrayImage reference = shiftedFootage(c.grid, c.width, c.height, {0.0, 0.0});
+        PixelGrid referenceGrid = c.grid;
+        referenceGrid.x1 += c.referenceX1;
+        referenceGrid.y1 += c.referenceY1;
+        const GrayImage reference = shiftedFootage(referenceGrid, c.width, c.height, {0.0, 0.0});
         const GrayImage current = shiftedFootage(c.grid, c.width, c.height, c.shift);
-        EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, c.grid, current, c.grid), 1);
+        EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, referenceGrid, current, c.grid), 1);
         EXPECT_NEAR(s.center.x - untracked.center.x, c.expected.x, c.tolerance);
         EXPECT_NEAR(s.center.y - untracked.center.y, c.expected.y, c.tolerance);
         EXPECT_EQ(s.rotation, untracked.rotation);

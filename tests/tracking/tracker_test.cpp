@@ -101,6 +101,71 @@ TEST(Track, RejectsAPeakOnTheSearchBorder) {
     }
     // One pixel inside the border it is accepted.
     EXPECT_TRUE(track(textured(), textured(7.0, 0.0), {80.0, 70.0}, {80.0, 70.0}, 10, search, 0.7).accepted);
+    // A peak beyond the window: the parabola through the rising scores at the
+    // border is held to half a pixel past it.
+    const TrackResult beyond = track(textured(), textured(9.0, 0.0), {80.0, 70.0}, {80.0, 70.0}, 10, search, 0.7);
+    EXPECT_FALSE(beyond.accepted);
+    EXPECT_EQ(beyond.position.x, 80.0 + search + 0.5);
+}
+
+TEST(Track, AmbiguityCountsOnlyScoresOutsideTheFiveByFiveBlock) {
+    // Broad features still correlate highly a few pixels away from the peak.
+    // Of two identical frames, the runner-up is the best score at Chebyshev
+    // distance 3 or more, and the peak must lead it by more than 0.025.
+    const struct {
+        double featureSize;
+        bool accepted;
+        const char* what;
+    } cases[] = {
+        {19.0, true, "0.985 at distance 2 is ignored; 0.968 at distance 3 trails by 0.032"},
+        {28.0, false, "0.980 at distance 3 trails by only 0.020 (0.968 from distance 4 on)"},
+    };
+    for (const auto& c : cases) {
+        const GrayImage image = makeImage(200, 200, [&](double x, double y) {
+            return texture(x * 9.0 / c.featureSize, y * 9.0 / c.featureSize);
+        });
+        const TrackResult r = track(image, image, {100.0, 100.0}, {100.0, 100.0}, 10, 6, 0.7);
+        EXPECT_NEAR(r.confidence, 1.0, 1e-12) << c.what;
+        EXPECT_EQ(r.accepted, c.accepted) << c.what;
+    }
+}
+
+TEST(Track, PatchIsSampledOnASparseLattice) {
+    // The current frame equals the reference on the patch lattice only and is
+    // noise everywhere else, so only the exact lattice scores a perfect match.
+    // The control radius samples a denser or wider lattice and sees the noise.
+    const struct {
+        int32_t patchRadius;  // as asked
+        int32_t radius, step;  // as sampled
+        int32_t control;
+    } cases[] = {{2, 3, 1, 4}, {14, 14, 2, 15}, {100, 40, 8, 39}};
+    const Point at{150.0, 150.0};
+    const GrayImage reference = makeImage(300, 300, [](double x, double y) { return texture(x, y); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "patch radius " << c.patchRadius);
+        const auto onLattice = [&](double offset) {
+            const int32_t d = static_cast<int32_t>(offset);
+            return std::abs(d) <= c.radius && (d + c.radius) % c.step == 0;
+        };
+        const GrayImage current = makeImage(300, 300, [&](double x, double y) {
+            if (onLattice(x - at.x) && onLattice(y - at.y)) return texture(x, y);
+            return 5.0 * testing::latticeValue(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        });
+        EXPECT_NEAR(track(reference, current, at, at, c.patchRadius, 2, 0.7).confidence, 1.0, 1e-12);
+        EXPECT_LT(track(reference, current, at, at, c.control, 2, 0.7).confidence, 0.99);
+    }
+}
+
+TEST(Track, FaintTextureStillTracks) {
+    // Grey levels varying by about 1e-4 around 0.5 still carry a template.
+    const auto faint = [](double shiftX, double shiftY) {
+        return makeImage(160, 140, [=](double x, double y) { return 0.5 + 1e-4 * texture(x - shiftX, y - shiftY); });
+    };
+    const TrackResult r = track(faint(0.0, 0.0), faint(3.0, -2.0), {80.0, 70.0}, {80.0, 70.0}, 10, 20, 0.7);
+    EXPECT_TRUE(r.accepted);
+    EXPECT_GT(r.confidence, 0.999);
+    EXPECT_NEAR(r.position.x, 83.0, 0.5);
+    EXPECT_NEAR(r.position.y, 68.0, 0.5);
 }
 
 TEST(Track, RejectsARepeatingPattern) {

@@ -29,6 +29,9 @@ json listParams(const std::string& arguments) {
     return json::parse(out, nullptr, false);
 }
 
+// A missing field reads as null, so it fails the comparison instead of the test.
+json field(const json& o, const char* name) { return o.is_object() && o.contains(name) ? o.at(name) : json(); }
+
 // At creation with the default modes these controls are greyed out.
 const std::set<std::string> disabledByDefault = {
     "duration", "interval", "smokeLife", "flashMs", "intervalMs", "start", "shots", "historyLayers", "captureFps",
@@ -40,45 +43,45 @@ TEST(ListParams, JsonMatchesTheTableRowByRow) {
         const json list = listParams(std::string("--context ") + context);
         ASSERT_TRUE(list.is_array());
         ASSERT_EQ(list.size(), 130u);
-        EXPECT_EQ(list[0]["name"], "controls");
-        EXPECT_EQ(list[12]["name"], "lookPreset");
-        EXPECT_EQ(list[13]["name"], "applyLookPreset");
-        EXPECT_EQ(list[128]["name"], "center");
-        EXPECT_EQ(list[129]["name"], "rear");
-        EXPECT_EQ(list[128]["value"], json::array({960.0, 540.0}));
+        EXPECT_EQ(field(list.at(0), "name"), "controls");
+        EXPECT_EQ(field(list.at(12), "name"), "lookPreset");
+        EXPECT_EQ(field(list.at(13), "name"), "applyLookPreset");
+        EXPECT_EQ(field(list.at(128), "name"), "center");
+        EXPECT_EQ(field(list.at(129), "name"), "rear");
+        EXPECT_EQ(field(list.at(128), "value"), json::array({960.0, 540.0}));
         for (const ExpectedParam& e : expectedParams) {
             SCOPED_TRACE(e.name);
-            const json& o = list[14 + static_cast<std::size_t>(e.row)];
-            EXPECT_EQ(o["name"], e.name);
-            EXPECT_EQ(o["label"], e.label);
-            EXPECT_EQ(o["hint"], e.hint);
-            EXPECT_EQ(o["parent"], e.parent);
-            EXPECT_EQ(o["animates"], e.animates);
-            EXPECT_EQ(o["keys"], 0);
+            const json& o = list.at(14 + static_cast<std::size_t>(e.row));
+            EXPECT_EQ(field(o, "name"), e.name);
+            EXPECT_EQ(field(o, "label"), e.label);
+            EXPECT_EQ(field(o, "hint"), e.hint);
+            EXPECT_EQ(field(o, "parent"), e.parent);
+            EXPECT_EQ(field(o, "animates"), e.animates);
+            EXPECT_EQ(field(o, "keys"), 0);
             const std::string type = e.type;
             if (type == "OfxParamTypeDouble") {
-                EXPECT_EQ(o["type"], "double");
-                EXPECT_EQ(o["default"].get<double>(), e.defaultValue);
-                EXPECT_EQ(o["value"].get<double>(), e.defaultValue);
-                EXPECT_EQ(o["min"].get<double>(), e.minimum);
-                EXPECT_EQ(o["max"].get<double>(), e.maximum);
-                EXPECT_EQ(o["displayMin"].get<double>(), e.displayMinimum);
-                EXPECT_EQ(o["displayMax"].get<double>(), e.displayMaximum);
-                EXPECT_EQ(o["increment"].get<double>(), e.increment);
-                EXPECT_EQ(o["digits"], e.digits);
+                EXPECT_EQ(field(o, "type"), "double");
+                EXPECT_EQ(field(o, "default").get<double>(), e.defaultValue);
+                EXPECT_EQ(field(o, "value").get<double>(), e.defaultValue);
+                EXPECT_EQ(field(o, "min").get<double>(), e.minimum);
+                EXPECT_EQ(field(o, "max").get<double>(), e.maximum);
+                EXPECT_EQ(field(o, "displayMin").get<double>(), e.displayMinimum);
+                EXPECT_EQ(field(o, "displayMax").get<double>(), e.displayMaximum);
+                EXPECT_EQ(field(o, "increment").get<double>(), e.increment);
+                EXPECT_EQ(field(o, "digits"), e.digits);
             } else if (type == "OfxParamTypeBoolean") {
-                EXPECT_EQ(o["type"], "boolean");
-                EXPECT_EQ(o["default"], e.defaultValue != 0.0);
+                EXPECT_EQ(field(o, "type"), "boolean");
+                EXPECT_EQ(field(o, "default"), e.defaultValue != 0.0);
                 EXPECT_FALSE(o.contains("options"));
             } else {
-                EXPECT_EQ(o["type"], "choice");
-                EXPECT_EQ(o["default"], static_cast<int>(e.defaultValue));
+                EXPECT_EQ(field(o, "type"), "choice");
+                EXPECT_EQ(field(o, "default"), static_cast<int>(e.defaultValue));
                 json options = json::array();
                 for (const char* option : e.options) options.push_back(option);
-                EXPECT_EQ(o["options"], options);
+                EXPECT_EQ(field(o, "options"), options);
             }
             const bool trackingOff = std::string(e.name) == "tracking" && std::string(context) == "generator";
-            EXPECT_EQ(o["enabled"], !(disabledByDefault.count(e.name) || trackingOff));
+            EXPECT_EQ(field(o, "enabled"), !(disabledByDefault.count(e.name) || trackingOff));
         }
     }
 }
@@ -87,7 +90,9 @@ TEST(ListParams, PresetAppliedFromTheCommandLine) {
     const json list = listParams("--preset 8");
     ASSERT_TRUE(list.is_array());
     std::map<std::string, json> values;
-    for (const json& o : list) values[o["name"]] = o["value"];
+    for (const json& o : list) {
+        if (o.contains("value")) values[o.at("name").get<std::string>()] = o.at("value");
+    }
     EXPECT_EQ(values["model"], 7);
     EXPECT_EQ(values["sparkSize"], 0.35);
     EXPECT_EQ(values["size"], 240.0);
@@ -96,8 +101,8 @@ TEST(ListParams, PresetAppliedFromTheCommandLine) {
 TEST(ListParams, HostWithoutTemporalAccessDisablesTracking) {
     const json list = listParams("--no-temporal --context filter");
     ASSERT_TRUE(list.is_array());
-    EXPECT_EQ(list[14 + 25]["name"], "tracking");
-    EXPECT_EQ(list[14 + 25]["enabled"], false);
+    EXPECT_EQ(field(list.at(14 + 25), "name"), "tracking");
+    EXPECT_EQ(field(list.at(14 + 25), "enabled"), false);
 }
 
 }  // namespace
