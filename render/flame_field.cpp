@@ -82,8 +82,13 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double wy = 9.3 * y;
     const double wz = 9.3 * z;
     const double nb = fbm(wx + 17.0, wy - 7.0, wz + 3.0, shotHash + 403u);
-    const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
     const double yw = y + (nb - 0.5) * warp - roll * std::sin(8.0 * u - 3.5 * flow);
+    // The same rejection with the lateral warp known and only the depth warp still bounded.
+    const double zNear = std::max(std::abs(z) - (0.5 * std::abs(warp) + std::abs(roll)), 0.0);
+    if (std::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
+        return {};
+    }
+    const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
     const double zw = z + (nc - 0.5) * warp - roll * std::cos(6.0 * u - 2.7 * flow + 0.8);
 
     const double d = std::hypot(yw, zw);
