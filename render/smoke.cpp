@@ -35,6 +35,15 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
     if (x < smokeBounds.min.x || y < smokeBounds.min.y || z < smokeBounds.min.z || x > smokeBounds.max.x ||
         y > smokeBounds.max.y || z > smokeBounds.max.z)
         return 0.0;
+    // Nor can any puff reach a point outside every puff's reach.
+    bool reached = false;
+    for (const Box3D& box : puffReach) {
+        if (!(x < box.min.x || y < box.min.y || z < box.min.z || x > box.max.x || y > box.max.y || z > box.max.z)) {
+            reached = true;
+            break;
+        }
+    }
+    if (!reached) return 0.0;
 
     const double t = smokeAge;
     const double c = -0.028 * settings.smokeCurl;
