@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "model/scalar.h"
+#include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
 #include "render/instant_renderer.h"
 #include "render/noise.h"
@@ -120,7 +121,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
     const double cw2 = cw * cw;
-    const double coreG = cw2 > 0.0 ? std::exp(-(d * d) / cw2) : 0.0;
+    const double coreG = cw2 > 0.0 ? expOrZero(-(d * d) / cw2) : 0.0;
     const double core =
         (1.0 - smoothstep((f - 0.2) / 0.62)) * std::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
 
@@ -139,7 +140,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
                 const double r = jet.width * xj;
                 const double ey = yw - jet.angleCos * r;
                 const double ez = zw - jet.angleSin * r;
-                const double gj = std::exp(-(ey * ey + ez * ez) / w2);
+                const double gj = expOrZero(-(ey * ey + ez * ez) / w2);
                 jetGauss[static_cast<std::size_t>(j)] = gj;
                 jetsActive = jetsActive || gj > 0.0;
             }
@@ -169,7 +170,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
 
     // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.
     const double sheetArg = (rx - 0.49) / (0.045 + 0.035 * (1.0 - st.filaments));
-    const double sheet = std::exp(-(sheetArg * sheetArg));
+    const double sheet = expOrZero(-(sheetArg * sheetArg));
     const double band = 0.2 * smoothstep((rx - 0.37) / 0.11) * (1.0 - smoothstep((rx - 0.62) / 0.12));
 
     const double hot = noise(7.3 * (xa - 0.24 * flow), 12.7 * yw, 12.7 * zw, shotHash + 431u);
