@@ -40,6 +40,12 @@ Dd split(double a) {
     return {hi, a - hi};
 }
 
+Dd twoSquare(double a) {
+    const double p = a * a;
+    const Dd as = split(a);
+    return {p, ((as.hi * as.hi - p) + 2.0 * as.hi * as.lo) + as.lo * as.lo};
+}
+
 Dd twoProd(double a, double b) {
     const double p = a * b;
     const Dd as = split(a);
@@ -212,12 +218,14 @@ Dd logDd(double x) {
     const double zl = z - zh;
     const Dd r = twoSum(zh * invc - 1.0, zl * invc);
 
-    Dd acc = twoSum(kd * t::ln2Hi, t::logTable[3 * i + 1]);
+    // Each sum adds a term no larger in exponent than the running total
+    // (|log c| >= 0.0039 > |r| outside the subinterval where c = 1).
+    Dd acc = fastTwoSum(kd * t::ln2Hi, t::logTable[3 * i + 1]);
     double lo = acc.lo + kd * t::ln2Lo + t::logTable[3 * i + 2];
-    acc = twoSum(acc.hi, r.hi);
+    acc = fastTwoSum(acc.hi, r.hi);
     lo += acc.lo + r.lo;
-    const Dd r2 = twoProd(r.hi, r.hi);
-    acc = twoSum(acc.hi, -0.5 * r2.hi);
+    const Dd r2 = twoSquare(r.hi);
+    acc = fastTwoSum(acc.hi, -0.5 * r2.hi);
     lo += acc.lo - 0.5 * r2.lo - r.hi * r.lo;
     // log1p(r) - r + r^2/2; |r| <= 0.0053 so the r^10 term is below 2^-75.
     const double u = r.hi;
@@ -259,9 +267,12 @@ Dd atanRatio(double num, double den) {
         d = twoSum(den, cn.hi);
         d.lo += cn.lo;
     }
-    const double th = n.hi / d.hi;
+    // t = n / d in double-double: a reciprocal quotient, then its residual
+    // divided out; th need not be correctly rounded.
+    const double inv = i == 0 ? 1.0 / den : 1.0 / d.hi;
+    const double th = i == 0 ? u : n.hi * inv;
     const Dd m = twoProd(th, d.hi);
-    const double tl = (((n.hi - m.hi) - m.lo) + n.lo - th * d.lo) / d.hi;
+    const double tl = (((n.hi - m.hi) - m.lo) + n.lo - th * d.lo) * inv;
     const double z = th * th;
     const double poly =
         th * z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * A10)))))))));
@@ -455,10 +466,18 @@ double hypot(double x, double y) {
     const Dd yy = twoProd(ay, ay);
     const Dd sum = fastTwoSum(xx.hi, yy.hi);
     const double lo = sum.lo + xx.lo + yy.lo;
-    double r = __builtin_sqrt(sum.hi);
-    const Dd rr = twoProd(r, r);
-    r = r + (((sum.hi - rr.hi) - rr.lo) + lo) / (2.0 * r);
-    return r * scale;
+    const double r = __builtin_sqrt(sum.hi);
+    const Dd rr = twoSquare(r);
+    const double c = (((sum.hi - rr.hi) - rr.lo) + lo) / (2.0 * r);
+    if (scale < 1.0 && r < 0x1p-422) {
+        // Subnormal result: round r + c once, to multiples of 2^-474
+        // (ulp of 2^-422), which the scaling turns into 2^-1074 exactly.
+        constexpr double bias = 0x1p-422;
+        const double s = bias + r;
+        const double e = (bias - s) + r;
+        return ((s + (e + c)) - bias) * scale;
+    }
+    return (r + c) * scale;
 }
 
 }  // namespace torvane::math

@@ -65,10 +65,10 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     }
 
     // Domain warp by three offset fields, plus the roll-up of the outer plume.
+    // The axial field is only needed past the envelope test, so it waits.
     const double wx = 5.2 * (x - 0.34 * flow);
     const double wy = 9.3 * y;
     const double wz = 9.3 * z;
-    const double na = fbm(wx, wy, wz, shotHash + 402u);
     const double nb = fbm(wx + 17.0, wy - 7.0, wz + 3.0, shotHash + 403u);
     const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
     const double yw = y + (nb - 0.5) * warp - roll * std::sin(8.0 * u - 3.5 * flow);
@@ -112,6 +112,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     }
 
     // Advected reaction texture; the detail levels fade in with the flame's size on screen.
+    const double na = fbm(wx, wy, wz, shotHash + 402u);
     const double xa = x + (na - 0.5) * warp;
     const double sx = (xa - 0.34 * flow) * s.ribbonCompress;
     const double sy = yw * s.ribbonFrequency;

@@ -67,8 +67,11 @@ struct Stats {
         const std::int64_t d = ulpDistance(got, glibc);
         maxGlibc = std::max(maxGlibc, d);
         differing += d != 0;
-        if (std::isfinite(got) && std::isfinite(static_cast<double>(exact)))
+        const double rounded = static_cast<double>(exact);
+        if (std::isfinite(got) && std::isfinite(rounded))
             maxError = std::max(maxError, ulpError(got, exact));
+        else if (ulpDistance(got, rounded) != 0)
+            maxError = inf;  // an overflow, or a NaN, that the exact value does not have
     }
 };
 
@@ -77,11 +80,11 @@ void report(const std::string& name, const Stats& s) {
               << " differ), max error " << s.maxError << " ulp\n";
 }
 
-// Faithful: under 1 ulp from the exact value, at most 1 ulp from glibc
-// (itself within about half an ulp for these functions).
+// Faithful: under 1 ulp from the exact value, and so at most 2 ulps from
+// glibc, whose variants are themselves within 1 ulp.
 void expectAccurate(const std::string& name, const Stats& s) {
     report(name, s);
-    EXPECT_LE(s.maxGlibc, 1) << name;
+    EXPECT_LE(s.maxGlibc, 2) << name;
     EXPECT_LT(s.maxError, 1.0) << name;
 }
 
@@ -225,6 +228,18 @@ TEST(DetMath, HypotMatchesReference) {
                  {"tiny", LogUniform{-1074, -1000, true}, LogUniform{-1074, -1000, true}}});
 }
 
+// Arguments whose reduction by pi/2 cancels most: 6381956970095103 * 2^797
+// is the double closest to a multiple of pi/2 (61 bits cancel).
+TEST(DetMath, HardestReductions) {
+    const double hard[] = {0x1.6ac5b262ca1ffp+849, 1e22, 0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1,
+                           0x1.921fb54442d18p+1023, 1.79e308};
+    for (double x : hard) {
+        EXPECT_LT(ulpError(m::sin(x), std::sin(static_cast<long double>(x))), 1.0) << x;
+        EXPECT_LT(ulpError(m::cos(x), std::cos(static_cast<long double>(x))), 1.0) << x;
+        EXPECT_LT(ulpError(m::sin(-x), std::sin(-static_cast<long double>(x))), 1.0) << x;
+    }
+}
+
 TEST(DetMath, ExactlyKnownValues) {
     EXPECT_EQ(m::exp(0.0), 1.0);
     EXPECT_EQ(m::exp(-0.0), 1.0);
@@ -245,6 +260,54 @@ TEST(DetMath, ExactlyKnownValues) {
             ASSERT_EQ(m::pow(2.0, double(n)), std::ldexp(1.0, n)) << n;
         }
     }
+}
+
+// Results hashed over fixed arguments: the recorded values were taken on
+// one machine, and any other x86-64 machine must reproduce them bit for bit.
+std::uint64_t splitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// Arguments with magnitudes 2^-20 .. 2^(-20 + span), both signs.
+double fixedArgument(std::uint64_t& state, int span) {
+    const std::uint64_t r = splitMix(state);
+    const std::uint64_t exponent = 1023 - 20 + (r >> 52) % static_cast<std::uint64_t>(span);
+    return std::bit_cast<double>((r & (1ull << 63)) | (exponent << 52) | (r & ((1ull << 52) - 1)));
+}
+
+template <class F>
+std::uint64_t resultHash(F f) {
+    std::uint64_t state = 42;
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int i = 0; i < 20000; ++i) {
+        h ^= std::bit_cast<std::uint64_t>(f(state));
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+TEST(DetMath, SameBitsOnEveryMachine) {
+    const auto u = [](double (*fn)(double), int span) {
+        return resultHash([fn, span](std::uint64_t& st) { return fn(fixedArgument(st, span)); });
+    };
+    const auto b = [](double (*fn)(double, double), int span) {
+        return resultHash([fn, span](std::uint64_t& st) {
+            const double x = fixedArgument(st, span);
+            return fn(x, fixedArgument(st, span));
+        });
+    };
+    const auto absPow = [](double x, double y) { return m::pow(std::fabs(x), y); };
+    const std::uint64_t hashes[] = {u(m::exp, 30), u(m::exp2, 31), u(m::expm1, 30), u(m::sin, 80), u(m::cos, 80),
+                                    b(absPow, 25), b(m::atan2, 60), b(m::hypot, 60)};
+    const std::uint64_t recorded[] = {0x58c677f32e27f703ull, 0xd72e303ba7430e3eull, 0x525c5444033c0e2bull,
+                                      0x8031272818037bb0ull, 0xf0dd38e7b2c4425eull, 0x895dac7944b25161ull,
+                                      0x94ac54d97054b02cull, 0x00914dee4c7bfcc9ull};
+    const char* names[] = {"exp", "exp2", "expm1", "sin", "cos", "pow", "atan2", "hypot"};
+    for (std::size_t i = 0; i < std::size(hashes); ++i)
+        EXPECT_EQ(hashes[i], recorded[i]) << names[i] << " now hashes to 0x" << std::hex << hashes[i];
 }
 
 bool sameBits(double a, double b) {
