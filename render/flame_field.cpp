@@ -27,7 +27,19 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
         return {};
     }
     // The rounded-tongue flame of the image-plane sampler, at a true 3D point.
-    const FlameTerms terms = flameTerms(x, y, z, flameConstants, tongueSet(x, flameConstants));
+    const FlameShape& shape = flameConstants;
+    // No tongue reaches beyond its largest radius (0.046) times the largest
+    // turbulence gain (1.3), plus its largest spread, its roll-up wobble
+    // (|q| x |(1, 0.65)| <= 0.0537 x rollup) and the axis wander (<= amp / sqrt 2).
+    // Further out every tongue term is exactly zero, so the set is not built.
+    double spread = 0.0;
+    for (const FlameShape::TongueSeed& seed : shape.tongues) {
+        spread = std::max(spread, seed.spread);
+    }
+    const double wander = 0.7072 * std::abs((0.04 * x + 0.007) * settings.turbulence);
+    const double tongueReach = (0.0598 + spread + 0.0537 * std::abs(settings.rollup) + wander) * (1.0 + 1e-9);
+    const TongueSet tongues = std::hypot(y, z) > tongueReach ? TongueSet{} : tongueSet(x, shape);
+    const FlameTerms terms = flameTerms(x, y, z, shape, tongues);
     return {terms.density * settings.flameDensity, terms.core, terms.base};
 }
 
@@ -70,8 +82,13 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double wy = 9.3 * y;
     const double wz = 9.3 * z;
     const double nb = fbm(wx + 17.0, wy - 7.0, wz + 3.0, shotHash + 403u);
-    const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
     const double yw = y + (nb - 0.5) * warp - roll * std::sin(8.0 * u - 3.5 * flow);
+    // The same rejection with the lateral warp known and only the depth warp still bounded.
+    const double zNear = std::max(std::abs(z) - (0.5 * std::abs(warp) + std::abs(roll)), 0.0);
+    if (std::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
+        return {};
+    }
+    const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
     const double zw = z + (nc - 0.5) * warp - roll * std::cos(6.0 * u - 2.7 * flow + 0.8);
 
     const double d = std::hypot(yw, zw);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "model/event.h"
 #include "model/settings.h"
@@ -176,6 +177,37 @@ TEST(FlameField, LateRootDetachesFromTheMuzzle) {
     }
     EXPECT_GT(earlyRoot, 0.0);
     EXPECT_GT(crossSection(late, 0.75 * growth, 0.3, true), 0.0);
+}
+
+// Far from the axis the classic field leaves out the tongues, which cannot
+// reach there: the result is the same as with every tongue evaluated, also
+// just outside the tongues' outermost edge.
+TEST(FlameField, ClassicFieldLeavesOutOnlyTonguesThatCannotReach) {
+    for (const double rollup : {0.0, 2.0}) {
+        for (const double turbulence : {0.0, 1.0}) {
+            Settings settings = styled(0);
+            settings.rollup = rollup;
+            settings.turbulence = turbulence;
+            const InstantRenderer shot(settings, shotAt(0.4));
+            const double growth = Probe{shot}.spatial()->growth;
+            for (int i = 1; i <= 6; ++i) {
+                const double x = 0.14 * growth * i;
+                for (int a = 0; a < 48; ++a) {
+                    const double angle = 2.0 * std::numbers::pi * a / 48.0;
+                    for (int k = 0; k < 100; ++k) {
+                        const double r = 0.1 + 0.003 * k;
+                        const double y = r * std::cos(angle), z = r * std::sin(angle);
+                        const FlameSample got = Probe{shot}.flameField3D(x, y, z);
+                        const FlameSample all = Probe{shot}.classicTermsWithEveryTongue(x, y, z);
+                        ASSERT_EQ(got.density, all.density) << rollup << " " << turbulence << " " << x << " " << y
+                                                            << " " << z;
+                        ASSERT_EQ(got.core, all.core);
+                        ASSERT_EQ(got.heatOrBase, all.heatOrBase);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(FlameField, DensityScalesWithFlameDensity) {

@@ -32,6 +32,12 @@ struct InstantRendererProbe {
     Pixel sample3D(double x, double y) const { return shot.sample3D(x, y); }
     FlameSample flameField3D(double x, double y, double z) const { return shot.flameField3D(x, y, z); }
     FlameSample turbulentFlame(double x, double y, double z) const { return shot.turbulentFlame(x, y, z); }
+    // The classic field's terms with the whole tongue set of axial position x.
+    FlameSample classicTermsWithEveryTongue(double x, double y, double z) const {
+        const InstantRenderer::FlameTerms t =
+            shot.flameTerms(x, y, z, shot.flameConstants, shot.tongueSet(x, shot.flameConstants));
+        return {t.density * shot.settings.flameDensity, t.core, t.base};
+    }
     // The shot's seven flame tongues at axial position d, flash lengths.
     auto tongueSet(double d) const { return shot.tongueSet(d, shot.flameConstants); }
 
