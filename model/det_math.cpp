@@ -70,22 +70,43 @@ constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3
                  C5 = 1.0 / 479001600, C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000,
                  C8 = -1.0 / 6402373705728000;
 
-// sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x.
-double kernelSin(double x, double y) {
-    const double z = x * x;
-    const double v = z * x;
-    const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
-    return x - ((z * (0.5 * y - v * r) - y) - v * S1);
+// x = hi + lo with hi holding the leading 16 bits, so hi^3 (48 bits) and
+// hi^3 times a 5-bit constant are exact products.
+Dd splitHigh16(double x) {
+    const double hi = asDouble(asBits(x) & ~((1ull << 37) - 1));
+    return {hi, x - hi};
 }
 
-// cos(x + y) for |x| <= pi/4: 1 - x^2/2 is formed with its rounding error
-// carried, so the result stays within half an ulp or so.
+constexpr double S1Hi = -0x1.5p-3;     // -21/128, 5 bits
+constexpr double S1Lo = -1.0 / 384.0;  // -1/6 - S1Hi
+
+// sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x. The x^3/6 term,
+// up to a tenth of the result, is formed almost exactly so that only the
+// final addition rounds noticeably.
+double kernelSin(double x, double y) {
+    const Dd xs = splitHigh16(x);
+    const double h2 = xs.hi * xs.hi;
+    const double h3 = h2 * xs.hi;
+    const double cubeLo = xs.lo * (3.0 * h2 + xs.lo * (3.0 * xs.hi + xs.lo));  // x^3 - h3
+    const double cHi = h3 * S1Hi;
+    const double cLo = h3 * S1Lo + cubeLo * S1;
+    const double z = x * x;
+    const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
+    const Dd s = fastTwoSum(x, cHi);
+    return s.hi + (s.lo + (cLo + (z * x * z * r + y * (1.0 - 0.5 * z))));
+}
+
+// cos(x + y) for |x| <= pi/4: 1 - x^2/2 is formed with the rounding errors
+// of x^2 and of the subtraction carried, so the result stays close to half
+// an ulp.
 double kernelCos(double x, double y) {
+    const Dd xs = splitHigh16(x);
+    const double hz = 0.5 * (xs.hi * xs.hi);            // exact
+    const double hzLo = 0.5 * xs.lo * (2.0 * xs.hi + xs.lo);  // x^2/2 - hz
     const double z = x * x;
     const double r = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * C8)))))));
-    const double hz = 0.5 * z;
     const double w = 1.0 - hz;
-    return w + (((1.0 - w) - hz) + (z * r - x * y));
+    return w + ((((1.0 - w) - hz) - hzLo) + (z * r - x * y));
 }
 
 // The 64 bits of 2/pi with weights 2^-(p+1) .. 2^-(p+64); bits above the
@@ -248,34 +269,44 @@ int integerKind(double y) {
 // ---------------------------------------------------------------- atan2
 
 constexpr double A1 = -1.0 / 3, A2 = 1.0 / 5, A3 = -1.0 / 7, A4 = 1.0 / 9, A5 = -1.0 / 11, A6 = 1.0 / 13,
-                 A7 = -1.0 / 15, A8 = 1.0 / 17, A9 = -1.0 / 19, A10 = 1.0 / 21;
+                 A7 = -1.0 / 15, A8 = 1.0 / 17, A9 = -1.0 / 19, A10 = 1.0 / 21, A11 = -1.0 / 23, A12 = 1.0 / 25;
+
+// x = hi + lo with the three lowest significand bits in lo.
+Dd splitLow3(double x) {
+    const double hi = asDouble(asBits(x) & ~std::uint64_t{7});
+    return {hi, x - hi};
+}
 
 // atan(num/den) for 0 < num <= den, den in [1, 2).
 // atan(num/den) = atan(c) + atan(t), t = (num - c den)/(den + c num),
 // c = i/8 nearest to num/den (0 below 3/16); t is formed in double-double.
 Dd atanRatio(double num, double den) {
-    const double u = num / den;
+    const double invDen = 1.0 / den;
+    const double u = num * invDen;
     int i = static_cast<int>(u * 8.0 + 0.5);
     if (i == 1) i = 0;
     Dd n{num, 0.0};
     Dd d{den, 0.0};
+    double inv = invDen;
     if (i != 0) {
+        // c has at most 3 significant bits, so c times a 50-bit head and
+        // c times the 3-bit tail are both exact.
         const double c = i * 0.125;
-        const Dd cd = twoProd(c, den);
-        n = twoSum(num - cd.hi, -cd.lo);  // num - cd.hi is exact: they are within 25%
-        const Dd cn = twoProd(c, num);
-        d = twoSum(den, cn.hi);
-        d.lo += cn.lo;
+        const Dd ds = splitLow3(den);
+        n = twoSum(num - c * ds.hi, -c * ds.lo);  // num - c ds.hi is exact: they are within 30%
+        const Dd ns = splitLow3(num);
+        d = twoSum(den, c * ns.hi);
+        d.lo += c * ns.lo;
+        inv = 1.0 / d.hi;
     }
     // t = n / d in double-double: a reciprocal quotient, then its residual
     // divided out; th need not be correctly rounded.
-    const double inv = i == 0 ? 1.0 / den : 1.0 / d.hi;
-    const double th = i == 0 ? u : n.hi * inv;
+    const double th = n.hi * inv;
     const Dd m = twoProd(th, d.hi);
     const double tl = (((n.hi - m.hi) - m.lo) + n.lo - th * d.lo) * inv;
     const double z = th * th;
     const double poly =
-        th * z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * A10)))))))));
+        th * z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * (A10 + z * (A11 + z * A12)))))))))));
     Dd s = fastTwoSum(t::atanTable[2 * i], th);
     s.lo += tl + t::atanTable[2 * i + 1] + poly;
     return s;

@@ -4,6 +4,8 @@
 // so their last bit depends on the CPU. These are built from + - * / and
 // sqrt alone (no FMA, no long double), with constant tables, and stay within
 // about half an ulp of the exact value. Same names and signatures as <cmath>.
+// The bits hold only while the compiler neither contracts a * b + c into an
+// FMA nor reassociates: the build's -ffp-contract=off -fno-fast-math.
 #include <bit>
 #include <cstdint>
 

@@ -1,8 +1,123 @@
 #include "ofx/render.h"
 
+#include <cmath>
+#include <memory>
+
+#include "compositor/renderer.h"
+#include "ofx/guides.h"
+#include "ofx/host_calls.h"
+#include "ofx/host_suites.h"
+#include "ofx/image.h"
+#include "ofx/render_workers.h"
+#include "ofx/settings_reader.h"
+#include "ofx/status.h"
+#include "ofx/tracking_step.h"
+
 namespace torvane {
 
-// Frames are not produced yet: the host is told plainly that this render failed.
-OfxStatus render(OfxImageEffectHandle, OfxPropertySetHandle) { return kOfxStatFailed; }
+namespace {
+
+bool usableRate(double rate) { return std::isfinite(rate) && rate >= 1.0; }
+
+// The host's frame rate: the output clip's, else the effect's, else the
+// user's fallback rate.
+double hostFrameRate(OfxImageEffectHandle effect, const Instance& instance, double fallback) {
+    OfxPropertySetHandle clip = nullptr;
+    require(effects->clipGetPropertySet(instance.outputClip, &clip));
+    double rate = 0.0;
+    if (props->propGetDouble(clip, "OfxImageEffectPropFrameRate", 0, &rate) != kOfxStatOK || !usableRate(rate)) {
+        rate = 0.0;
+        if (props->propGetDouble(properties(effect), "OfxImageEffectPropFrameRate", 0, &rate) != kOfxStatOK)
+            rate = 0.0;
+    }
+    return usableRate(rate) ? rate : fallback;
+}
+
+// The project frame in canonical units: the host's when it reports a usable
+// one, else the output image's own bounds.
+void projectFrame(OfxImageEffectHandle effect, const Image& output, double pixelAspect, double renderScaleX,
+                  double renderScaleY, Settings& frame) {
+    const OfxRectI& b = output.bounds;
+    frame.projectExtent = {(static_cast<double>(b.x2) - b.x1) * pixelAspect / renderScaleX,
+                           (static_cast<double>(b.y2) - b.y1) / renderScaleY};
+    frame.projectOffset = {b.x1 * pixelAspect / renderScaleX, b.y1 / renderScaleY};
+    const OfxPropertySetHandle set = properties(effect);
+    double extent[2] = {0.0, 0.0};
+    if (props->propGetDoubleN(set, "OfxImageEffectPropProjectExtent", 2, extent) == kOfxStatOK &&
+        std::isfinite(extent[0]) && std::isfinite(extent[1]) && extent[0] > 0.0 && extent[1] > 0.0)
+        frame.projectExtent = {extent[0], extent[1]};
+    double offset[2] = {0.0, 0.0};
+    if (props->propGetDoubleN(set, "OfxImageEffectPropProjectOffset", 2, offset) == kOfxStatOK &&
+        std::isfinite(offset[0]) && std::isfinite(offset[1]))
+        frame.projectOffset = {offset[0], offset[1]};
+}
+
+}  // namespace
+
+OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
+    const Instance& inst = instance(effect);
+
+    double time = 0.0;
+    require(props->propGetDouble(inArgs, "OfxPropTime", 0, &time));
+    if (!std::isfinite(time)) throw Status{kOfxStatErrValue};
+
+    Settings frame = settings(inst, time);
+
+    double scale[2] = {0.0, 0.0};
+    require(props->propGetDoubleN(inArgs, "OfxImageEffectPropRenderScale", 2, scale));
+    if (!(std::isfinite(scale[0]) && scale[0] > 0.0 && std::isfinite(scale[1]) && scale[1] > 0.0))
+        throw Status{kOfxStatErrValue};
+    const double renderScaleX = scale[0], renderScaleY = scale[1];
+
+    int window[4] = {0, 0, 0, 0};
+    require(props->propGetIntN(inArgs, "OfxImageEffectPropRenderWindow", 4, window));
+
+    const Image output(inst.outputClip, time, false);
+
+    double pixelAspect = 1.0;
+    props->propGetDouble(output.handle, "OfxImagePropPixelAspectRatio", 0, &pixelAspect);
+    if (!(std::isfinite(pixelAspect) && pixelAspect > 0.0)) throw Status{kOfxStatErrValue};
+
+    std::unique_ptr<Image> source;
+    if (connected(inst.sourceClip)) source = std::make_unique<Image>(inst.sourceClip, time, false);
+
+    frame.hostFrameRate = hostFrameRate(effect, inst, frame.fpsOverride);
+    frame.pixelFootprint = std::max(1.0 / renderScaleY, pixelAspect / renderScaleX);
+    projectFrame(effect, output, pixelAspect, renderScaleX, renderScaleY, frame);
+
+    const Settings untracked = frame;
+    const int32_t trackingStatus =
+        trackingStep(effect, inst, time, frame, source.get(), renderScaleX, renderScaleY, pixelAspect);
+
+    // Every other time the compositor evaluates for this frame gets the same
+    // frame facts and the same tracking correction.
+    const auto settingsAt = [&](double t) {
+        Settings s = settings(inst, t);
+        s.hostFrameRate = frame.hostFrameRate;
+        s.pixelFootprint = frame.pixelFootprint;
+        s.projectExtent = frame.projectExtent;
+        s.projectOffset = frame.projectOffset;
+        s.center.x += frame.center.x - untracked.center.x;
+        s.center.y += frame.center.y - untracked.center.y;
+        s.rotation += frame.rotation - untracked.rotation;
+        s.rotationZ += frame.rotationZ - untracked.rotationZ;
+        s.size *= frame.size / untracked.size;
+        return s;
+    };
+    const Renderer renderer(frame, time, settingsAt);
+    const Guides guides = prepareGuides(frame, trackingStatus);
+
+    FrameWork work{.window = OfxRectI{window[0], window[1], window[2], window[3]},
+                   .output = output,
+                   .effect = effect,
+                   .pixelAspect = pixelAspect,
+                   .renderScaleX = renderScaleX,
+                   .renderScaleY = renderScaleY,
+                   .renderer = renderer,
+                   .settings = frame,
+                   .source = source.get(),
+                   .guides = guides};
+    return runWorkers(work);
+}
 
 }  // namespace torvane

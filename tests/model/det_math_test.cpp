@@ -303,8 +303,8 @@ TEST(DetMath, SameBitsOnEveryMachine) {
     const std::uint64_t hashes[] = {u(m::exp, 30), u(m::exp2, 31), u(m::expm1, 30), u(m::sin, 80), u(m::cos, 80),
                                     b(absPow, 25), b(m::atan2, 60), b(m::hypot, 60)};
     const std::uint64_t recorded[] = {0x58c677f32e27f703ull, 0xd72e303ba7430e3eull, 0x525c5444033c0e2bull,
-                                      0x8031272818037bb0ull, 0xf0dd38e7b2c4425eull, 0x895dac7944b25161ull,
-                                      0x94ac54d97054b02cull, 0x00914dee4c7bfcc9ull};
+                                      0x0d05b7a80a8cad5cull, 0x105532807e531d4cull, 0x895dac7944b25161ull,
+                                      0x570f51063a78f140ull, 0x00914dee4c7bfcc9ull};
     const char* names[] = {"exp", "exp2", "expm1", "sin", "cos", "pow", "atan2", "hypot"};
     for (std::size_t i = 0; i < std::size(hashes); ++i)
         EXPECT_EQ(hashes[i], recorded[i]) << names[i] << " now hashes to 0x" << std::hex << hashes[i];
@@ -350,6 +350,7 @@ TEST(DetMath, SpecialValues) {
         {"sin(nan)", m::sin(nan), nan},
         {"sin(-tiny)", m::sin(-tiny), -tiny},
         {"cos(-0)", m::cos(-0.0), 1.0},
+        {"cos(1e-30)", m::cos(1e-30), 1.0},
         {"cos(inf)", m::cos(inf), nan},
         {"cos(nan)", m::cos(nan), nan},
         {"pow(nan, 0)", m::pow(nan, 0.0), 1.0},
@@ -387,6 +388,16 @@ TEST(DetMath, SpecialValues) {
         {"pow(-1, 2^52 + 1)", m::pow(-1.0, 0x1p52 + 1.0), -1.0},
         {"pow(tiny, 0.5)", m::pow(tiny, 0.5), 0x1p-537},
         {"pow(big, 2)", m::pow(big, 2.0), inf},
+        {"pow(+0, -inf)", m::pow(0.0, -inf), inf},
+        {"pow(-0, -inf)", m::pow(-0.0, -inf), inf},
+        {"pow(-0, inf)", m::pow(-0.0, inf), 0.0},
+        {"pow(2, -1074)", m::pow(2.0, -1074.0), tiny},
+        {"pow(2, -1075)", m::pow(2.0, -1075.0), 0.0},
+        {"pow(2, 1024)", m::pow(2.0, 1024.0), inf},
+        {"pow(0.1, 1)", m::pow(0.1, 1.0), 0.1},
+        {"pow(-3.7, 1)", m::pow(-3.7, 1.0), -3.7},
+        {"pow(-3.7, -1)", m::pow(-3.7, -1.0), 1 / -3.7},
+        {"pow(1 + 2^-52, 2^62)", m::pow(1.0 + 0x1p-52, 0x1p62), inf},
         {"pow(big, -1)", m::pow(big, -1.0), 0x1p-1024},
         {"atan2(+0, +0)", m::atan2(0.0, 0.0), 0.0},
         {"atan2(-0, +0)", m::atan2(-0.0, 0.0), -0.0},
@@ -409,6 +420,9 @@ TEST(DetMath, SpecialValues) {
         {"atan2(nan, 1)", m::atan2(nan, 1.0), nan},
         {"atan2(tiny, big)", m::atan2(tiny, big), 0.0},
         {"atan2(-tiny, -big)", m::atan2(-tiny, -big), -pi},
+        {"atan2(tiny, tiny)", m::atan2(tiny, tiny), pi / 4},
+        {"atan2(big, -big)", m::atan2(big, -big), 3 * pi / 4},
+        {"hypot(big, 1)", m::hypot(big, 1.0), big},
         {"hypot(inf, nan)", m::hypot(inf, nan), inf},
         {"hypot(nan, -inf)", m::hypot(nan, -inf), inf},
         {"hypot(nan, 1)", m::hypot(nan, 1.0), nan},

@@ -109,14 +109,14 @@ TEST(Entry, HostsWithoutOptionalFeaturesLoad) {
     }
 }
 
-TEST(Entry, RenderAnswersAPlainFailureForNow) {
+TEST(Entry, RenderWithoutARenderScaleFails) {
     TestHost host;
     ASSERT_EQ(host.load(), kOfxStatOK);
     auto descriptor = host.describe("OfxImageEffectContextFilter");
     auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter");
     PropertySet in;
     in.set("OfxPropTime", {0.0});
-    EXPECT_EQ(host.action("OfxImageEffectActionRender", instance.get(), &in), kOfxStatFailed);
+    EXPECT_NE(host.action("OfxImageEffectActionRender", instance.get(), &in), kOfxStatOK);
     EXPECT_EQ(host.destroy(*instance), kOfxStatOK);
 }
 

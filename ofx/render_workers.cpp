@@ -1,0 +1,139 @@
+#include "ofx/render_workers.h"
+
+#include <cstring>
+#include <new>
+
+#include "compositor/renderer.h"
+#include "model/settings.h"
+#include "ofx/host_suites.h"
+#include "ofx/status.h"
+#include "tracking/pixel_buffer.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int32_t kComposite = 0;
+constexpr int32_t kElement = 1;
+
+bool stopped(FrameWork& work) {
+    if (work.failure.load() != kOfxStatOK) return true;
+    return effects->abort && effects->abort(work.effect) != 0;
+}
+
+// The composite background: the source pixel warmed by the light spill.
+Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t column, int32_t row, double cx,
+                 double cy) {
+    Pixel back;
+    if (work.source && work.source->contains(column, row)) back = readPixel(source, column, row);
+    const double light = work.renderer.illumination(cx, cy);
+    back.r *= static_cast<float>(1.0 + light);
+    back.g *= static_cast<float>(1.0 + 0.55 * light);
+    back.b *= static_cast<float>(1.0 + 0.16 * light);
+    return back;
+}
+
+template <class T>
+void store(unsigned char* address, const Pixel& pixel) {
+    const T stored[4] = {storedComponent<T>(pixel.r), storedComponent<T>(pixel.g), storedComponent<T>(pixel.b),
+                         storedComponent<T>(pixel.a)};
+    std::memcpy(address, stored, sizeof stored);
+}
+
+template <class T>
+void renderRowsAs(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
+    const OfxRectI& bounds = work.output.bounds;
+    const int32_t rowBegin = std::max(work.window.y1, bounds.y1), rowEnd = std::min(work.window.y2, bounds.y2);
+    const int32_t columnBegin = std::max(work.window.x1, bounds.x1);
+    const int32_t columnEnd = std::min(work.window.x2, bounds.x2);
+    if (threadCount == 0) return;
+    const PixelBuffer source = work.source ? work.source->buffer() : PixelBuffer{};
+    const double pixelWidth = work.pixelAspect / work.renderScaleX;
+    const double pixelHeight = 1.0 / work.renderScaleY;
+    const bool unpremultiply = work.output.unpremultiplied;
+    const int32_t mode = work.settings.output;
+
+    for (int64_t row64 = int64_t{rowBegin} + threadIndex; row64 < rowEnd; row64 += threadCount) {
+        const auto row = static_cast<int32_t>(row64);
+        if (stopped(work)) return;
+        const double cy = (row + 0.5) / work.renderScaleY;
+        for (int32_t column = columnBegin; column < columnEnd; ++column) {
+            if (column != columnBegin && (column - columnBegin) % 16 == 0 && stopped(work)) return;
+            const double cx = (column + 0.5) * work.pixelAspect / work.renderScaleX;
+            const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight);
+            Pixel out;
+            if (mode == kComposite)
+                out = over(flash, background(work, source, column, row, cx, cy));
+            else if (mode == kElement)
+                out = flash;
+            else
+                out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+            drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY,
+                       work.pixelAspect);
+            if (unpremultiply) {
+                if (out.a > 1e-6f) {
+                    out.r /= out.a;
+                    out.g /= out.a;
+                    out.b /= out.a;
+                } else {
+                    out.r = out.g = out.b = 0.0f;
+                }
+            }
+            store<T>(work.output.address(column, row), out);
+        }
+    }
+}
+
+}  // namespace
+
+void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
+    switch (work.output.bytesPerComponent) {
+        case 1:
+            return renderRowsAs<uint8_t>(work, threadIndex, threadCount);
+        case 2:
+            return renderRowsAs<uint16_t>(work, threadIndex, threadCount);
+        default:
+            return renderRowsAs<float>(work, threadIndex, threadCount);
+    }
+}
+
+void threadEntry(unsigned int threadIndex, unsigned int threadCount, void* call) {
+    if (!call) return;
+    auto& work = *static_cast<WorkerCall*>(call);
+    try {
+        work.worker(threadIndex, threadCount);
+    } catch (const std::bad_alloc&) {
+        work.failure.exchange(kOfxStatErrMemory);
+    } catch (...) {
+        work.failure.exchange(kOfxStatFailed);
+    }
+}
+
+uint32_t workerCount(double cpuWorkers, uint32_t cpus) {
+    // cpuWorkers is clamped to [0, 16] by the settings reader; the cap keeps
+    // the conversion defined for any other caller.
+    const uint32_t wanted = cpuWorkers > 0.0 ? static_cast<uint32_t>(std::min(cpuWorkers, 1024.0)) : 8u;
+    return std::max(std::min(wanted, cpus), 1u);
+}
+
+OfxStatus runWorkers(FrameWork& work) {
+    const std::function<void(uint32_t, uint32_t)> worker = [&work](uint32_t index, uint32_t count) {
+        renderRows(work, index, count);
+    };
+    uint32_t count = 1;
+    if (threading && threading->multiThread && threading->multiThreadNumCPUs &&
+        !(threading->multiThreadIsSpawnedThread && threading->multiThreadIsSpawnedThread())) {
+        unsigned int cpus = 1;
+        if (threading->multiThreadNumCPUs(&cpus) != kOfxStatOK) cpus = 1;
+        count = workerCount(work.settings.cpuWorkers, cpus);
+    }
+    if (count == 1) {
+        worker(0, 1);
+    } else {
+        WorkerCall call{worker, work.failure};
+        require(threading->multiThread(threadEntry, count, &call));
+    }
+    return work.failure.load();
+}
+
+}  // namespace torvane

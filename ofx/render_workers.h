@@ -1,0 +1,76 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <type_traits>
+
+#include "model/pixel.h"
+#include "ofx/api/ofx.h"
+#include "ofx/guides.h"
+#include "ofx/image.h"
+
+namespace torvane {
+
+class Renderer;
+struct Settings;
+
+// Everything the row workers of one frame read, held by the render action for
+// the whole dispatch. Only `failure` is written, by atomic exchange.
+struct FrameWork {
+    OfxRectI window{0, 0, 0, 0};
+    const Image& output;
+    std::atomic<int32_t> failure{kOfxStatOK};
+    OfxImageEffectHandle effect = nullptr;  // for the abort query
+    double pixelAspect = 1.0;
+    double renderScaleX = 1.0;
+    double renderScaleY = 1.0;
+    const Renderer& renderer;
+    const Settings& settings;
+    const Image* source = nullptr;  // none when the source is missing or unconnected
+    const Guides& guides;
+};
+
+// Renders rows first + threadIndex, first + threadIndex + threadCount, ... of
+// the part of the render window inside the output image. Stops at the next
+// check (each row and every 16 pixels) once the failure status is set or the
+// host asks to abort.
+void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount);
+
+// What the host's multithread suite passes to threadEntry.
+struct WorkerCall {
+    const std::function<void(uint32_t, uint32_t)>& worker;
+    std::atomic<int32_t>& failure;
+};
+
+// The function handed to the multithread suite: runs the worker for one
+// thread and turns any exception into the failure status, so none reaches
+// the host.
+void threadEntry(unsigned int threadIndex, unsigned int threadCount, void* call);
+
+// Threads for one frame: the integer part of cpuWorkers when it is above 0,
+// else 8, never more than the host's CPUs, at least 1.
+uint32_t workerCount(double cpuWorkers, uint32_t cpus);
+
+// Runs the row workers: on the calling thread when the host has no usable
+// multithread suite, when the render already runs on one of the host's pool
+// threads or when one worker is wanted; otherwise on the host's threads.
+// Returns the failure status; a failing multithread call raises its status.
+OfxStatus runWorkers(FrameWork& work);
+
+// One output component in the depth of T: float as it is; 16 and 8 bits
+// clamped to [0, 1] (non-finite values to 0) and rounded, halves away from 0.
+template <class T>
+T storedComponent(float c) {
+    if constexpr (std::is_same_v<T, float>) {
+        return c;
+    } else {
+        const double v = std::isfinite(c) ? std::clamp(static_cast<double>(c), 0.0, 1.0) : 0.0;
+        return static_cast<T>(std::round(v * std::numeric_limits<T>::max()));
+    }
+}
+
+}  // namespace torvane

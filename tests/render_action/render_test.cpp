@@ -1,0 +1,356 @@
+#if __has_include("host/host.h")
+
+#include <cmath>
+#include <limits>
+
+#include "ofx/render_workers.h"
+#include "tests/render_action/rig.h"
+
+namespace torvane::test {
+namespace {
+
+constexpr Rgba kGrey{0.2f, 0.3f, 0.4f, 1.0f};
+
+Rgba premultipliedOver(const Rgba& top, const Rgba& bottom) {
+    const float k = 1.0f - top[3];
+    return {top[0] + k * bottom[0], top[1] + k * bottom[1], top[2] + k * bottom[2], top[3] + k * bottom[3]};
+}
+
+struct Renders {
+    std::shared_ptr<ImageBuffer> composite, element, matte;
+};
+
+Renders outputModes(Rig& rig) {
+    Renders r;
+    rig.set("output", 0);
+    r.composite = rig.render().image;
+    rig.set("output", 1);
+    r.element = rig.render().image;
+    rig.set("output", 2);
+    r.matte = rig.render().image;
+    return r;
+}
+
+TEST(RenderAction, OutputModesCompositeShowTheElementAndMatteTheCoverage) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.instance->connect("Source", flatSource(kGrey));
+    const Renders r = outputModes(rig);
+    const Coverage flash = coverage(*r.element);
+    ASSERT_GT(flash.area, 20.0);  // the flash is there
+    EXPECT_NEAR(flash.x, 48.0, 20.0);
+    const OfxRectI b = r.element->bounds();
+    int untouched = 0;
+    for (int y = b.y1; y < b.y2; ++y)
+        for (int x = b.x1; x < b.x2; ++x) {
+            const Rgba e = r.element->stored(x, y);
+            // Without light spill the composite is the element over the source.
+            EXPECT_EQ(r.composite->stored(x, y), premultipliedOver(e, kGrey)) << x << "," << y;
+            EXPECT_EQ(r.matte->stored(x, y), (Rgba{e[3], e[3], e[3], 1.0f})) << x << "," << y;
+            if (e[3] == 0.0f) ++untouched;
+        }
+    EXPECT_GT(untouched, 0);  // and where there is no flash the composite is the source
+}
+
+TEST(RenderAction, LightSpillWarmsTheSourceNearTheMuzzleOnly) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("lightWrap", 1.0);
+    rig.set("output", 0);
+    rig.instance->connect("Source", flatSource({0.2f, 0.2f, 0.2f, 1.0f}));
+    const auto lit = rig.render().image;
+    rig.set("output", 1);
+    const auto element = rig.render().image;
+    // Where the flash itself is absent, the background shows the spill alone.
+    double warmest = 0.0;
+    for (int y = 0; y < 54; ++y)
+        for (int x = 0; x < 96; ++x) {
+            if (element->stored(x, y)[3] != 0.0f) continue;
+            const Rgba c = lit->stored(x, y);
+            EXPECT_GE(c[0], c[1]);
+            EXPECT_GE(c[1], c[2]);
+            EXPECT_EQ(c[3], 1.0f);
+            warmest = std::max(warmest, static_cast<double>(c[0] - c[2]));
+        }
+    EXPECT_GT(warmest, 1e-3);
+}
+
+TEST(RenderAction, GuidesAreDrawnInEveryOutputMode) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("diagnostics", 1);
+    rig.instance->connect("Source", flatSource(kGrey));
+    const Renders r = outputModes(rig);
+    for (const auto& image : {r.composite, r.element, r.matte}) {
+        const Found cross = find(*image, kBlueCross);
+        EXPECT_GT(cross.count, 30);
+        EXPECT_DOUBLE_EQ(cross.x, 48.0);
+        EXPECT_DOUBLE_EQ(cross.y, 27.0);
+    }
+}
+
+TEST(RenderAction, EveryDepthStoresTheFloatPictureConverted) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("output", 1);
+    const auto reference = rig.render().image;
+    for (const Depth depth : {Depth::Short, Depth::Byte}) {
+        rig.instance->setOutputDepth(depth);
+        const auto image = rig.render().image;
+        ASSERT_EQ(image->depth(), depth);
+        const float top = depth == Depth::Short ? 65535.0f : 255.0f;
+        for (int y = 0; y < 54; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const Rgba f = reference->stored(x, y), s = image->stored(x, y);
+                for (int k = 0; k < 4; ++k) {
+                    const float expected = depth == Depth::Short ? storedComponent<uint16_t>(f[k]) / top
+                                                                 : storedComponent<uint8_t>(f[k]) / top;
+                    ASSERT_EQ(s[k], expected) << x << "," << y << " channel " << k;
+                }
+            }
+    }
+}
+
+TEST(RenderAction, UnpremultipliedOutputDividesColourByAlpha) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("output", 1);
+    const auto premultiplied = rig.render().image;
+    ASSERT_EQ(rig.instance->clipPreferences(), kOfxStatOK);
+    rig.instance->clip("Output").props.setString("OfxImageEffectPropPreMultiplication", "OfxImageAlphaUnPremultiplied");
+    const auto straight = rig.render().image;
+    ASSERT_EQ(straight->premult(), Premult::UnPreMultiplied);
+    int divided = 0;
+    for (int y = 0; y < 54; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const Rgba p = premultiplied->stored(x, y), s = straight->stored(x, y);
+            EXPECT_EQ(s[3], p[3]);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(s[k], p[3] > 1e-6f ? p[k] / p[3] : 0.0f);
+            divided += p[3] > 1e-6f && p[3] < 1.0f;
+        }
+    EXPECT_GT(divided, 0);
+}
+
+TEST(RenderAction, OnlyTheWindowInsideTheImageIsWritten) {
+    struct Case {
+        OfxRectI window;
+        int written;
+    };
+    const Case cases[] = {
+        {{10, 5, 30, 20}, 20 * 15},
+        {{-50, -50, 500, 500}, 96 * 54},  // larger than the image: the intersection
+        {{200, 200, 300, 300}, 0},        // disjoint: nothing
+        {{90, 50, 120, 70}, 6 * 4},
+    };
+    Rig rig;
+    rig.set("output", 2);  // the matte is opaque wherever it is written
+    for (const Case& c : cases) {
+        host::RenderOptions options;
+        options.window = c.window;
+        const host::RenderResult r = rig.render(0.0, options);
+        ASSERT_EQ(r.status, kOfxStatOK);
+        int written = 0;
+        for (int y = 0; y < 54; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const bool inside = x >= c.window.x1 && x < c.window.x2 && y >= c.window.y1 && y < c.window.y2;
+                const bool opaque = r.image->stored(x, y)[3] == 1.0f;
+                EXPECT_EQ(opaque, inside) << x << "," << y;
+                written += opaque;
+            }
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+TEST(RenderAction, SourcesOfOtherBoundsAndDepthsAreReadInTheirOwnFormat) {
+    Rig rig;
+    rig.set("output", 0);
+    rig.set("intensity", 0.0);  // no flash: the composite is the background
+    rig.set("sparks", 0.0);
+    rig.set("smoke", 0.0);
+    rig.set("glow", 0.0);
+    const auto partial = [](OfxPointD) { return OfxRectI{20, 10, 60, 40}; };
+    struct Case {
+        Depth depth;
+        Premult premult;
+        Rgba stored;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {Depth::Float, Premult::UnPreMultiplied, {1.0f, 0.5f, 0.0f, 0.5f}, {0.5f, 0.25f, 0.0f, 0.5f}},
+        {Depth::Float, Premult::Opaque, {0.25f, 0.5f, 0.75f, 0.0f}, {0.25f, 0.5f, 0.75f, 1.0f}},
+        {Depth::Byte, Premult::PreMultiplied, {0.0f, 1.0f, 0.2f, 1.0f}, {0.0f, 1.0f, 51.0f / 255.0f, 1.0f}},
+        {Depth::Short, Premult::PreMultiplied, {0.5f, 0.5f, 0.5f, 0.5f}, {32768.0f / 65535.0f, 32768.0f / 65535.0f, 32768.0f / 65535.0f, 32768.0f / 65535.0f}},
+    };
+    for (const Case& c : cases) {
+        rig.instance->connect("Source", pictureSource([&](double, double, double) { return c.stored; }, c.depth,
+                                                      c.premult, partial));
+        const auto image = rig.render().image;
+        ASSERT_EQ(image->depth(), Depth::Float);
+        EXPECT_EQ(image->stored(30, 20), c.expected);
+        EXPECT_EQ(image->stored(5, 5), (Rgba{0.0f, 0.0f, 0.0f, 0.0f}));  // outside the source: transparent black
+        EXPECT_EQ(image->stored(60, 20), (Rgba{0.0f, 0.0f, 0.0f, 0.0f}));
+    }
+}
+
+TEST(RenderAction, WithoutASourceEveryModeShowsTheFlashAlone) {
+    // No Source clip at all, and an optional one left unconnected.
+    for (const char* context : {kGenerator, kGeneral}) {
+        Rig rig(context);
+        rig.centredLegacyFlash();
+        const Renders r = outputModes(rig);
+        EXPECT_TRUE(sameBytes(*r.composite, *r.element)) << context;
+        EXPECT_GT(coverage(*r.matte).area, 96.0 * 54.0 - 1e-9);  // opaque everywhere
+    }
+}
+
+TEST(RenderAction, AConnectedSourceTheHostCannotDeliverFailsTheRender) {
+    Rig rig;
+    rig.instance->connect("Source", [](double, OfxPointD) { return std::shared_ptr<ImageBuffer>(); });
+    const host::RenderResult r = rig.render();
+    EXPECT_EQ(r.status, kOfxStatFailed);
+    EXPECT_EQ(r.imagesFetched, 1);  // the output, released again
+}
+
+TEST(RenderAction, HalfRenderScaleShowsTheSamePicture) {
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("output", 1);
+    rig.set("diagnostics", 1);
+    rig.set("sparks", 0.0);
+    const auto full = rig.render().image;
+    host::RenderOptions half;
+    half.scale = {0.5, 0.5};
+    const auto small = rig.render(0.0, half).image;
+    ASSERT_EQ(small->width(), 48);
+    // The cross keeps its size in output pixels, so compare the flash without it.
+    const Found crossFull = find(*full, kBlueCross), crossHalf = find(*small, kBlueCross);
+    EXPECT_NEAR(crossFull.x, 48.0, 1e-9);
+    EXPECT_NEAR(crossHalf.x * 2.0, 48.0, 1e-9);
+    EXPECT_GT(crossHalf.count, 30);  // arms 9 output pixels long at either scale
+    rig.set("diagnostics", 0);
+    const Coverage a = coverage(*rig.render().image), b = coverage(*rig.render(0.0, half).image);
+    EXPECT_NEAR(b.area / a.area, 1.0, 0.08);
+    EXPECT_NEAR(b.x, a.x, 1.0);
+    EXPECT_NEAR(b.y, a.y, 1.0);
+}
+
+TEST(RenderAction, BadTimeAndRenderScaleAreValueErrorsBeforeAnyImage) {
+    Rig rig;
+    for (const double time : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        const host::RenderResult r = rig.render(time);
+        EXPECT_EQ(r.status, kOfxStatErrValue);
+        EXPECT_EQ(r.imagesFetched, 0);
+    }
+    // No host builds an image at such a scale: the action is sent as it is.
+    for (const auto& scale : {std::vector<double>{0.0, 1.0}, {1.0, -0.5}, {1.0, NAN}}) {
+        host::PropertySet in;
+        in.addDouble("OfxPropTime", {0.0}, 1, true);
+        in.addDouble("OfxImageEffectPropRenderScale", scale, 2, true);
+        in.addInt("OfxImageEffectPropRenderWindow", {0, 0, 10, 10}, 4, true);
+        const long fetched = rig.host.imagesFetched();
+        EXPECT_EQ(rig.instance->plugin().call("OfxImageEffectActionRender", rig.instance->effect().handle(), &in, nullptr),
+                  kOfxStatErrValue);
+        EXPECT_EQ(rig.host.imagesFetched(), fetched);
+    }
+}
+
+TEST(RenderAction, MissingImagePropertiesAreFormatErrorsAndAMissingAspectIsOne) {
+    {
+        host::HostOptions options = Rig::cpus(8);
+        options.omittedProperties = {"OfxImageEffectPropComponents"};
+        Rig rig(kFilter, smallProject(), options);
+        EXPECT_EQ(rig.render().status, kOfxStatErrFormat);
+    }
+    host::HostOptions options = Rig::cpus(8);
+    options.omittedProperties = {"OfxImagePropPixelAspectRatio"};
+    Rig rig(kGenerator, smallProject(), options);
+    EXPECT_EQ(rig.render().status, kOfxStatOK);
+}
+
+TEST(RenderAction, AHostWithoutAFrameRateTimesShotsByTheFallbackRate) {
+    // Shots every 100 ms: at 24 fps the second fires at frame 2.4, at 10 fps at frame 1.
+    const auto frameOne = [](double projectFps, double fpsOverride) {
+        host::Project project = smallProject();
+        project.fps = projectFps;
+        Rig rig(kGenerator, project);
+        rig.centredLegacyFlash();
+        rig.set("output", 1);
+        rig.set("timing", 2);
+        rig.set("fpsOverride", fpsOverride);
+        return rig.render(1.0).image;
+    };
+    const auto reported = frameOne(24.0, 10.0), missing = frameOne(0.0, 24.0), fallback = frameOne(0.0, 10.0);
+    EXPECT_TRUE(sameBytes(*reported, *missing));
+    EXPECT_FALSE(sameBytes(*reported, *fallback));
+}
+
+TEST(RenderAction, AHostWithoutAProjectExtentFramesTheOutputImage) {
+    // The 3D camera frames the project: without the host's extent, the output
+    // image in canonical units, which at half scale is still the whole project.
+    const auto render = [](bool extent) {
+        host::HostOptions options = Rig::cpus(8);
+        if (!extent) options.omittedProperties = {"OfxImageEffectPropProjectExtent"};
+        Rig rig(kGenerator, smallProject(), options);
+        rig.set("center", {48.0, 27.0});
+        rig.set("output", 1);
+        rig.set("quality", 0);
+        host::RenderOptions half;
+        half.scale = {0.5, 0.5};
+        return rig.render(0.0, half).image;
+    };
+    const auto with = render(true), without = render(false);
+    EXPECT_TRUE(sameBytes(*with, *without));
+    EXPECT_GT(coverage(*with).area, 1.0);
+}
+
+TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
+    for (const int projection : {0, 2}) {
+        Rig rig;
+        rig.set("projection", projection);
+        rig.set("center", {48.0, 27.0});
+        rig.set("size", projection == 0 ? 36.0 : 300.0);
+        rig.set("output", 1);
+        rig.set("edgeQuality", 1);
+        rig.set("quality", 0);  // Draft volume and shutter: the sharing of rows is what is tested
+        rig.set("temporalQuality", 0);
+        rig.set("timing", 2);
+        std::shared_ptr<ImageBuffer> first;
+        for (const double workers : {1.0, 3.0, 8.0}) {
+            rig.set("cpuWorkers", workers);
+            const auto image = rig.render(0.0).image;
+            if (!first)
+                first = image;
+            else
+                EXPECT_TRUE(sameBytes(*first, *image)) << workers << " workers, projection " << projection;
+        }
+        EXPECT_GT(coverage(*first).area, 1.0) << "projection " << projection;
+    }
+}
+
+TEST(RenderAction, AbortStopsTheWorkerWithinSixteenPixels) {
+    Rig rig;
+    rig.set("output", 2);
+    rig.set("cpuWorkers", 1.0);
+    for (const long queries : {0L, 1L, 6L, 7L, 20L}) {
+        rig.host.setAbort(false);
+        rig.host.abortAfter(queries);
+        const host::RenderResult r = rig.render();
+        EXPECT_EQ(r.status, kOfxStatOK);
+        // One worker renders rows bottom up and asks every 16 pixels.
+        int written = 0;
+        for (int y = 0; y < 54; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const bool opaque = r.image->stored(x, y)[3] == 1.0f;
+                EXPECT_EQ(opaque, y * 96 + x < 16 * queries) << x << "," << y;
+                written += opaque;
+            }
+        EXPECT_EQ(written, 16 * queries);
+    }
+    rig.host.setAbort(false);
+    rig.host.abortAfter(-1);
+}
+
+}  // namespace
+}  // namespace torvane::test
+
+#endif
