@@ -31,7 +31,8 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
     // No tongue reaches beyond its largest radius (0.046) times the largest
     // turbulence gain (1.3), plus its largest spread, its roll-up wobble
     // (|q| x |(1, 0.65)| <= 0.0537 x rollup) and the axis wander (<= amp / sqrt 2).
-    // Further out every tongue term is exactly zero, so the set is not built.
+    // Further out (with a margin for rounding) every tongue term is exactly
+    // zero, so the set is not built.
     double spread = 0.0;
     for (const FlameShape::TongueSeed& seed : shape.tongues) {
         spread = std::max(spread, seed.spread);
