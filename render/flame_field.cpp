@@ -56,14 +56,38 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     // Shape along the plume.
     const double u = x / s.growth;
     const double uc = clamp01(u);
-    const double warp = (0.48 * std::pow(uc, 1.1) + 0.008) * st.turbulence;
     const double roll = 0.035 * st.rollup * u * u;
-    const double profileRadius = (0.4 * std::pow(uc, 0.85) + 0.014) * std::pow(std::max(1.0 - u, 0.0), 0.65);
     const double cw = (0.013 * std::exp(-20.0 * x) + 0.005) * st.coreSize;
+    const double xj = x - 0.008;
+    const double radial = std::hypot(y, z);
+
+    // The same rejection as below, first with the powers bounded from above by
+    // square roots (b^1.1 <= b, b^0.85 <= b^0.75 and b^0.65 <= b^0.5 on [0, 1]),
+    // widened so that rounding can never reject a point the exact test keeps.
+    {
+        const double root = std::sqrt(uc);
+        const double warpAbove = (0.48 * uc + 0.008) * std::abs(st.turbulence);
+        const double profileAbove = (0.4 * root * std::sqrt(root) + 0.014) * std::sqrt(std::max(1.0 - u, 0.0));
+        double reachAbove = std::max(kGaussianReach * std::abs(cw), profileAbove);
+        if (xj > 0.0) {
+            for (int j = 0; j < s.jetsUsed; ++j) {
+                const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+                if (jet.length > xj) {
+                    reachAbove = std::max(reachAbove, std::abs(jet.width * xj) + kGaussianReach * (0.008 * xj + 0.003));
+                }
+            }
+        }
+        const double above = std::numbers::sqrt2 * (0.5 * warpAbove + std::abs(roll)) + reachAbove;
+        if (radial > above * (1.0 + 1e-9) + (1.0 + above) * 1e-10) {
+            return {};
+        }
+    }
+
+    const double warp = (0.48 * std::pow(uc, 1.1) + 0.008) * st.turbulence;
+    const double profileRadius = (0.4 * std::pow(uc, 0.85) + 0.014) * std::pow(std::max(1.0 - u, 0.0), 0.65);
 
     // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
     double reach = std::max(kGaussianReach * std::abs(cw), profileRadius);
-    const double xj = x - 0.008;
     if (xj > 0.0) {
         for (int j = 0; j < s.jetsUsed; ++j) {
             const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
@@ -73,7 +97,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
         }
     }
     const double bound = std::numbers::sqrt2 * (0.5 * std::abs(warp) + std::abs(roll)) + reach;
-    if (std::hypot(y, z) > bound + (1.0 + bound) * 1e-10) {
+    if (radial > bound + (1.0 + bound) * 1e-10) {
         return {};
     }
 
