@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "compositor/renderer.h"
+#include "model/det_math.h"
 
 namespace torvane {
 
@@ -41,7 +42,7 @@ double Renderer::illumination(double x, double y) const {
         if (!layer.lightVisible) continue;
         const double dx = x - layer.lightCenter.x;
         const double dy = y - layer.lightCenter.y;
-        light += std::exp(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;
+        light += math::exp(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;
     }
     return light;
 }

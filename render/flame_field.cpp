@@ -8,6 +8,7 @@
 #include "render/flame_sample.h"
 #include "render/instant_renderer.h"
 #include "render/noise.h"
+#include "model/det_math.h"
 
 namespace torvane {
 
@@ -39,7 +40,7 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
     }
     const double wander = 0.7072 * std::abs((0.04 * x + 0.007) * settings.turbulence);
     const double tongueReach = (0.0598 + spread + 0.0537 * std::abs(settings.rollup) + wander) * (1.0 + 1e-9);
-    const TongueSet tongues = std::hypot(y, z) > tongueReach ? TongueSet{} : tongueSet(x, shape);
+    const TongueSet tongues = math::hypot(y, z) > tongueReach ? TongueSet{} : tongueSet(x, shape);
     const FlameTerms terms = flameTerms(x, y, z, shape, tongues);
     return {terms.density * settings.flameDensity, terms.core, terms.base};
 }
@@ -57,9 +58,9 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double u = x / s.growth;
     const double uc = clamp01(u);
     const double roll = 0.035 * st.rollup * u * u;
-    const double cw = (0.013 * std::exp(-20.0 * x) + 0.005) * st.coreSize;
+    const double cw = (0.013 * math::exp(-20.0 * x) + 0.005) * st.coreSize;
     const double xj = x - 0.008;
-    const double radial = std::hypot(y, z);
+    const double radial = math::hypot(y, z);
 
     // The same rejection as below, first with the powers bounded from above by
     // square roots (b^1.1 <= b, b^0.85 <= b^0.75 and b^0.65 <= b^0.5 on [0, 1]),
@@ -83,8 +84,8 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
         }
     }
 
-    const double warp = (0.48 * std::pow(uc, 1.1) + 0.008) * st.turbulence;
-    const double profileRadius = (0.4 * std::pow(uc, 0.85) + 0.014) * std::pow(std::max(1.0 - u, 0.0), 0.65);
+    const double warp = (0.48 * math::pow(uc, 1.1) + 0.008) * st.turbulence;
+    const double profileRadius = (0.4 * math::pow(uc, 0.85) + 0.014) * math::pow(std::max(1.0 - u, 0.0), 0.65);
 
     // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
     double reach = std::max(kGaussianReach * std::abs(cw), profileRadius);
@@ -107,23 +108,23 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double wy = 9.3 * y;
     const double wz = 9.3 * z;
     const double nb = fbm(wx + 17.0, wy - 7.0, wz + 3.0, shotHash + 403u);
-    const double yw = y + (nb - 0.5) * warp - roll * std::sin(8.0 * u - 3.5 * flow);
+    const double yw = y + (nb - 0.5) * warp - roll * math::sin(8.0 * u - 3.5 * flow);
     // The same rejection with the lateral warp known and only the depth warp still bounded.
     const double zNear = std::max(std::abs(z) - (0.5 * std::abs(warp) + std::abs(roll)), 0.0);
-    if (std::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
+    if (math::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
         return {};
     }
     const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
-    const double zw = z + (nc - 0.5) * warp - roll * std::cos(6.0 * u - 2.7 * flow + 0.8);
+    const double zw = z + (nc - 0.5) * warp - roll * math::cos(6.0 * u - 2.7 * flow + 0.8);
 
-    const double d = std::hypot(yw, zw);
+    const double d = math::hypot(yw, zw);
     const double edge = profileRadius - d;
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
     const double cw2 = cw * cw;
-    const double coreG = cw2 > 0.0 ? std::exp(-(d * d) / cw2) : 0.0;
+    const double coreG = cw2 > 0.0 ? math::exp(-(d * d) / cw2) : 0.0;
     const double core =
-        (1.0 - smoothstep((f - 0.2) / 0.62)) * std::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
+        (1.0 - smoothstep((f - 0.2) / 0.62)) * math::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
 
     const double kx = smoothstep(x / 0.008);
     const double ke = smoothstep(edge / 0.009);
@@ -140,7 +141,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
                 const double r = jet.width * xj;
                 const double ey = yw - jet.angleCos * r;
                 const double ez = zw - jet.angleSin * r;
-                const double gj = std::exp(-(ey * ey + ez * ez) / w2);
+                const double gj = math::exp(-(ey * ey + ez * ez) / w2);
                 jetGauss[static_cast<std::size_t>(j)] = gj;
                 jetsActive = jetsActive || gj > 0.0;
             }
@@ -170,7 +171,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
 
     // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.
     const double sheetArg = (rx - 0.49) / (0.045 + 0.035 * (1.0 - st.filaments));
-    const double sheet = std::exp(-(sheetArg * sheetArg));
+    const double sheet = math::exp(-(sheetArg * sheetArg));
     const double band = 0.2 * smoothstep((rx - 0.37) / 0.11) * (1.0 - smoothstep((rx - 0.62) / 0.12));
 
     const double hot = noise(7.3 * (xa - 0.24 * flow), 12.7 * yw, 12.7 * zw, shotHash + 431u);
