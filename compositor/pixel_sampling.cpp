@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "compositor/renderer.h"
+#include "model/det_math.h"
 #include "render/exp_or_zero.h"
 
 namespace torvane {

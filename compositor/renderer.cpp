@@ -10,6 +10,7 @@
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/space3d.h"
+#include "model/det_math.h"
 
 namespace torvane {
 
@@ -33,7 +34,7 @@ double placementSweep3D(const Settings& a, const Settings& b) {
         const Projection pa = projectLocal(a, q[0] * a.size, q[1] * a.size, q[2] * a.size);
         const Projection pb = projectLocal(b, q[0] * b.size, q[1] * b.size, q[2] * b.size);
         if (pa.ok && pb.ok) {
-            displacement = std::max(displacement, std::hypot(pb.point.x - pa.point.x, pb.point.y - pa.point.y));
+            displacement = std::max(displacement, math::hypot(pb.point.x - pa.point.x, pb.point.y - pa.point.y));
             scale = std::max(scale, std::max(pa.scale, pb.scale));
         } else if (pa.ok != pb.ok) {
             // Crossing the near plane: ask for every sample the quality allows.
@@ -45,7 +46,7 @@ double placementSweep3D(const Settings& a, const Settings& b) {
 }
 
 double placementSweepLegacy(const Settings& frame, const Settings& a, const Settings& b) {
-    return std::hypot(b.center.x - a.center.x, b.center.y - a.center.y) + std::abs(b.rotation - a.rotation) * kDegree * frame.size +
+    return math::hypot(b.center.x - a.center.x, b.center.y - a.center.y) + std::abs(b.rotation - a.rotation) * kDegree * frame.size +
            std::abs(b.size - a.size);
 }
 
@@ -54,7 +55,7 @@ double placementSweepLegacy(const Settings& frame, const Settings& a, const Sett
 int32_t minimumSamples(const Settings& frame, double time, const Renderer::SettingsAt& settingsAt) {
     const double fraction = std::clamp(frame.shutterAngle, 0.0, 360.0) / 360.0;
     const double spf = secondsPerFrame(frame);
-    double sweep = (std::abs(frame.spinVelocity) * kDegree * frame.size + std::hypot(frame.velocityX, frame.velocityY)) * fraction * spf;
+    double sweep = (std::abs(frame.spinVelocity) * kDegree * frame.size + math::hypot(frame.velocityX, frame.velocityY)) * fraction * spf;
     if (frame.timing != 0 && frame.sparks > 0.0) sweep = std::max(sweep, frame.size * frame.sparkSpeed * fraction * spf);
     if (settingsAt && frame.placementBlur == 1 && fraction > 0.0) {
         const Settings open = settingsAt(time + frame.shutterPhase * fraction);
@@ -113,7 +114,7 @@ void placeLightSpill(Renderer::Layer& layer) {
         layer.lightCenter = muzzle.ok ? muzzle.point : Point{0.0, 0.0};
         layer.lightRadius = muzzle.ok ? std::max(s.size * muzzle.scale, 1.0) : 1.0;
     }
-    layer.lightIntensity = std::pow(2.0, s.exposure) * layer.weight * layer.flashSum * s.lightWrap * s.intensity * s.opacity;
+    layer.lightIntensity = math::pow(2.0, s.exposure) * layer.weight * layer.flashSum * s.lightWrap * s.intensity * s.opacity;
 }
 
 }  // namespace

@@ -14,39 +14,41 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // A value carried as an unevaluated sum hi + lo, |lo| far below ulp(hi).
+// Its small helpers are forced inline: called out of line they cost more
+// than the arithmetic they do.
 struct Dd {
     double hi;
     double lo;
 };
 
 // Exact a + b (Knuth), any magnitudes.
-Dd twoSum(double a, double b) {
+[[gnu::always_inline]] inline Dd twoSum(double a, double b) {
     const double s = a + b;
     const double bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // Exact a + b when |a| >= |b| (Dekker).
-Dd fastTwoSum(double a, double b) {
+[[gnu::always_inline]] inline Dd fastTwoSum(double a, double b) {
     const double s = a + b;
     return {s, b - (s - a)};
 }
 
 // Exact a * b without FMA: Veltkamp splits into 26-bit halves (Dekker).
 // |a|, |b| must stay well below 2^996 and the product clear of underflow.
-Dd split(double a) {
+[[gnu::always_inline]] inline Dd split(double a) {
     const double c = 134217729.0 * a;  // 2^27 + 1
     const double hi = c - (c - a);
     return {hi, a - hi};
 }
 
-Dd twoSquare(double a) {
+[[gnu::always_inline]] inline Dd twoSquare(double a) {
     const double p = a * a;
     const Dd as = split(a);
     return {p, ((as.hi * as.hi - p) + 2.0 * as.hi * as.lo) + as.lo * as.lo};
 }
 
-Dd twoProd(double a, double b) {
+[[gnu::always_inline]] inline Dd twoProd(double a, double b) {
     const double p = a * b;
     const Dd as = split(a);
     const Dd bs = split(b);
@@ -72,7 +74,7 @@ constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3
 
 // x = hi + lo with hi holding the leading 16 bits, so hi^3 (48 bits) and
 // hi^3 times a 5-bit constant are exact products.
-Dd splitHigh16(double x) {
+[[gnu::always_inline]] inline Dd splitHigh16(double x) {
     const double hi = asDouble(asBits(x) & ~((1ull << 37) - 1));
     return {hi, x - hi};
 }
@@ -83,7 +85,7 @@ constexpr double S1Lo = -1.0 / 384.0;  // -1/6 - S1Hi
 // sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x. The x^3/6 term,
 // up to a tenth of the result, is formed almost exactly so that only the
 // final addition rounds noticeably.
-double kernelSin(double x, double y) {
+[[gnu::always_inline]] inline double kernelSin(double x, double y) {
     const Dd xs = splitHigh16(x);
     const double h2 = xs.hi * xs.hi;
     const double h3 = h2 * xs.hi;
@@ -99,7 +101,7 @@ double kernelSin(double x, double y) {
 // cos(x + y) for |x| <= pi/4: 1 - x^2/2 is formed with the rounding errors
 // of x^2 and of the subtraction carried, so the result stays close to half
 // an ulp.
-double kernelCos(double x, double y) {
+[[gnu::always_inline]] inline double kernelCos(double x, double y) {
     const Dd xs = splitHigh16(x);
     const double hz = 0.5 * (xs.hi * xs.hi);            // exact
     const double hzLo = 0.5 * xs.lo * (2.0 * xs.hi + xs.lo);  // x^2/2 - hz
@@ -272,7 +274,7 @@ constexpr double A1 = -1.0 / 3, A2 = 1.0 / 5, A3 = -1.0 / 7, A4 = 1.0 / 9, A5 = 
                  A7 = -1.0 / 15, A8 = 1.0 / 17, A9 = -1.0 / 19, A10 = 1.0 / 21, A11 = -1.0 / 23, A12 = 1.0 / 25;
 
 // x = hi + lo with the three lowest significand bits in lo.
-Dd splitLow3(double x) {
+[[gnu::always_inline]] inline Dd splitLow3(double x) {
     const double hi = asDouble(asBits(x) & ~std::uint64_t{7});
     return {hi, x - hi};
 }

@@ -5,6 +5,7 @@
 #include "render/camera.h"
 #include "render/noise.h"
 #include "render/space3d.h"
+#include "model/det_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ std::vector<SparkState> sparksAt(const Settings& settings, const Event& event, c
     const double k = settings.drag;
     const bool legacy = settings.projection == 0;
     const double rotation = settings.rotation * deg;
-    const double cosR = std::cos(rotation), sinR = std::sin(rotation);
+    const double cosR = math::cos(rotation), sinR = math::sin(rotation);
     const Camera camera(settings);
     const Pose3D pose = legacy ? Pose3D() : Pose3D(emitter);
     const double footprintShare = settings.pixelFootprint * settings.pixelFootprint / 6.0;
@@ -52,15 +53,15 @@ std::vector<SparkState> sparksAt(const Settings& settings, const Event& event, c
         if (!(t > 0.0 && t < lifetime)) continue;
 
         // Closed-form motion under exponential drag; without drag the travel is t.
-        const double travel = k > 0.000001 ? (1.0 - std::exp(-k * t)) / k : t;
+        const double travel = k > 0.000001 ? (1.0 - math::exp(-k * t)) / k : t;
         const double lag = t - travel;  // time lost to drag: what the wind acts on
         const double drop = k > 0.0001 ? settings.gravity * lag / k : 0.5 * settings.gravity * (t * t);
         const double theta = (unitHash(base - 15u) - 0.5) * 3.0 * settings.sparkSpread;
         const double depthFactor = (2.0 * unitHash(base + 6u) - 1.0) * settings.sparkDepth;
         const double w = (0.25 + 0.75 * unitHash(base - 14u)) * settings.sparkSpeed * travel;
         // Out-of-plane sparks travel less far along the barrel; all start 0.025 lengths out.
-        const double along = length * (std::sqrt(1.0 - 0.6 * (depthFactor * depthFactor)) * std::cos(theta) * w + 0.025);
-        const double across = length * std::sin(theta) * w;
+        const double along = length * (std::sqrt(1.0 - 0.6 * (depthFactor * depthFactor)) * math::cos(theta) * w + 0.025);
+        const double across = length * math::sin(theta) * w;
         const double deep = length * settings.sparkSpread * w * depthFactor;
 
         double scale = 1.0;
@@ -91,8 +92,8 @@ std::vector<SparkState> sparksAt(const Settings& settings, const Event& event, c
         const double energy = spark.radius > 0.0 ? core * core / (spark.radius * spark.radius) : 0.0;
         const double m = 0.35 * settings.sparkTumble;
         const double tumble =
-            1.0 - m + m * std::sin((90.0 + 180.0 * unitHash(base + 14u)) * t + 6.28 * unitHash(base + 15u));
-        spark.brightness = tumble * (1.0 - smoothstep((n - 0.7) / 0.3)) * std::exp(-2.0 * settings.sparkCooling * n) *
+            1.0 - m + m * math::sin((90.0 + 180.0 * unitHash(base + 14u)) * t + 6.28 * unitHash(base + 15u));
+        spark.brightness = tumble * (1.0 - smoothstep((n - 0.7) / 0.3)) * math::exp(-2.0 * settings.sparkCooling * n) *
                            smoothstep(t / 0.0006) * (0.65 + 0.7 * unitHash(base - 10u)) * energy;
         spark.heat = clamp01(1.0 - settings.sparkCooling * n * (0.7 + 0.4 * unitHash(base + 12u)));
         spark.visible = true;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/scalar.h"
+#include "model/det_math.h"
 
 namespace torvane {
 
@@ -29,9 +30,9 @@ Event envelopes(const Settings& s, double a, std::int32_t index) {
     e.flashProgress = p;
     if (p < 1.0) {
         if (s.timebase == kLegacyFrames) {
-            e.flash = std::exp(-2.8 * p);
+            e.flash = math::exp(-2.8 * p);
         } else {
-            e.flash = fadeOut(p) * std::exp(-atLeast(p - s.attack, 0.0) * s.decay) *
+            e.flash = fadeOut(p) * math::exp(-atLeast(p - s.attack, 0.0) * s.decay) *
                       smoothstep(p / atLeast(s.attack, 0.001));
         }
     }
@@ -42,11 +43,11 @@ Event envelopes(const Settings& s, double a, std::int32_t index) {
         // The detailed 3D flame lets its smoke build faster.
         const bool fastRise = s.projection != kLegacyPlacement && s.renderStyle == kDetailedFlame;
         const double rise = fastRise ? 0.006 : 0.025;
-        e.smoke = fadeOut(q) * std::exp(-2.0 * q) * smoothstep(a / rise);
+        e.smoke = fadeOut(q) * math::exp(-2.0 * q) * smoothstep(a / rise);
     }
 
     const double u = a / atLeast(sparkLifetime(s), 0.001);
-    if (u < 1.0) e.sparks = fadeOut(u) * std::exp(-2.5 * u) * smoothstep(a / 0.001);
+    if (u < 1.0) e.sparks = fadeOut(u) * math::exp(-2.5 * u) * smoothstep(a / 0.001);
     return e;
 }
 

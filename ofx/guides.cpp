@@ -5,6 +5,7 @@
 
 #include "render/camera.h"
 #include "render/space3d.h"
+#include "model/det_math.h"
 
 namespace torvane {
 
@@ -40,7 +41,7 @@ bool onAxis(const Axis& axis, double qx, double qy, double renderScaleX, double 
     const double lengthSquared = dx * dx + dy * dy;
     double t = 0.0;
     if (lengthSquared > 1e-9) t = std::clamp(((qx - ax) * dx + (qy - ay) * dy) / lengthSquared, 0.0, 1.0);
-    return std::hypot(qx - (ax + t * dx), qy - (ay + t * dy)) < 1.2;
+    return math::hypot(qx - (ax + t * dx), qy - (ay + t * dy)) < 1.2;
 }
 
 }  // namespace

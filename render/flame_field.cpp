@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
@@ -32,14 +33,15 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
     // No tongue reaches beyond its largest radius (0.046) times the largest
     // turbulence gain (1.3), plus its largest spread, its roll-up wobble
     // (|q| x |(1, 0.65)| <= 0.0537 x rollup) and the axis wander (<= amp / sqrt 2).
-    // Further out every tongue term is exactly zero, so the set is not built.
+    // Further out (with a margin for rounding) every tongue term is exactly
+    // zero, so the set is not built.
     double spread = 0.0;
     for (const FlameShape::TongueSeed& seed : shape.tongues) {
         spread = std::max(spread, seed.spread);
     }
     const double wander = 0.7072 * std::abs((0.04 * x + 0.007) * settings.turbulence);
     const double tongueReach = (0.0598 + spread + 0.0537 * std::abs(settings.rollup) + wander) * (1.0 + 1e-9);
-    const TongueSet tongues = std::hypot(y, z) > tongueReach ? TongueSet{} : tongueSet(x, shape);
+    const TongueSet tongues = math::hypot(y, z) > tongueReach ? TongueSet{} : tongueSet(x, shape);
     const FlameTerms terms = flameTerms(x, y, z, shape, tongues);
     return {terms.density * settings.flameDensity, terms.core, terms.base};
 }
@@ -57,9 +59,9 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double u = x / s.growth;
     const double uc = clamp01(u);
     const double roll = 0.035 * st.rollup * u * u;
-    const double cw = (0.013 * std::exp(-20.0 * x) + 0.005) * st.coreSize;
+    const double cw = (0.013 * math::exp(-20.0 * x) + 0.005) * st.coreSize;
     const double xj = x - 0.008;
-    const double radial = std::hypot(y, z);
+    const double radial = math::hypot(y, z);
 
     // The same rejection as below, first with the powers bounded from above by
     // square roots (b^1.1 <= b, b^0.85 <= b^0.75 and b^0.65 <= b^0.5 on [0, 1]),
@@ -83,8 +85,8 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
         }
     }
 
-    const double warp = (0.48 * std::pow(uc, 1.1) + 0.008) * st.turbulence;
-    const double profileRadius = (0.4 * std::pow(uc, 0.85) + 0.014) * std::pow(std::max(1.0 - u, 0.0), 0.65);
+    const double warp = (0.48 * math::pow(uc, 1.1) + 0.008) * st.turbulence;
+    const double profileRadius = (0.4 * math::pow(uc, 0.85) + 0.014) * math::pow(std::max(1.0 - u, 0.0), 0.65);
 
     // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
     double reach = std::max(kGaussianReach * std::abs(cw), profileRadius);
@@ -107,23 +109,23 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double wy = 9.3 * y;
     const double wz = 9.3 * z;
     const double nb = fbm(wx + 17.0, wy - 7.0, wz + 3.0, shotHash + 403u);
-    const double yw = y + (nb - 0.5) * warp - roll * std::sin(8.0 * u - 3.5 * flow);
+    const double yw = y + (nb - 0.5) * warp - roll * math::sin(8.0 * u - 3.5 * flow);
     // The same rejection with the lateral warp known and only the depth warp still bounded.
     const double zNear = std::max(std::abs(z) - (0.5 * std::abs(warp) + std::abs(roll)), 0.0);
-    if (std::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
+    if (math::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
         return {};
     }
     const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
-    const double zw = z + (nc - 0.5) * warp - roll * std::cos(6.0 * u - 2.7 * flow + 0.8);
+    const double zw = z + (nc - 0.5) * warp - roll * math::cos(6.0 * u - 2.7 * flow + 0.8);
 
-    const double d = std::hypot(yw, zw);
+    const double d = math::hypot(yw, zw);
     const double edge = profileRadius - d;
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
     const double cw2 = cw * cw;
     const double coreG = cw2 > 0.0 ? expOrZero(-(d * d) / cw2) : 0.0;
     const double core =
-        (1.0 - smoothstep((f - 0.2) / 0.62)) * std::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
+        (1.0 - smoothstep((f - 0.2) / 0.62)) * math::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
 
     const double kx = smoothstep(x / 0.008);
     const double ke = smoothstep(edge / 0.009);

@@ -9,6 +9,7 @@
 #include "render/camera.h"
 #include "render/jet_count.h"
 #include "render/noise.h"
+#include "model/det_math.h"
 
 namespace torvane {
 
@@ -54,10 +55,10 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     smokeAge = 0.0;
     billow = 0.0;
 
-    rotationCos = std::cos(settings.rotation * kPi / 180.0);
-    rotationSin = std::sin(settings.rotation * kPi / 180.0);
-    emitterRotationCos = std::cos(emitter.rotation * kPi / 180.0);
-    emitterRotationSin = std::sin(emitter.rotation * kPi / 180.0);
+    rotationCos = math::cos(settings.rotation * kPi / 180.0);
+    rotationSin = math::sin(settings.rotation * kPi / 180.0);
+    emitterRotationCos = math::cos(emitter.rotation * kPi / 180.0);
+    emitterRotationSin = math::sin(emitter.rotation * kPi / 180.0);
 
     shotHash = torvane::shotHash(settings, event);
 
@@ -112,14 +113,14 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
             puff.axial = settings.smokeDrift * t * (isDetailed ? 1.2 * c + 0.4 : 0.5 * c + 0.7) + i * k1 + 0.06;
             puff.radius = (0.035 * b + k2) * g;
             const double phi = t * settings.smokeCurl * 5.0 + a;
-            puff.lateral = spread * std::cos(phi);
-            puff.depth = spread * std::sin(phi);
+            puff.lateral = spread * math::cos(phi);
+            puff.depth = spread * math::sin(phi);
             double D = 1.0;
             if (isDetailed) {
                 const double ratio = (0.035 * b + 0.035) / (0.035 * b + 0.02);
                 D = 0.5 * (ratio * ratio * ratio);
             }
-            puff.density = (0.5 * e + 0.65) * D / std::pow(g, 1.7);
+            puff.density = (0.5 * e + 0.65) * D / math::pow(g, 1.7);
             puff.axialRadius = 1.5 * puff.radius;
             puff.lateralRadius = emitterWidthScale * puff.radius;
             puff.depthRadius = depthScale * puff.radius;
@@ -145,7 +146,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
 
     {
         const double f = std::min(event.flashProgress, 1.0);
-        const double growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
+        const double growth = 0.12 + 1.05 * (1.0 - math::exp(-12.0 * f));
         flameConstants = flameShape(f, growth, settings.flameFlow * f);
     }
 
@@ -165,7 +166,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
 
     const double f = std::min(event.flashProgress, 1.0);
     s->flashProgress = f;
-    s->growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
+    s->growth = 0.12 + 1.05 * (1.0 - math::exp(-12.0 * f));
     s->flow = settings.flameFlow * f;
 
     s->flameReach = std::max(0.015 + 0.65 * s->growth * settings.jetLength, 1.08 * s->growth);
@@ -175,7 +176,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->flameScale = {length, length * widthScale, length * widthScale};
     s->smokeScale = {emitterLength, emitterLength, emitterLength};
 
-    s->exposureGain = std::exp2(settings.exposure);
+    s->exposureGain = math::exp2(settings.exposure);
     s->emission = event.flash * settings.intensity * profile.brightnessScale * s->exposureGain *
                   (1.0 + 0.7 * settings.variation * (unitHashAt(90) - 0.5));
 
@@ -206,13 +207,13 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         jet.length = (0.18 + 0.19 * unitHashAt(h + 41)) * settings.jetLength * s->growth;
         jet.width = 0.48 + 0.35 * unitHashAt(h);
         const double angle = 2.0 * kPi * j / s->jetsUsed + settings.jetRotation * kPi / 180.0;
-        jet.angleCos = std::cos(angle);
-        jet.angleSin = std::sin(angle);
+        jet.angleCos = math::cos(angle);
+        jet.angleSin = math::sin(angle);
     }
 
     // Key light fixed in the screen plane, leaning toward the camera.
     const double lightAngle = settings.smokeLightAngle * kPi / 180.0;
-    const Vec3 key{0.06 * std::cos(lightAngle), 0.06 * std::sin(lightAngle), -0.07};
+    const Vec3 key{0.06 * math::cos(lightAngle), 0.06 * math::sin(lightAngle), -0.07};
     const Pose3D& ep = s->emitterPose;
     s->lightLocal = {dot(key, ep.axisX), dot(key, ep.axisY), dot(key, ep.axisZ)};
     const double lightNorm = std::sqrt(dot(s->lightLocal, s->lightLocal));

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
@@ -43,8 +44,8 @@ InstantRenderer::FlameShape InstantRenderer::flameShape(double f, double growth,
         FlameShape::TongueSeed& seed = shape.tongues[static_cast<std::size_t>(i)];
         seed.length = std::max((0.56 + 0.52 * unitHashAt(h + 2)) * growth, 0.01);
         const double phi = 2.0 * kPi * i / 7.0 + 0.7 * (unitHashAt(h + 7) - 0.5);
-        seed.directionCos = std::cos(phi);
-        seed.directionSin = std::sin(phi);
+        seed.directionCos = math::cos(phi);
+        seed.directionSin = math::sin(phi);
         seed.spread = 0.055 + 0.1 * unitHashAt(h + 3);
         seed.phase = 6.28 * unitHashAt(h + 9);
         seed.strength = 0.6 + 0.4 * unitHashAt(h + 5);
@@ -55,8 +56,8 @@ InstantRenderer::FlameShape InstantRenderer::flameShape(double f, double growth,
         FlameShape::JetSeed& jet = shape.jets[static_cast<std::size_t>(j)];
         jet.length = (0.3 + 0.35 * unitHashAt(h + 41)) * settings.jetLength * growth;
         const double theta = 2.0 * kPi * j / shape.jetCount + settings.jetRotation * kPi / 180.0;
-        jet.angleCos = std::cos(theta);
-        jet.angleSin = std::sin(theta);
+        jet.angleCos = math::cos(theta);
+        jet.angleSin = math::sin(theta);
         jet.reach = 0.4 + 0.22 * unitHashAt(h);
     }
     return shape;
@@ -70,12 +71,12 @@ InstantRenderer::TongueSet InstantRenderer::tongueSet(double d, const FlameShape
         const FlameShape::TongueSeed& seed = shape.tongues[i];
         const double t = d / seed.length;
         if (!(t > 0.0 && t < 1.0)) continue;
-        const double spread = seed.spread * std::pow(t, 0.8);
-        const double q = 0.045 * settings.rollup * (t * t) * std::sin(seed.phase + 7.0 * t - 4.0 * shape.flow);
+        const double spread = seed.spread * math::pow(t, 0.8);
+        const double q = 0.045 * settings.rollup * (t * t) * math::sin(seed.phase + 7.0 * t - 4.0 * shape.flow);
         Tongue& tongue = set[i];
         tongue.du = q + spread * seed.directionCos;
         tongue.dv = 0.65 * q + spread * seed.directionSin;
-        tongue.radius = 0.011 + 0.035 * std::sin(kPi * t);
+        tongue.radius = 0.011 + 0.035 * math::sin(kPi * t);
         tongue.weight = seed.strength * smoothstep((t - detach) / 0.08) * (1.0 - smoothstep((t - 0.72) / 0.28));
     }
     return set;
@@ -94,13 +95,13 @@ InstantRenderer::FlameTerms InstantRenderer::flameTerms(double x3, double vw, do
     const double amp = (0.04 * xc + 0.007) * settings.turbulence;
     const double offV = (turb - 0.5) * amp;
     const double offZ = (side - 0.5) * amp;
-    const double rr = std::hypot(vw - offV, z3 - offZ);
+    const double rr = math::hypot(vw - offV, z3 - offZ);
 
     const double g = 0.65 * turb + 0.65;
     double tongue = 0.0;
     for (const Tongue& t : tongues) {
         if (!(t.weight > 0.0)) continue;
-        const double reach = t.radius * g - std::hypot(vw - t.du - offV, z3 - t.dv - offZ);
+        const double reach = t.radius * g - math::hypot(vw - t.du - offV, z3 - t.dv - offZ);
         tongue = std::max(tongue, t.weight * smoothstep(reach / 0.012));
     }
 
@@ -127,7 +128,7 @@ InstantRenderer::FlameTerms InstantRenderer::flameTerms(double x3, double vw, do
             const double L = jet.length;
             if (!(xj < L)) continue;
             const double r = jet.reach * xj;
-            const double q = std::sin(p + j) * 0.025 * settings.rollup * xj / L;
+            const double q = math::sin(p + j) * 0.025 * settings.rollup * xj / L;
             const double ex = vw - jet.angleCos * r - q;
             const double ey = z3 - jet.angleSin * r - 0.7 * q;
             terms.density += strength * (1.0 - smoothstep((xj - L / 2.0) / (L / 2.0))) *
@@ -136,10 +137,10 @@ InstantRenderer::FlameTerms InstantRenderer::flameTerms(double x3, double vw, do
     }
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
-    const double cw = (0.014 * std::exp(-8.0 * xc) + 0.012) * settings.coreSize;
+    const double cw = (0.014 * math::exp(-8.0 * xc) + 0.012) * settings.coreSize;
     const double cw2 = cw * cw;
     const double coreProfile = cw2 > 0.0 ? expOrZero(-(rr * rr) / cw2) : 0.0;
-    terms.core = std::exp(-11.0 * xc) * coreProfile * smoothstep(x3 / 0.008) *
+    terms.core = math::exp(-11.0 * xc) * coreProfile * smoothstep(x3 / 0.008) *
                  (1.0 - smoothstep((shape.f - 0.25) / 0.65));
 
     const double dx = x3 - 0.02;
@@ -155,8 +156,8 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double v = (dy * rotationCos - dx * rotationSin - settings.offsetY) / length;
 
     const double view = settings.viewAngle * kPi / 180.0;
-    const double sinV = std::sin(view);
-    const double cosV = std::cos(view);
+    const double sinV = math::sin(view);
+    const double cosV = math::cos(view);
     const int n = flameDepthSamples(settings.quality);
 
     const FlameShape& shape = flameConstants;
@@ -199,7 +200,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double T = settings.temperature;
     const double late = 1.0 - 0.55 * smoothstep(std::max(f, 0.0));
 
-    const double exposureGain = std::exp2(settings.exposure);
+    const double exposureGain = math::exp2(settings.exposure);
     const double Em = settings.intensity * event.flash * profile.brightnessScale * exposureGain *
                       (1.0 + 0.7 * settings.variation * (unitHashAt(90) - 0.5));
 
@@ -217,7 +218,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     flame.b = Em * (60.0 * Bl + late * late * (3.0 * T + 0.5) * Fl + 165.0 * Co) + 0.22 * glowEnergy;
     const double tau =
         (0.45 * gl + 3.0 * Bl + 25.0 * Fl + 35.0 * coreSum) * std::min(settings.intensity, 1.0) * event.flash;
-    flame.a = 1.0 - std::exp(-tau);
+    flame.a = 1.0 - math::exp(-tau);
 
     for (const SparkState& spark : shotSparks) {
         if (!spark.visible) continue;
@@ -226,14 +227,14 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
         const double q = (sx * sx + sy * sy) / (spark.radius * spark.radius);
         // Negated so that a degenerate footprint (0/0) is skipped too.
         if (!(q <= 16.0)) continue;
-        const double e = std::exp(-2.0 * q) * spark.brightness * settings.sparks * settings.intensity;
+        const double e = math::exp(-2.0 * q) * spark.brightness * settings.sparks * settings.intensity;
         const double Es = exposureGain * e;
         const double heat = spark.heat;
         const double heat2 = heat * heat;
         flame.r += 15.0 * Es;
         flame.g += Es * (9.0 * heat2 + 0.65);
         flame.b += Es * (4.5 * (heat2 * heat2 * heat) + 0.025);
-        flame.a = 1.0 - (1.0 - flame.a) * std::exp(-2.0 * e);
+        flame.a = 1.0 - (1.0 - flame.a) * math::exp(-2.0 * e);
     }
 
     if (flame.a < 1e-8) flame = Colour{};

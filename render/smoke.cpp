@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
@@ -36,29 +37,20 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
     if (x < smokeBounds.min.x || y < smokeBounds.min.y || z < smokeBounds.min.z || x > smokeBounds.max.x ||
         y > smokeBounds.max.y || z > smokeBounds.max.z)
         return 0.0;
-    // Nor can any puff reach a point outside every puff's reach.
-    bool reached = false;
-    for (const Box3D& box : puffReach) {
-        if (!(x < box.min.x || y < box.min.y || z < box.min.z || x > box.max.x || y > box.max.y || z > box.max.z)) {
-            reached = true;
-            break;
-        }
-    }
-    if (!reached) return 0.0;
 
     const double t = smokeAge;
     const double c = -0.028 * settings.smokeCurl;
-    const double x1 = x + c * std::sin(19.0 * y + 3.3 * t);
-    const double y1 = y + c * std::sin(17.0 * z + 2.7 * t + 1.2);
-    const double z1 = z + c * std::sin(15.0 * x1 - 2.1 * t + 2.1);
+    const double x1 = x + c * math::sin(19.0 * y + 3.3 * t);
+    const double y1 = y + c * math::sin(17.0 * z + 2.7 * t + 1.2);
+    const double z1 = z + c * math::sin(15.0 * x1 - 2.1 * t + 2.1);
 
     double x2 = x1;
     double y2 = y1;
     double z2 = z1;
     if (billow > 0.0) {
-        x2 = x1 - billow * std::sin(6.0 * y1 + 2.1 * t) * std::cos(4.0 * z1 - 1.4 * t);
-        y2 = y1 - billow * std::sin(7.0 * z1 + 1.7 * t + 1.1) * std::cos(5.0 * x2 - 1.3 * t);
-        z2 = z1 - billow * std::sin(6.0 * x2 - 1.9 * t + 2.2) * std::cos(5.0 * y2 + 1.2 * t);
+        x2 = x1 - billow * math::sin(6.0 * y1 + 2.1 * t) * math::cos(4.0 * z1 - 1.4 * t);
+        y2 = y1 - billow * math::sin(7.0 * z1 + 1.7 * t + 1.1) * math::cos(5.0 * x2 - 1.3 * t);
+        z2 = z1 - billow * math::sin(6.0 * x2 - 1.9 * t + 2.2) * math::cos(5.0 * y2 + 1.2 * t);
     }
 
     double d = 0.0;
@@ -68,7 +60,7 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
         const double qd = (z2 - puff.depth) / puff.depthRadius;
         const double q = qa * qa + ql * ql + qd * qd;
         if (!(q < 9.0)) continue;
-        d += puff.density * std::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0));
+        d += puff.density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0));
     }
     if (d < 1e-7) return 0.0;
 
@@ -88,7 +80,7 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
         // Thin smoke erodes more; dense interiors stay.
         const double th = 0.3 + 0.1 * settings.smokeErosion * (1.0 - std::min(d, 1.0));
         shape = (0.5 * micro + 0.7) * (0.85 * fine + 0.5) *
-                std::pow(smoothstep((base + 0.22 * (fine - 0.5) - th) / 0.34), 1.4);
+                math::pow(smoothstep((base + 0.22 * (fine - 0.5) - th) / 0.34), 1.4);
     }
     return d * shape;
 }
@@ -121,8 +113,8 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
 
     // The key light is fixed in the screen plane, so it turns against the barrel.
     const double lambda = (settings.smokeLightAngle - emitter.rotation) * kPi / 180.0;
-    const double probeX = ax + 0.06 * std::cos(lambda);
-    const double probeY = ay + 0.06 * std::sin(lambda);
+    const double probeX = ax + 0.06 * math::cos(lambda);
+    const double probeY = ay + 0.06 * math::sin(lambda);
 
     const double coverage = std::min(settings.intensity, 1.0);
     double T = 1.0;
@@ -134,17 +126,17 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
         const double d = smokeField(ax, ay, zk);
         if (d < 1e-7) continue;
         const double sh = settings.smokeShadow > 0.0
-                              ? std::exp(-2.5 * settings.smokeShadow * smokeField(probeX, probeY, zk - 0.07))
+                              ? math::exp(-2.5 * settings.smokeShadow * smokeField(probeX, probeY, zk - 0.07))
                               : 1.0;
         const double kappa = 18.0 * d * settings.smoke * profile.smokeScale * event.smoke * dz * coverage;
-        const double alpha = -std::expm1(-kappa);
+        const double alpha = -math::expm1(-kappa);
         const double L = settings.smokeBrightness * (0.25 + 0.95 * sh);
         const double wx = ax - 0.08;
         const double W = 0.24 * event.flash * expOrZero(-18.0 * (zk * zk + wx * wx + ay * ay));
         R += alpha * T * (L + W);
         G += alpha * T * (0.98 * L + 0.55 * W);
         B += alpha * T * (0.96 * L + 0.2 * W);
-        T *= std::exp(-kappa);
+        T *= math::exp(-kappa);
     }
     return Pixel{static_cast<float>(R), static_cast<float>(G), static_cast<float>(B), static_cast<float>(1.0 - T)};
 }

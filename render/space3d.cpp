@@ -2,6 +2,7 @@
 
 #include "model/settings.h"
 #include "render/camera.h"
+#include "model/det_math.h"
 
 #include <cmath>
 #include <limits>
@@ -10,9 +11,9 @@ namespace torvane {
 
 Pose3D::Pose3D(const Settings& settings) {
     const double deg = 0.017453292519943295;
-    const double sX = std::sin(settings.rotationX * deg), cX = std::cos(settings.rotationX * deg);
-    const double sY = std::sin(settings.rotationY * deg), cY = std::cos(settings.rotationY * deg);
-    const double sZ = std::sin(settings.rotationZ * deg), cZ = std::cos(settings.rotationZ * deg);
+    const double sX = math::sin(settings.rotationX * deg), cX = math::cos(settings.rotationX * deg);
+    const double sY = math::sin(settings.rotationY * deg), cY = math::cos(settings.rotationY * deg);
+    const double sZ = math::sin(settings.rotationZ * deg), cZ = math::cos(settings.rotationZ * deg);
     // Columns of Rz * Ry * Rx: roll about the barrel first, heading last.
     axisX = {cY * cZ, cY * sZ, -sY};
     axisY = {sX * sY * cZ - cX * sZ, sX * sY * sZ + cX * cZ, sX * cY};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
@@ -107,7 +108,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         if (ts < ray.near) {
             continue;
         }
-        const double e = std::exp(-2.0 * q) * spark.brightness * st.sparks * st.intensity;
+        const double e = math::exp(-2.0 * q) * spark.brightness * st.sparks * st.intensity;
         const double es = s.exposureGain * e;
         const double heat = spark.heat;
         const double heat2 = heat * heat;
@@ -117,7 +118,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         sprite.r = static_cast<float>(15.0 * es);
         sprite.g = static_cast<float>((9.0 * heat2 + 0.65) * es);
         sprite.b = static_cast<float>((4.5 * heat5 + 0.025) * es);
-        sprite.a = static_cast<float>(1.0 - std::exp(-2.0 * e));
+        sprite.a = static_cast<float>(1.0 - math::exp(-2.0 * e));
         breakpoints[breakpointCount++] = ts;
     }
     std::sort(breakpoints.begin(), breakpoints.begin() + breakpointCount);
@@ -156,7 +157,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     double phase = 1.0;
     if (detailedStyle && smoke.hit && st.smokeBrightness > 0.0) {
         const double mu = dot(dir, s.lightWorld);
-        phase = 0.9375 / std::pow(1.0625 - 0.5 * mu, 1.5);
+        phase = 0.9375 / math::pow(1.0625 - 0.5 * mu, 1.5);
     }
 
     // Per-shot factors of the step integrands.
@@ -266,14 +267,14 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                                     path += smokeField(l.x + o.x, l.y + o.y, l.z + o.z);
                                 }
                                 path = s.shadowStep * path;
-                                shadow = std::exp(-18.0 * path * st.smoke * profile.smokeScale * event.smoke *
+                                shadow = math::exp(-18.0 * path * st.smoke * profile.smokeScale * event.smoke *
                                                   st.smokeShadow);
                             }
                             key = st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
                         } else {
                             double shadow = 1.0;
                             if (st.smokeShadow > 0.0) {
-                                shadow = std::exp(-2.5 * st.smokeShadow *
+                                shadow = math::exp(-2.5 * st.smokeShadow *
                                                   smokeField(l.x + s.lightLocal.x, l.y + s.lightLocal.y,
                                                              l.z + s.lightLocal.z));
                             }
@@ -281,7 +282,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                         }
                     }
                     if (detailedStyle) {
-                        warm *= std::exp(-0.35 * dn);
+                        warm *= math::exp(-0.35 * dn);
                     }
                     const double sigma = m * k * h / emitterLength;
                     tau += sigma;
@@ -306,7 +307,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         const double gy = y - s.glowCenter.y;
         const double gw = expOrZero(-4.0 * (gx * gx + gy * gy) / s.glowRadiusSquared) * s.glowAmount;
         const double ge = st.intensity * gw * s.exposureGain;
-        const double ag = 1.0 - std::exp(-0.45 * gw * m);
+        const double ag = 1.0 - math::exp(-0.45 * gw * m);
         cr = (1.0 - ag) * cr + ge * 1.5;
         cg = (1.0 - ag) * cg + ge * 0.75;
         cb = (1.0 - ag) * cb + ge * 0.22;

@@ -4,7 +4,7 @@
 
 TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
-                  libopenimageio-dev libcli11-dev nlohmann-json3-dev)
+                  libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig)
 
 torvane_install_packages() {
     local missing=()

@@ -1,4 +1,5 @@
 #include "tracking/anchor_solve.h"
+#include "model/det_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,8 @@ constexpr int32_t kPerspective = 2;
 // along the z components of the posed axes (R = Rz Ry Rx).
 double emitterOriginZ(const Settings& s) {
     constexpr double deg = 0.017453292519943295;
-    const double sX = std::sin(s.rotationX * deg), cX = std::cos(s.rotationX * deg);
-    const double sY = std::sin(s.rotationY * deg), cY = std::cos(s.rotationY * deg);
+    const double sX = math::sin(s.rotationX * deg), cX = math::cos(s.rotationX * deg);
+    const double sY = math::sin(s.rotationY * deg), cY = math::cos(s.rotationY * deg);
     const double axisXz = -sY, axisYz = sX * cY, axisZz = cX * cY;
     return s.positionZ + s.offsetX * axisXz + s.offsetY * axisYz + s.offsetZ * axisZz;
 }
@@ -28,14 +29,14 @@ double emitterOriginZ(const Settings& s) {
 BarrelMotion barrelMotion(Point referenceCenter, Point referenceRear, Point trackedCenter, Point trackedRear) {
     const Point vr{referenceCenter.x - referenceRear.x, referenceCenter.y - referenceRear.y};
     const Point vc{trackedCenter.x - trackedRear.x, trackedCenter.y - trackedRear.y};
-    const double lengthR = std::hypot(vr.x, vr.y);
-    const double lengthC = std::hypot(vc.x, vc.y);
+    const double lengthR = math::hypot(vr.x, vr.y);
+    const double lengthC = math::hypot(vc.x, vc.y);
     BarrelMotion motion;
     if (!(lengthR > 1.0 && lengthC > 1.0)) return motion;
     const double ratio = lengthC / lengthR;
     if (!(ratio > 0.25 && ratio < 4.0)) return motion;
     motion.plausible = true;
-    motion.rotationChange = (std::atan2(vc.y, vc.x) - std::atan2(vr.y, vr.x)) * 180.0 / std::numbers::pi;
+    motion.rotationChange = (math::atan2(vc.y, vc.x) - math::atan2(vr.y, vr.x)) * 180.0 / std::numbers::pi;
     motion.scaleRatio = ratio;
     return motion;
 }

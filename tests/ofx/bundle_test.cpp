@@ -77,5 +77,24 @@ TEST(Bundle, NeedsOnlyTheCRuntime) {
     EXPECT_EQ(needed.count("libstdc++.so.6"), 0u);
 }
 
+// libm picks FMA variants of its transcendental functions at run time, which
+// may round differently from one CPU to the next. The renderer uses its own
+// deterministic versions; from libm it may import only exactly rounded ones.
+TEST(Bundle, ImportsOnlyExactlyRoundedMathFromLibm) {
+    const std::string symbols = run(std::string(TORVANE_NM) + " -D --undefined-only " + bundleBinary());
+    const std::set<std::string> libm = {"exp", "exp2", "expm1", "log", "log2", "log10", "log1p", "pow",
+                                        "sin", "cos", "tan", "sincos", "asin", "acos", "atan", "atan2",
+                                        "sinh", "cosh", "tanh", "hypot", "cbrt", "erf", "erfc", "lgamma",
+                                        "tgamma", "expf", "sinf", "cosf", "powf", "logf", "exp2f"};
+    std::istringstream lines(symbols);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string type, name;
+        if (!(fields >> type >> name)) continue;
+        const std::string bare = name.substr(0, name.find('@'));
+        EXPECT_EQ(libm.count(bare), 0u) << name;
+    }
+}
+
 }  // namespace
 }  // namespace torvane::test

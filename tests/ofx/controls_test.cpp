@@ -157,6 +157,34 @@ TEST(Controls, NoTemporalAccessKeepsTrackingControlsDisabled) {
     EXPECT_FALSE(got["tracking"]);  // disabled at definition and left so
 }
 
+// The refresh walks its controls in one fixed order and stops at the first
+// refused call: the controls before it follow the new modes, those after it
+// keep the state they had.
+TEST(Controls, RefusedLookupStopsTheRefreshInOrder) {
+    Session s;
+    s.set("timing", 2);
+    s.set("tracking", 2);
+    s.set("projection", 0);
+    Param& rear = *s.effect->params.find("rear");
+    rear.name = "rearUnknownToTheHost";  // its lookup by name now fails
+    EXPECT_EQ(s.host.changed(*s.effect, "projection", "OfxChangeUserEdited", 0), kOfxStatErrUnknown);
+    rear.name = "rear";
+    States got = s.enabled();
+    for (const char* updated : {"duration", "intervalMs", "start", "shots", "historyLayers", "referenceFrame",
+                                "patchRadius", "searchRadius", "confidence"}) {
+        EXPECT_EQ(got[updated], expectedStates({2, 1, 0, 2, 0, 1})[updated]) << updated;
+    }
+    EXPECT_TRUE(got["shots"]);
+    EXPECT_TRUE(got["confidence"]);
+    EXPECT_FALSE(got["rear"]);  // not reached
+    // Past the refused control, still the states of the perspective defaults.
+    for (const char* kept : {"renderStyle", "flameAbsorption", "flameStretch", "positionX", "windZ"}) {
+        EXPECT_TRUE(got[kept]) << kept;
+    }
+    EXPECT_FALSE(got["rotation"]);
+    EXPECT_FALSE(got["viewAngle"]);
+}
+
 TEST(Controls, RefreshNeverWritesValues) {
     Session s;
     s.set("timing", 2);

@@ -3,8 +3,13 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "ofx/status.h"
 #include "tests/ofx/test_host.h"
+#include "tracking/cancelled.h"
 
 namespace torvane::test {
 namespace {
@@ -107,6 +112,40 @@ TEST(Entry, HostsWithoutOptionalFeaturesLoad) {
         EXPECT_EQ(status, kOfxStatOK);
         EXPECT_EQ(host.destroy(*instance), kOfxStatOK);
     }
+}
+
+// Whatever an action body raises, the entry answers one status: a Status its
+// code, an abort success, exhausted memory kOfxStatErrMemory, anything else a
+// plain failure.
+TEST(Entry, EveryExceptionBecomesAStatus) {
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        OfxStatus expected;
+    };
+    const Case cases[] = {
+        {"status", [] { throw Status{kOfxStatErrFormat}; }, kOfxStatErrFormat},
+        {"abort", [] { throw Cancelled{}; }, kOfxStatOK},
+        {"out of memory", [] { throw std::bad_alloc{}; }, kOfxStatErrMemory},
+        {"anything else", [] { throw std::runtime_error("unexpected"); }, kOfxStatFailed},
+        {"not even an exception class", [] { throw 42; }, kOfxStatFailed},
+    };
+    // The linked copy shares the exception types with the test.
+    TestHost host({}, Load::linked);
+    ASSERT_EQ(host.load(), kOfxStatOK);
+    auto descriptor = host.describe("OfxImageEffectContextFilter");
+    auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter");
+    Param& intensity = *instance->params.find("intensity");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        intensity.onRead = c.raise;
+        PropertySet in, out;
+        in.set("OfxPropTime", {0.0});
+        EXPECT_EQ(host.action("OfxImageEffectActionGetFramesNeeded", instance.get(), &in, &out), c.expected);
+        EXPECT_EQ(host.changed(*instance, "intensity", "OfxChangeUserEdited", 0), c.expected);
+    }
+    intensity.onRead = nullptr;
+    EXPECT_EQ(host.destroy(*instance), kOfxStatOK);
 }
 
 TEST(Entry, RenderWithoutARenderScaleFails) {

@@ -209,6 +209,8 @@ TEST(Instance, FramesNeededAddTheClampedReferenceFrame) {
         {"inside", 1, 42.5, {0.0, 100.0}, true, {7, 7, 42.5, 42.5}},
         {"no range", 1, 150.0, {}, true, {7, 7, 150, 150}},
         {"reversed range", 1, 150.0, {100.0, 0.0}, true, {7, 7, 150, 150}},
+        {"first not finite", 1, 150.0, {std::numeric_limits<double>::quiet_NaN(), 100.0}, true, {7, 7, 150, 150}},
+        {"last not finite", 1, -50.0, {0.0, std::numeric_limits<double>::infinity()}, true, {7, 7, -50, -50}},
         {"disconnected", 1, 150.0, {0.0, 100.0}, false, {7, 7}},
     };
     for (const Case& c : cases) {

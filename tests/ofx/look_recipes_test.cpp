@@ -86,7 +86,8 @@ TEST(LookRecipes, GunLooksAndDetailedFlame) {
     EXPECT_EQ(lookRecipe(8).model, 7);
 }
 
-// A few full rows checked value by value, from the recipes as published.
+// Every preset row checked value by value against the recipes as published:
+// a control a row does not name holds its base value.
 TEST(LookRecipes, PresetRowsOverTheBase) {
     const Settings base = [] {
         Settings s;
@@ -102,20 +103,71 @@ TEST(LookRecipes, PresetRowsOverTheBase) {
     }();
     struct Case {
         int index;
+        const char* label;
         std::map<std::string, double> values;
     };
     const Case cases[] = {
-        {0, {{"model", 0}, {"width", 0.85}, {"smoke", 0.13}, {"flashMs", 9}, {"smokeSeconds", 0.42},
-             {"coreBrightness", 1.1}, {"jets", 0.35}, {"sparkCount", 5}, {"flameStretch", 0.18}}},
-        {10, {{"width", 1.1}, {"sparks", 0.18}, {"smoke", 0.25}, {"flashMs", 12}, {"coreBrightness", 1},
-              {"flameDensity", 0.65}, {"jets", 1.9}, {"jetLength", 1.1}, {"jetCount", 2}, {"jetRotation", 0},
-              {"sparkCount", 12}}},
-        {14, {{"model", 1}, {"glow", 0.025}, {"sparks", 0.09}, {"smoke", 1.15}, {"flashMs", 8},
-              {"smokeSeconds", 1.1}, {"coreBrightness", 0.7}, {"flameDensity", 0.6}, {"sparkCount", 5},
-              {"smokeDrift", 1.1}, {"smokeExpansion", 1.25}, {"smokeBrightness", 0.18}, {"smokeDetail", 1},
-              {"smokeShadow", 1}, {"smokeBillow", 1.3}, {"smokeErosion", 0.65}}},
+        {0, "Service pistol / restrained",
+         {{"model", 0}, {"width", 0.85}, {"smoke", 0.13}, {"flashMs", 9}, {"smokeSeconds", 0.42},
+          {"coreBrightness", 1.1}, {"jets", 0.35}, {"sparkCount", 5}, {"flameStretch", 0.18}}},
+        {1, ".45 pistol / warm",
+         {{"model", 1}, {"width", 1.1}, {"temperature", 0.32}, {"smoke", 0.24}, {"flashMs", 12}, {"coreSize", 0.65},
+          {"jets", 0.5}, {"sparkCount", 7}}},
+        {2, "Magnum / full bloom",
+         {{"model", 2}, {"width", 1.28}, {"sparks", 0.25}, {"smoke", 0.5}, {"flashMs", 23}, {"smokeSeconds", 0.85},
+          {"coreBrightness", 1.5}, {"flameDensity", 1.3}, {"jets", 1.45}, {"sparkCount", 19}, {"smokeBillow", 1}}},
+        {3, "Carbine / clean",
+         {{"model", 3}, {"width", 0.9}, {"flashMs", 13}, {"jets", 0.65}, {"jetLength", 0.55}, {"flameStretch", 0.42}}},
+        {4, "Short carbine / uncorked",
+         {{"model", 3}, {"width", 1.55}, {"turbulence", 0.92}, {"sparks", 0.3}, {"smoke", 0.4}, {"flashMs", 21},
+          {"coreBrightness", 1.1}, {"jets", 1.5}, {"jetCount", 4}, {"sparkCount", 22}, {"sparkSpeed", 15},
+          {"smokeBillow", 0.95}}},
+        {5, "Rifle / warm turbulence",
+         {{"model", 4}, {"turbulence", 0.85}, {"temperature", 0.32}, {"sparks", 0.2}, {"smoke", 0.38},
+          {"flashMs", 20}, {"smokeSeconds", 0.8}, {"sparkCount", 14}, {"flameStretch", 0.55}, {"smokeBillow", 1.1}}},
+        {6, "SMG / compact",
+         {{"model", 5}, {"width", 0.8}, {"sparks", 0.08}, {"smoke", 0.12}, {"flashMs", 8}, {"smokeSeconds", 0.4},
+          {"coreSize", 0.55}, {"jets", 0.35}, {"sparkCount", 4}}},
+        {7, "Shotgun / broad pulse",
+         {{"model", 6}, {"width", 1.2}, {"temperature", 0.4}, {"sparks", 0.22}, {"smoke", 0.65}, {"flashMs", 16},
+          {"coreBrightness", 1}, {"jets", 0.4}, {"sparkCount", 18}, {"sparkSpeed", 7}, {"sparkSpread", 0.55},
+          {"smokeExpansion", 1.35}, {"smokeBillow", 1.2}}},
+        {8, "Suppressed / residual",
+         {{"model", 7}, {"width", 0.8}, {"glow", 0.015}, {"sparks", 0.025}, {"flashMs", 5}, {"smokeSeconds", 0.55},
+          {"coreSize", 0.45}, {"coreBrightness", 0.65}, {"flameDensity", 0.65}, {"jets", 0.15}, {"sparkCount", 2},
+          {"sparkSize", 0.35}, {"smokeErosion", 0.15}}},
+        {9, "Flash hider / restrained",
+         {{"model", 3}, {"width", 0.75}, {"sparks", 0.07}, {"smoke", 0.18}, {"flashMs", 8}, {"coreBrightness", 0.85},
+          {"flameDensity", 0.6}, {"jets", 1}, {"jetLength", 0.4}, {"sparkCount", 5}, {"flameStretch", 0.6}}},
+        {10, "Compensated / port emphasis",
+         {{"model", 3}, {"width", 1.1}, {"sparks", 0.18}, {"smoke", 0.25}, {"flashMs", 12}, {"coreBrightness", 1},
+          {"flameDensity", 0.65}, {"jets", 1.9}, {"jetLength", 1.1}, {"jetCount", 2}, {"jetRotation", 0},
+          {"sparkCount", 12}}},
+        {11, "Long rifle / needle",
+         {{"model", 4}, {"width", 0.55}, {"flashMs", 17}, {"jets", 0.5}, {"jetLength", 0.6}, {"sparkSpeed", 16},
+          {"filaments", 0.88}, {"tongueSeparation", 1}, {"flameStretch", 0.9}}},
+        {12, "Night / ember rich",
+         {{"model", 2}, {"temperature", 0.17}, {"glow", 0.14}, {"sparks", 0.65}, {"smoke", 0.35}, {"flashMs", 16},
+          {"sparkSeconds", 0.2}, {"coreBrightness", 0.65}, {"flameDensity", 0.85}, {"sparkCount", 32},
+          {"sparkSize", 0.65}, {"smokeBrightness", 0.06}, {"sparkCooling", 1.35}}},
+        {13, "Close-up / fine ribbons",
+         {{"model", 3}, {"width", 1.2}, {"turbulence", 0.85}, {"glow", 0.025}, {"sparks", 0.16}, {"smoke", 0.45},
+          {"coreSize", 0.6}, {"coreBrightness", 1}, {"detail", 0.95}, {"jets", 0.7}, {"sparkCount", 12},
+          {"filaments", 0.9}, {"tongueSeparation", 1}, {"smokeDetail", 1}, {"flameStretch", 0.8},
+          {"smokeBillow", 1.1}, {"smokeErosion", 0.5}}},
+        {14, "Aftershot / smoke study",
+         {{"model", 1}, {"glow", 0.025}, {"sparks", 0.09}, {"smoke", 1.15}, {"flashMs", 8}, {"smokeSeconds", 1.1},
+          {"coreBrightness", 0.7}, {"flameDensity", 0.6}, {"sparkCount", 5}, {"smokeDrift", 1.1},
+          {"smokeExpansion", 1.25}, {"smokeBrightness", 0.18}, {"smokeDetail", 1}, {"smokeShadow", 1},
+          {"smokeBillow", 1.3}, {"smokeErosion", 0.65}}},
+        {15, "Action / broad burst",
+         {{"model", 4}, {"width", 1.4}, {"sparks", 0.5}, {"smoke", 0.55}, {"flashMs", 28}, {"sparkSeconds", 0.18},
+          {"coreBrightness", 1.4}, {"flameDensity", 1.4}, {"jets", 1.5}, {"sparkCount", 30}, {"sparkSpeed", 14},
+          {"sparkSpread", 0.45}, {"flameStretch", 0.35}, {"smokeBillow", 1}}},
     };
+    ASSERT_EQ(std::size(cases), std::size_t(lookPresetCount));
     for (const Case& c : cases) {
+        EXPECT_STREQ(lookPresets[static_cast<std::size_t>(c.index)].label, c.label);
         const Settings recipe = lookRecipe(c.index);
         for (const ParamSpec& spec : specs) {
             if (!isPresetControl(spec.name)) continue;

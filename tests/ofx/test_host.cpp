@@ -195,6 +195,7 @@ OfxStatus paramGetValue(OfxParamHandle h, ...) {
     return s;
 }
 OfxStatus paramGetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
+    if (PA(h)->onRead) PA(h)->onRead();
     va_list args;
     va_start(args, time);
     const OfxStatus s = readValue(PA(h), time, args);

@@ -42,6 +42,7 @@ struct Param {
     std::map<double, std::vector<double>> keys;    // keyframes; linear between, held outside
     int writes = 0;
     OfxStatus refuseWrites = kOfxStatOK;  // anything else: value writes answer this code
+    std::function<void()> onRead;         // runs before every value read; may throw into the plug-in
 
     bool isInt() const;
     std::size_t dims() const;

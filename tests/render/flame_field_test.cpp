@@ -66,6 +66,9 @@ TEST(FlameField, DetailedFieldEndsBeforeTheBoxEnd) {
             EXPECT_TRUE(empty(Probe{shot}.turbulentFlame(s.flameReach, 0.02 * j, 0.02 * k)));
         }
     }
+    // The classic field keeps the box end itself.
+    const InstantRenderer classic(styled(0), shotAt(0.4));
+    EXPECT_FALSE(empty(Probe{classic}.flameField3D(s.flameReach, 0.0, 0.0)));
     // Outside the box both styles are empty.
     for (const std::int32_t style : {0, 1}) {
         const InstantRenderer styledShot(styled(style), shotAt(0.4));

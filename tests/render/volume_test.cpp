@@ -244,6 +244,29 @@ TEST(Sample3D, UnshadowedSmokeCarriesTheKeyLightOfItsStyle) {
     }
 }
 
+// Without the blue base and the core the classic flame's colour is its hot
+// gas alone: green and blue follow the temperature and fade late in the
+// flash by the same factor, red does not.
+TEST(Sample3D, ClassicFlameColourFollowsTemperatureAndLateFade) {
+    for (const double temperature : {0.0, 0.5, 1.0}) {
+        for (const double progress : {0.1, 0.9}) {
+            SCOPED_TRACE(testing::Message() << temperature << " " << progress);
+            Settings settings = flameOnly();
+            settings.renderStyle = 0;
+            settings.blueBase = 0.0;
+            settings.coreBrightness = 0.0;
+            settings.temperature = temperature;
+            const InstantRenderer shot(settings, litShot(progress));
+            const double late = Probe{shot}.spatial()->lateFade;
+            const Point p = onAxis(shot, 0.3);
+            const Pixel pixel = Probe{shot}.sample3D(p.x, p.y);
+            ASSERT_GT(pixel.r, 0.01f);
+            EXPECT_NEAR(pixel.g / pixel.r, late * (20.0 * temperature + 13.0) / 75.0, 1e-5);
+            EXPECT_NEAR(pixel.b / pixel.r, late * (3.0 * temperature + 0.5) / 75.0, 1e-5);
+        }
+    }
+}
+
 TEST(Sample3D, PlumeBounceOnlyLightsDetailedSmokeWhileTheFlashIsLit) {
     struct Case {
         std::int32_t style;
