@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <cmath>
 #include <numbers>
 
@@ -52,6 +53,16 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     if (x <= 0.0 || x >= s.flameReach || std::abs(y) > s.flameRadius || std::abs(z) > s.flameRadius) {
         return {};
     }
+    {
+        // The slab bound first: nothing but two products and a comparison.
+        const double slab = x * s.slabsPerUnit;
+        if (slab >= 0.0) {
+            const int k = slab < SpatialData::kReachSlabs - 1 ? static_cast<int>(slab) : SpatialData::kReachSlabs - 1;
+            if (y * y + z * z > s.slabReachSquared[static_cast<std::size_t>(k)]) {
+                return {};
+            }
+        }
+    }
     const Settings& st = settings;
     const double f = s.flashProgress;
     const double flow = s.flow;
@@ -66,7 +77,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     // The same rejection as below, first with the powers bounded from above by
     // square roots (b^1.1 <= b, b^0.85 <= b^0.75 and b^0.65 <= b^0.5 on [0, 1]),
     // widened so that rounding can never reject a point the exact test keeps.
-    {
+    if (u >= 0.0) {
         const double root = std::sqrt(uc);
         const double warpAbove = (0.48 * uc + 0.008) * std::abs(st.turbulence);
         const double profileAbove = (0.4 * root * std::sqrt(root) + 0.014) * std::sqrt(std::max(1.0 - u, 0.0));
@@ -201,6 +212,48 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double hn = noise(13.4 * (xa - 0.31 * flow) + 21.0, 24.7 * yw, 24.7 * zw, shotHash + 459u);
     const double heat = clamp01(0.72 * hn + 0.26 + 0.38 * m1 - 0.18 * u - 0.16 * f);
     return {density * st.flameDensity, core, heat};
+}
+
+void InstantRenderer::boundFlameSlabs(SpatialData& s, const Settings& st) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    s.slabReachSquared.fill(inf);
+    s.slabsPerUnit = 0.0;
+    // Only for a finite growing flame; otherwise every slab stays unbounded.
+    if (!(s.growth > 0.0 && std::isfinite(s.growth) && s.flameReach > 0.0 && std::isfinite(s.flameReach))) return;
+    constexpr int n = SpatialData::kReachSlabs;
+    s.slabsPerUnit = n / s.flameReach;
+    const double width = s.flameReach / n;
+    for (int k = 0; k < n; ++k) {
+        // The slab widened on both sides, so that rounding x into a slab index never leaves it.
+        const double xLo = std::max(k * width * (1.0 - 1e-9) - 1e-12, 0.0);
+        const double xHi = (k == n - 1 ? s.flameReach : (k + 1) * width) * (1.0 + 1e-9) + 1e-12;
+        const double uLo = xLo / s.growth;
+        const double uHi = xHi / s.growth;
+        const double ucHi = clamp01(uHi);
+        // Every term of the per-point square-root bound, taken at the slab end that makes it largest.
+        const double root = std::sqrt(ucHi);
+        const double warpAbove = (0.48 * ucHi + 0.008) * std::abs(st.turbulence);
+        const double rollAbove = 0.035 * std::abs(st.rollup) * uHi * uHi;
+        const double profileAbove = (0.4 * root * std::sqrt(root) + 0.014) * std::sqrt(std::max(1.0 - uLo, 0.0));
+        const double cwAbove = (0.013 * math::exp(-20.0 * xLo) + 0.005) * std::abs(st.coreSize);
+        double reachAbove = std::max(kGaussianReach * cwAbove, profileAbove);
+        const double xjLo = xLo - 0.008;
+        const double xjHi = xHi - 0.008;
+        if (xjHi > 0.0) {
+            for (int j = 0; j < s.jetsUsed; ++j) {
+                const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+                if (!(jet.length <= xjLo)) {
+                    reachAbove = std::max(reachAbove, std::abs(jet.width) * xjHi + kGaussianReach * (0.008 * xjHi + 0.003));
+                }
+            }
+        }
+        const double above = std::numbers::sqrt2 * (0.5 * warpAbove + rollAbove) + reachAbove;
+        const double limit = (above * (1.0 + 1e-9) + (1.0 + above) * 1e-10) * (1.0 + 1e-9);
+        // A NaN bound leaves the slab unbounded.
+        if (limit >= 0.0 && limit < 1e100) {
+            s.slabReachSquared[static_cast<std::size_t>(k)] = limit * limit * (1.0 + 1e-9);
+        }
+    }
 }
 
 }  // namespace torvane

@@ -234,6 +234,8 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->mediumDetailFade = smoothstep((wpx / (109.0 * s->ribbonFrequency) - 0.35) / 1.4);
     s->fineDetailFade = smoothstep((wpx / (197.0 * s->ribbonFrequency) - 0.35) / 1.4);
 
+    boundFlameSlabs(*s, settings);
+
     s->flameBox.min = {0.0, -s->flameRadius, -s->flameRadius};
     s->flameBox.max = {s->flameReach, s->flameRadius, s->flameRadius};
 

@@ -54,6 +54,13 @@ struct SpatialData {
     std::array<Jet, 8> jetTable{};
     int jetsUsed = 0;  // valid entries of jetTable, 2..8
 
+    // The detailed flame's radial reach bounded over equal axial slabs of
+    // (0, flameReach]: squared, widened for rounding, +inf where unbounded.
+    // A point with y^2 + z^2 above its slab's entry has no flame.
+    static constexpr int kReachSlabs = 64;
+    std::array<double, kReachSlabs> slabReachSquared{};
+    double slabsPerUnit = 0.0;  // kReachSlabs / flameReach
+
     Vec3 lightLocal;  // key light in emitterPose's frame, not normalised
     Vec3 lightWorld;  // key light direction in world space, unit length
     std::array<Vec3, 8> shadowOffsets{};
@@ -165,6 +172,7 @@ private:
     Pixel sample3D(double x, double y) const;
     FlameSample flameField3D(double x, double y, double z) const;
     FlameSample turbulentFlame(double x, double y, double z) const;
+    static void boundFlameSlabs(SpatialData& s, const Settings& settings);  // fills the slab reaches
 
     bool detailed() const;  // a 3D mode with the "Detailed flame" style
     double unitHashAt(std::uint32_t k) const;  // unitHash(shotHash + k)

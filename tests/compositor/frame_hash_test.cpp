@@ -29,18 +29,28 @@ struct Fnv1a {
     }
 };
 
-// A 96 x 54 frame spanning the whole 1920 x 1080 canonical frame: every
-// output pixel covers 20 x 20 canonical pixels, sampled as the host would.
-std::uint64_t frameHash(const Settings& settings, double time) {
+// The part of the canonical frame a 96 x 54 test frame covers: its lower
+// left corner and the canonical size of one output pixel.
+struct Window {
+    double left;
+    double bottom;
+    double step;
+};
+constexpr Window kWhole{0.0, 0.0, 20.0};         // the whole 1920 x 1080 frame
+constexpr Window kFlame{940.0, 440.0, 3.5};      // close on the default flame
+constexpr Window kMuzzle{950.0, 500.0, 1.0};     // one canonical pixel each, at the muzzle
+
+// A 96 x 54 frame over the window, every pixel sampled as the host would.
+std::uint64_t frameHash(const Settings& settings, double time, const Window& window) {
     constexpr int width = 96;
     constexpr int height = 54;
-    constexpr double step = 20.0;
+    const double step = window.step;
     const Renderer renderer(settings, time);
     Fnv1a hash;
     for (int j = 0; j < height; ++j) {
         for (int i = 0; i < width; ++i) {
-            const double x = (i + 0.5) * step;
-            const double y = (j + 0.5) * step;
+            const double x = window.left + (i + 0.5) * step;
+            const double y = window.bottom + (j + 0.5) * step;
             const Pixel p = renderer.samplePixel(x, y, step, step);
             const float channels[4] = {p.r, p.g, p.b, p.a};
             hash.add(channels, sizeof channels);
@@ -56,6 +66,7 @@ struct FrameCase {
     double time;
     void (*configure)(Settings&);
     std::uint64_t golden;
+    Window window = kWhole;
 };
 
 Settings base() {
@@ -108,13 +119,43 @@ const FrameCase kCases[] = {
          s.sparks = 0.9;
      },
      0x6e8c5181c486dfc1ull},
+    {"flameLegacy", 0.0, [](Settings& s) { s.projection = 0; }, 0x22c3c977b2c85764ull, kFlame},
+    {"flameDetailed", 0.0, [](Settings&) {}, 0xc177eb48562445a4ull, kFlame},
+    {"flameClassic", 0.0, [](Settings& s) { s.renderStyle = 0; }, 0x686937a311da848eull, kFlame},
+    {"flameOrthographic", 0.0, [](Settings& s) { s.projection = 1; }, 0xb7406b0e8590b3b9ull, kFlame},
+    {"flameRepeatedFrame0", 0.0, [](Settings& s) { s.timing = 2; }, 0x7e0255233b80a37eull, kFlame},
+    {"flameHighQuality", 0.0, [](Settings& s) { s.quality = 2; }, 0x41083c7eeacbcbc3ull, kFlame},
+    {"flameSmokeSparks", 3.0,
+     [](Settings& s) {
+         s.timing = 1;
+         s.smoke = 0.8;
+         s.sparks = 0.9;
+         s.smokeBillow = 0.6;
+         s.smokeErosion = 0.5;
+     },
+     0x1fa1da1c1d77b13eull, kFlame},
+    {"flameLegacySmoke", 4.0,
+     [](Settings& s) {
+         s.timing = 1;
+         s.projection = 0;
+         s.smoke = 0.8;
+         s.sparks = 0.9;
+     },
+     0xb85ff34a6c069e86ull, kFlame},
+    {"muzzleDetailed", 0.0, [](Settings& s) { s.pixelFootprint = 1.0; }, 0xcb1a430dde847c97ull, kMuzzle},
+    {"muzzleClassic", 0.0,
+     [](Settings& s) {
+         s.pixelFootprint = 1.0;
+         s.renderStyle = 0;
+     },
+     0xe00d16efa0b88006ull, kMuzzle},
 };
 
 TEST(FrameHash, WholeFramesKeepTheirExactBits) {
     for (const FrameCase& c : kCases) {
         Settings s = base();
         c.configure(s);
-        const std::uint64_t h = frameHash(s, c.time);
+        const std::uint64_t h = frameHash(s, c.time, c.window);
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(h));
         EXPECT_EQ(h, c.golden) << c.name << " hashes to " << text;

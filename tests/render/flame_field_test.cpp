@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "model/event.h"
@@ -225,6 +227,49 @@ TEST(FlameField, DensityScalesWithFlameDensity) {
             EXPECT_DOUBLE_EQ(b.density, 2.5 * a.density);
             EXPECT_EQ(a.core, b.core);
         }
+    }
+}
+
+// The per-slab radial bounds only skip points whose field is empty: with the
+// slabs unbounded the detailed field is bit for bit the same, across shots
+// that stress each term of the bound (warp, roll-up, core, jets, late flash).
+TEST(FlameField, SlabBoundsLeaveTheDetailedFieldUnchanged) {
+    struct Look {
+        double turbulence, rollup, coreSize, jetLength, progress;
+    };
+    const Look looks[] = {{0.7, 0.7, 0.8, 1.0, 0.4}, {1.0, 1.5, 0.2, 2.0, 0.1}, {0.0, 0.0, 2.0, 0.5, 0.9},
+                          {0.3, 1.0, 0.8, 3.0, 0.02}};
+    for (const Look& look : looks) {
+        Settings settings = styled(1);
+        settings.turbulence = look.turbulence;
+        settings.rollup = look.rollup;
+        settings.coreSize = look.coreSize;
+        settings.jetLength = look.jetLength;
+        const InstantRenderer bounded(settings, shotAt(look.progress));
+        InstantRenderer unbounded(settings, shotAt(look.progress));
+        SpatialData s = *Probe{bounded}.spatial();
+        s.slabReachSquared.fill(std::numeric_limits<double>::infinity());
+        Probe::setSpatial(unbounded, s);
+        int skipped = 0;
+        int live = 0;
+        for (int i = 1; i <= 60; ++i) {
+            const double x = s.flameReach * i / 61.0;
+            const int k = std::min(static_cast<int>(x * s.slabsPerUnit), SpatialData::kReachSlabs - 1);
+            for (int j = -20; j <= 20; ++j) {
+                for (int m = 0; m <= 20; m += 4) {
+                    const double y = s.flameRadius * j / 20.0, z = s.flameRadius * m / 20.0;
+                    const FlameSample a = Probe{bounded}.turbulentFlame(x, y, z);
+                    const FlameSample b = Probe{unbounded}.turbulentFlame(x, y, z);
+                    EXPECT_EQ(a.density, b.density);
+                    EXPECT_EQ(a.core, b.core);
+                    EXPECT_EQ(a.heatOrBase, b.heatOrBase);
+                    skipped += y * y + z * z > Probe{bounded}.spatial()->slabReachSquared[static_cast<std::size_t>(k)];
+                    live += !empty(b);
+                }
+            }
+        }
+        EXPECT_GT(skipped, 0);
+        EXPECT_GT(live, 0);
     }
 }
 
