@@ -3,6 +3,7 @@
 
 #include "compositor/renderer.h"
 #include "model/det_math.h"
+#include "render/exp_or_zero.h"
 
 namespace torvane {
 
@@ -42,7 +43,7 @@ double Renderer::illumination(double x, double y) const {
         if (!layer.lightVisible) continue;
         const double dx = x - layer.lightCenter.x;
         const double dy = y - layer.lightCenter.y;
-        light += math::exp(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;
+        light += expOrZero(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;
     }
     return light;
 }

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
+#include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
+#include "render/hypot_exceeds.h"
 #include "render/instant_renderer.h"
 #include "render/noise.h"
-#include "model/det_math.h"
 
 namespace torvane {
 
@@ -40,7 +42,7 @@ FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
     }
     const double wander = 0.7072 * std::abs((0.04 * x + 0.007) * settings.turbulence);
     const double tongueReach = (0.0598 + spread + 0.0537 * std::abs(settings.rollup) + wander) * (1.0 + 1e-9);
-    const TongueSet tongues = math::hypot(y, z) > tongueReach ? TongueSet{} : tongueSet(x, shape);
+    const TongueSet tongues = hypotExceeds(y, z, tongueReach) ? TongueSet{} : tongueSet(x, shape);
     const FlameTerms terms = flameTerms(x, y, z, shape, tongues);
     return {terms.density * settings.flameDensity, terms.core, terms.base};
 }
@@ -60,7 +62,6 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double roll = 0.035 * st.rollup * u * u;
     const double cw = (0.013 * math::exp(-20.0 * x) + 0.005) * st.coreSize;
     const double xj = x - 0.008;
-    const double radial = math::hypot(y, z);
 
     // The same rejection as below, first with the powers bounded from above by
     // square roots (b^1.1 <= b, b^0.85 <= b^0.75 and b^0.65 <= b^0.5 on [0, 1]),
@@ -79,7 +80,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
             }
         }
         const double above = std::numbers::sqrt2 * (0.5 * warpAbove + std::abs(roll)) + reachAbove;
-        if (radial > above * (1.0 + 1e-9) + (1.0 + above) * 1e-10) {
+        if (hypotExceeds(y, z, above * (1.0 + 1e-9) + (1.0 + above) * 1e-10)) {
             return {};
         }
     }
@@ -98,7 +99,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
         }
     }
     const double bound = std::numbers::sqrt2 * (0.5 * std::abs(warp) + std::abs(roll)) + reach;
-    if (radial > bound + (1.0 + bound) * 1e-10) {
+    if (hypotExceeds(y, z, bound + (1.0 + bound) * 1e-10)) {
         return {};
     }
 
@@ -111,7 +112,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double yw = y + (nb - 0.5) * warp - roll * math::sin(8.0 * u - 3.5 * flow);
     // The same rejection with the lateral warp known and only the depth warp still bounded.
     const double zNear = std::max(std::abs(z) - (0.5 * std::abs(warp) + std::abs(roll)), 0.0);
-    if (math::hypot(yw, zNear) > reach + (1.0 + reach) * 1e-10) {
+    if (hypotExceeds(yw, zNear, reach + (1.0 + reach) * 1e-10)) {
         return {};
     }
     const double nc = fbm(wx - 13.0, wy + 4.0, wz - 8.0, shotHash + 404u);
@@ -122,7 +123,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
     const double cw2 = cw * cw;
-    const double coreG = cw2 > 0.0 ? math::exp(-(d * d) / cw2) : 0.0;
+    const double coreG = cw2 > 0.0 ? expOrZero(-(d * d) / cw2) : 0.0;
     const double core =
         (1.0 - smoothstep((f - 0.2) / 0.62)) * math::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
 
@@ -141,7 +142,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
                 const double r = jet.width * xj;
                 const double ey = yw - jet.angleCos * r;
                 const double ez = zw - jet.angleSin * r;
-                const double gj = math::exp(-(ey * ey + ez * ez) / w2);
+                const double gj = expOrZero(-(ey * ey + ez * ez) / w2);
                 jetGauss[static_cast<std::size_t>(j)] = gj;
                 jetsActive = jetsActive || gj > 0.0;
             }
@@ -171,7 +172,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
 
     // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.
     const double sheetArg = (rx - 0.49) / (0.045 + 0.035 * (1.0 - st.filaments));
-    const double sheet = math::exp(-(sheetArg * sheetArg));
+    const double sheet = expOrZero(-(sheetArg * sheetArg));
     const double band = 0.2 * smoothstep((rx - 0.37) / 0.11) * (1.0 - smoothstep((rx - 0.62) / 0.12));
 
     const double hot = noise(7.3 * (xa - 0.24 * flow), 12.7 * yw, 12.7 * zw, shotHash + 431u);

@@ -131,6 +131,19 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         }
     }
 
+    // The swirl moves a point by at most |0.028 smokeCurl| per axis and the
+    // billow by at most billow; the slack keeps rounding on the safe side.
+    {
+        const double moved = std::abs(0.028 * settings.smokeCurl) + (billow > 0.0 ? billow : 0.0);
+        puffReach.reserve(puffs.size());
+        for (const Puff& puff : puffs) {
+            const auto reach = [moved](double radius) { return (3.0 * std::abs(radius) + moved) * (1.0 + 1e-9) + 1e-9; };
+            const Vec3 extent{reach(puff.axialRadius), reach(puff.lateralRadius), reach(puff.depthRadius)};
+            puffReach.push_back({{puff.axial - extent.x, puff.lateral - extent.y, puff.depth - extent.z},
+                                 {puff.axial + extent.x, puff.lateral + extent.y, puff.depth + extent.z}});
+        }
+    }
+
     {
         const double f = std::min(event.flashProgress, 1.0);
         const double growth = 0.12 + 1.05 * (1.0 - math::exp(-12.0 * f));

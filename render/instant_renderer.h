@@ -184,6 +184,9 @@ private:
     std::uint32_t shotHash = 0;
     std::vector<SparkState> shotSparks;
     std::vector<Puff> puffs;
+    // Per puff, the smoke-local points whose swirled and billowed position can
+    // fall inside the puff's 3-radius cut-off; outside all of them the density is 0.
+    std::vector<Box3D> puffReach;
     Box3D smokeBounds;
     double smokeReach = 0.0;
     double smokeAge = 0.0;

@@ -2,11 +2,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
+#include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
 #include "render/jet_count.h"
 #include "render/noise.h"
-#include "model/det_math.h"
 
 namespace torvane {
 
@@ -131,19 +132,19 @@ InstantRenderer::FlameTerms InstantRenderer::flameTerms(double x3, double vw, do
             const double ex = vw - jet.angleCos * r - q;
             const double ey = z3 - jet.angleSin * r - 0.7 * q;
             terms.density += strength * (1.0 - smoothstep((xj - L / 2.0) / (L / 2.0))) *
-                             math::exp(-(ex * ex + ey * ey) / omega) * ramp * F;
+                             expOrZero(-(ex * ex + ey * ey) / omega) * ramp * F;
         }
     }
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
     const double cw = (0.014 * math::exp(-8.0 * xc) + 0.012) * settings.coreSize;
     const double cw2 = cw * cw;
-    const double coreProfile = cw2 > 0.0 ? math::exp(-(rr * rr) / cw2) : 0.0;
+    const double coreProfile = cw2 > 0.0 ? expOrZero(-(rr * rr) / cw2) : 0.0;
     terms.core = math::exp(-11.0 * xc) * coreProfile * smoothstep(x3 / 0.008) *
                  (1.0 - smoothstep((shape.f - 0.25) / 0.65));
 
     const double dx = x3 - 0.02;
-    terms.base = math::exp(-((vw * vw + z3 * z3) / 0.0008 + dx * dx / 0.0004));
+    terms.base = expOrZero(-((vw * vw + z3 * z3) / 0.0008 + dx * dx / 0.0004));
     return terms;
 }
 
@@ -207,7 +208,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double glowRadius2 = settings.glowRadius * settings.glowRadius;
     const double du = u - 0.13;
     const double gl = glowRadius2 > 0.0
-                          ? math::exp(-4.0 * (du * du + v * v) / glowRadius2) * settings.glow * event.flash
+                          ? expOrZero(-4.0 * (du * du + v * v) / glowRadius2) * settings.glow * event.flash
                           : 0.0;
     const double glowEnergy = settings.intensity * gl * exposureGain;
 

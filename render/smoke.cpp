@@ -2,10 +2,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
+#include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
 #include "render/noise.h"
-#include "model/det_math.h"
 
 namespace torvane {
 
@@ -131,7 +132,7 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
         const double alpha = -math::expm1(-kappa);
         const double L = settings.smokeBrightness * (0.25 + 0.95 * sh);
         const double wx = ax - 0.08;
-        const double W = 0.24 * event.flash * math::exp(-18.0 * (zk * zk + wx * wx + ay * ay));
+        const double W = 0.24 * event.flash * expOrZero(-18.0 * (zk * zk + wx * wx + ay * ay));
         R += alpha * T * (L + W);
         G += alpha * T * (0.98 * L + 0.55 * W);
         B += alpha * T * (0.96 * L + 0.2 * W);

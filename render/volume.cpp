@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/det_math.h"
 #include "model/scalar.h"
+#include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
 #include "render/instant_renderer.h"
 #include "render/space3d.h"
 #include "render/volume_march.h"
-#include "model/det_math.h"
 
 namespace torvane {
 
@@ -213,7 +214,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                 if (detailedStyle) {
                     const double bx = l.x - 0.012;
                     const double bb =
-                        st.blueBase * math::exp(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
+                        st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
                     tau += (25.0 * rho + 35.0 * field.core + 3.0 * bb) * m * event.flash * sl * st.flameAbsorption;
                     double hotLight = 0.0;
                     double green = 0.0;
@@ -248,7 +249,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                     double warm = 0.0;
                     if (event.flash > 0.0) {
                         const Vec3 q = p - s.pose.origin;
-                        warm = 0.24 * event.flash * math::exp(-18.0 * dot(q, q) / lengthSquared);
+                        warm = 0.24 * event.flash * expOrZero(-18.0 * dot(q, q) / lengthSquared);
                         if (detailedStyle && st.plumeBounce > 0.0) {
                             const Vec3 r = p - s.lightPoint;
                             warm += st.plumeBounce * s.emission / (1.0 + 48.0 * dot(r, r) / lengthSquared);
@@ -304,7 +305,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     if (s.glowVisible) {
         const double gx = x - s.glowCenter.x;
         const double gy = y - s.glowCenter.y;
-        const double gw = math::exp(-4.0 * (gx * gx + gy * gy) / s.glowRadiusSquared) * s.glowAmount;
+        const double gw = expOrZero(-4.0 * (gx * gx + gy * gy) / s.glowRadiusSquared) * s.glowAmount;
         const double ge = st.intensity * gw * s.exposureGain;
         const double ag = 1.0 - math::exp(-0.45 * gw * m);
         cr = (1.0 - ag) * cr + ge * 1.5;
