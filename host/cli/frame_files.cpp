@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "host/host_error.h"
@@ -19,6 +18,20 @@ namespace torvane::render {
 namespace fs = std::filesystem;
 using host::HostError;
 using host::ImageBuffer;
+
+namespace {
+
+// An optional minus sign and at least one digit; at most 18 digits so that the
+// number always fits a long.
+bool isFrameNumber(const std::string& text) {
+  const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t count = text.size() - start;
+  return count > 0 && count <= 18 &&
+         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
 
 bool isSequence(const std::string& pattern) { return pattern.find('#') != std::string::npos; }
 
@@ -67,7 +80,7 @@ SourceFiles::SourceFiles(std::string pattern, int width, int height, double pixe
           f.compare(f.size() - suffix.size(), suffix.size(), suffix) != 0)
         continue;
       const std::string digits = f.substr(prefix.size(), f.size() - prefix.size() - suffix.size());
-      if (!std::regex_match(digits, std::regex("-?[0-9]+"))) continue;
+      if (!isFrameNumber(digits)) continue;
       const long n = std::stol(digits);
       lo = any ? std::min(lo, n) : n;
       hi = any ? std::max(hi, n) : n;
