@@ -154,6 +154,39 @@ TEST(TrackingRender, RotationAndScaleTurnAndGrowTheEmitter) {
     EXPECT_NEAR(std::hypot(after.x, after.y) / std::hypot(before.x, before.y), 1.1, 0.05);
 }
 
+TEST(TrackingRender, EveryShutterSampleOfTheFlashFollowsTheTrack) {
+    // With keyed placement blur every shutter sample is re-read at its own
+    // time; the flash follows the footage only if each re-read carries this
+    // frame's correction of center, rotation and size.
+    struct Case {
+        int tracking;
+        Point shift;
+        double degrees;
+        double scale;
+    };
+    const Case cases[] = {{1, {6.0, -4.0}, 0.0, 1.0}, {2, {0.0, 0.0}, 10.0, 1.1}};
+    for (const Case& c : cases) {
+        Rig rig(kFilter, trackingProject());
+        trackedSetup(rig, c.tracking);
+        rig.set("diagnostics", 0);
+        rig.set("intensity", 1.0);
+        rig.set("size", 36.0);
+        rig.set("placementBlur", 1);
+        rig.set("patchRadius", 16.0);
+        rig.set("rear", {kMuzzle.x - 50.0, kMuzzle.y});
+        rig.instance->connect("Source", movingFootage(c.shift, c.degrees, c.scale));
+        const Coverage before = coverage(*rig.render(0.0).image), after = coverage(*rig.render(1.0).image);
+        rig.set("diagnostics", 1);
+        const Point from = crossAt(*rig.render(0.0).image, kBlueCross);
+        const Point to = crossAt(*rig.render(1.0).image, kGreenCross);
+        // The flash keeps its place relative to the tracked muzzle, turned and scaled with the footage.
+        const double a = c.degrees * std::numbers::pi / 180.0, dx = before.x - from.x, dy = before.y - from.y;
+        EXPECT_NEAR(after.x, to.x + c.scale * (std::cos(a) * dx - std::sin(a) * dy), 1.0) << c.tracking;
+        EXPECT_NEAR(after.y, to.y + c.scale * (std::sin(a) * dx + std::cos(a) * dy), 1.0) << c.tracking;
+        EXPECT_NEAR(after.area / before.area, c.scale * c.scale, 0.05) << c.tracking;
+    }
+}
+
 TEST(TrackingRender, CrossColourTellsTheOutcome) {
     struct Case {
         const char* name;
