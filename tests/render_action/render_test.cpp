@@ -267,21 +267,38 @@ TEST(RenderAction, MissingImagePropertiesAreFormatErrorsAndAMissingAspectIsOne) 
     EXPECT_EQ(rig.render().status, kOfxStatOK);
 }
 
-TEST(RenderAction, AHostWithoutAFrameRateTimesShotsByTheFallbackRate) {
+TEST(RenderAction, TheFrameRateComesFromTheOutputClipThenTheEffectThenTheFallback) {
     // Shots every 100 ms: at 24 fps the second fires at frame 2.4, at 10 fps at frame 1.
-    const auto frameOne = [](double projectFps, double fpsOverride) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto frameOne = [](double clipFps, double effectFps, double fpsOverride) {
         host::Project project = smallProject();
-        project.fps = projectFps;
+        project.fps = effectFps;
         Rig rig(kGenerator, project);
+        rig.instance->clip("Output").props.setDouble("OfxImageEffectPropFrameRate", clipFps);
         rig.centredLegacyFlash();
         rig.set("output", 1);
         rig.set("timing", 2);
         rig.set("fpsOverride", fpsOverride);
         return rig.render(1.0).image;
     };
-    const auto reported = frameOne(24.0, 10.0), missing = frameOne(0.0, 24.0), fallback = frameOne(0.0, 10.0);
-    EXPECT_TRUE(sameBytes(*reported, *missing));
-    EXPECT_FALSE(sameBytes(*reported, *fallback));
+    const auto at24 = frameOne(24.0, 24.0, 10.0), at10 = frameOne(10.0, 10.0, 24.0);
+    ASSERT_FALSE(sameBytes(*at24, *at10));
+    struct Case {
+        double clipFps, effectFps, fpsOverride;
+        bool timedAt24;
+    };
+    const Case cases[] = {
+        {24.0, 10.0, 10.0, true},  // the output clip's rate wins
+        {0.0, 24.0, 10.0, true},   // an unusable clip rate falls back to the effect's
+        {nan, 24.0, 10.0, true},
+        {0.5, 24.0, 10.0, true},
+        {0.0, 0.0, 24.0, true},    // neither: the user's fallback rate
+        {nan, nan, 24.0, true},
+        {0.0, 0.0, 10.0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameBytes(*frameOne(c.clipFps, c.effectFps, c.fpsOverride), c.timedAt24 ? *at24 : *at10))
+            << c.clipFps << " " << c.effectFps << " " << c.fpsOverride;
 }
 
 TEST(RenderAction, AHostWithoutAProjectExtentFramesTheOutputImage) {
