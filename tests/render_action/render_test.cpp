@@ -61,18 +61,20 @@ TEST(RenderAction, LightSpillWarmsTheSourceNearTheMuzzleOnly) {
     const auto lit = rig.render().image;
     rig.set("output", 1);
     const auto element = rig.render().image;
-    // Where the flash itself is absent, the background shows the spill alone.
+    // Where the flash itself is absent, the background shows the spill alone:
+    // red x (1 + L), green x (1 + 0.55 L), blue x (1 + 0.16 L).
     double warmest = 0.0;
     for (int y = 0; y < 54; ++y)
         for (int x = 0; x < 96; ++x) {
-            if (element->stored(x, y)[3] != 0.0f) continue;
+            if (element->stored(x, y) != Rgba{0.0f, 0.0f, 0.0f, 0.0f}) continue;
             const Rgba c = lit->stored(x, y);
-            EXPECT_GE(c[0], c[1]);
-            EXPECT_GE(c[1], c[2]);
+            const double light = c[0] / 0.2 - 1.0;
+            EXPECT_NEAR(c[1], 0.2 * (1.0 + 0.55 * light), 1e-6) << x << "," << y;
+            EXPECT_NEAR(c[2], 0.2 * (1.0 + 0.16 * light), 1e-6) << x << "," << y;
             EXPECT_EQ(c[3], 1.0f);
-            warmest = std::max(warmest, static_cast<double>(c[0] - c[2]));
+            warmest = std::max(warmest, light);
         }
-    EXPECT_GT(warmest, 1e-3);
+    EXPECT_GT(warmest, 1e-2);
 }
 
 TEST(RenderAction, GuidesAreDrawnInEveryOutputMode) {
