@@ -322,6 +322,37 @@ TEST(RenderAction, AHostWithoutAProjectExtentFramesTheOutputImage) {
     EXPECT_GT(coverage(*with).area, 1.0);
 }
 
+TEST(RenderAction, OnlyAUsableProjectFrameOfTheHostReplacesTheImagesOwn) {
+    // The 3D camera frames the project. The output image spans (0, 0) to (96, 54).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto render = [](std::vector<double> extent, std::vector<double> offset) {
+        Rig rig(kGenerator);
+        rig.instance->effect().props.setDoubles("OfxImageEffectPropProjectExtent", extent);
+        rig.instance->effect().props.setDoubles("OfxImageEffectPropProjectOffset", offset);
+        rig.set("center", {48.0, 27.0});
+        rig.set("output", 1);
+        rig.set("quality", 0);
+        return rig.render().image;
+    };
+    const auto own = render({96.0, 54.0}, {0.0, 0.0});
+    ASSERT_GT(coverage(*own).area, 1.0);
+    struct Case {
+        std::vector<double> extent, offset;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {{192.0, 108.0}, {0.0, 0.0}, true},
+        {{96.0, 54.0}, {-20.0, 0.0}, true},
+        {{0.0, 108.0}, {0.0, 0.0}, false},  // an extent must be positive and finite in both directions
+        {{192.0, -1.0}, {0.0, 0.0}, false},
+        {{nan, 108.0}, {0.0, 0.0}, false},
+        {{96.0, 54.0}, {nan, 30.0}, false},  // an offset must be finite
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!sameBytes(*own, *render(c.extent, c.offset)), c.replaced)
+            << c.extent[0] << " " << c.extent[1] << " " << c.offset[0] << " " << c.offset[1];
+}
+
 TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
     for (const int projection : {0, 2}) {
         Rig rig;
