@@ -377,6 +377,26 @@ TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
     }
 }
 
+TEST(RenderAction, ARenderOnAHostPoolThreadRendersItsRowsOnThatThread) {
+    // A host pool thread cannot start threads of its own: a render there
+    // that asked for workers would fail.
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("output", 1);
+    const auto direct = rig.render().image;
+    struct Call {
+        Rig& rig;
+        host::RenderResult result;
+    } call{rig, {}};
+    const auto onPoolThread = [](unsigned int, unsigned int, void* arg) {
+        auto& c = *static_cast<Call*>(arg);
+        c.result = c.rig.render();
+    };
+    ASSERT_EQ(host::multiThreadSuite()->multiThread(onPoolThread, 1, &call), kOfxStatOK);
+    ASSERT_EQ(call.result.status, kOfxStatOK);
+    EXPECT_TRUE(sameBytes(*direct, *call.result.image));
+}
+
 TEST(RenderAction, AbortStopsTheWorkerWithinSixteenPixels) {
     Rig rig;
     rig.set("output", 2);
