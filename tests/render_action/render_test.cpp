@@ -353,6 +353,33 @@ TEST(RenderAction, OnlyAUsableProjectFrameOfTheHostReplacesTheImagesOwn) {
             << c.extent[0] << " " << c.extent[1] << " " << c.offset[0] << " " << c.offset[1];
 }
 
+TEST(RenderAction, ReReadShutterSamplesKeepTheFramesFacts) {
+    // Without keys, re-reading the settings at every shutter sample must give
+    // the frame's own settings back, frame rate, pixel size and project frame included.
+    for (const int projection : {0, 2}) {
+        host::Project project = smallProject();
+        project.fps = 10.0;
+        project.pixelAspect = 2.0;
+        project.width = 48;
+        project.offset = {20.0, 4.0};
+        Rig rig(kGenerator, project);
+        rig.set("projection", projection);
+        rig.set("center", {68.0, 31.0});
+        rig.set("size", projection == 0 ? 36.0 : 300.0);
+        rig.set("output", 1);
+        rig.set("quality", 0);
+        rig.set("timing", 2);
+        host::RenderOptions options;
+        options.scale = {1.0, 0.5};
+        rig.set("placementBlur", 0);
+        const auto once = rig.render(1.0, options).image;
+        rig.set("placementBlur", 1);
+        const auto reread = rig.render(1.0, options).image;
+        EXPECT_GT(coverage(*once).area, 1.0) << projection;
+        EXPECT_TRUE(sameBytes(*once, *reread)) << projection;
+    }
+}
+
 TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
     for (const int projection : {0, 2}) {
         Rig rig;
