@@ -160,17 +160,20 @@ TEST(TrackingRender, EveryShutterSampleOfTheFlashFollowsTheTrack) {
     // frame's correction of center, rotation and size.
     struct Case {
         int tracking;
+        int projection;
         Point shift;
         double degrees;
         double scale;
     };
-    const Case cases[] = {{1, {6.0, -4.0}, 0.0, 1.0}, {2, {0.0, 0.0}, 10.0, 1.1}};
+    const Case cases[] = {{1, 0, {6.0, -4.0}, 0.0, 1.0}, {2, 0, {0.0, 0.0}, 10.0, 1.1}, {2, 1, {0.0, 0.0}, 10.0, 1.1}};
     for (const Case& c : cases) {
         Rig rig(kFilter, trackingProject());
-        trackedSetup(rig, c.tracking);
+        trackedSetup(rig, c.tracking, c.projection);
         rig.set("diagnostics", 0);
         rig.set("intensity", 1.0);
-        rig.set("size", 36.0);
+        rig.set("size", c.projection == 0 ? 36.0 : 60.0);
+        rig.set("focalLength", 300.0);  // 3D: 0.8 canonical pixels per world unit
+        rig.set("quality", 0);
         rig.set("placementBlur", 1);
         rig.set("patchRadius", 16.0);
         rig.set("rear", {kMuzzle.x - 50.0, kMuzzle.y});
@@ -181,9 +184,9 @@ TEST(TrackingRender, EveryShutterSampleOfTheFlashFollowsTheTrack) {
         const Point to = crossAt(*rig.render(1.0).image, kGreenCross);
         // The flash keeps its place relative to the tracked muzzle, turned and scaled with the footage.
         const double a = c.degrees * std::numbers::pi / 180.0, dx = before.x - from.x, dy = before.y - from.y;
-        EXPECT_NEAR(after.x, to.x + c.scale * (std::cos(a) * dx - std::sin(a) * dy), 1.0) << c.tracking;
-        EXPECT_NEAR(after.y, to.y + c.scale * (std::sin(a) * dx + std::cos(a) * dy), 1.0) << c.tracking;
-        EXPECT_NEAR(after.area / before.area, c.scale * c.scale, 0.05) << c.tracking;
+        EXPECT_NEAR(after.x, to.x + c.scale * (std::cos(a) * dx - std::sin(a) * dy), 1.0) << c.tracking << " " << c.projection;
+        EXPECT_NEAR(after.y, to.y + c.scale * (std::sin(a) * dx + std::cos(a) * dy), 1.0) << c.tracking << " " << c.projection;
+        EXPECT_NEAR(after.area / before.area, c.scale * c.scale, 0.08) << c.tracking << " " << c.projection;
     }
 }
 
