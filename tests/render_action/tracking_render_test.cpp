@@ -79,14 +79,27 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
         double scale;
         double pixelAspect;
         int projection;
+        double croppedTime = -1.0;  // the frame delivered with bounds from (40, 20) pixels, if any
     };
-    const Case cases[] = {{1.0, 1.0, 0}, {0.5, 1.0, 0}, {1.0, 2.0, 0}, {1.0, 1.0, 1}, {0.5, 1.0, 1}};
+    const Case cases[] = {{1.0, 1.0, 0}, {0.5, 1.0, 0}, {1.0, 2.0, 0}, {1.0, 1.0, 1}, {0.5, 1.0, 1},
+                          {1.0, 1.0, 0, 0.0}, {1.0, 1.0, 0, 1.0}, {0.5, 1.0, 0, 0.0}};
     const Point shift{6.0, -4.0};
     for (const Case& c : cases) {
         Rig rig(kFilter, trackingProject(c.pixelAspect));
         trackedSetup(rig, 1, c.projection);
-        rig.instance->connect("Source", movingFootage(shift, 0.0, 1.0, static_cast<int>(192 / c.pixelAspect),
-                                                      c.pixelAspect));
+        const host::FrameSource footage =
+            movingFootage(shift, 0.0, 1.0, static_cast<int>(192 / c.pixelAspect), c.pixelAspect);
+        // Each image is read in its own pixel coordinates, whatever its bounds.
+        rig.instance->connect("Source", [=](double t, OfxPointD rs) {
+            std::shared_ptr<ImageBuffer> full = footage(t, rs);
+            if (t != c.croppedTime) return full;
+            const OfxRectI b = full->bounds();
+            auto cropped = std::make_shared<ImageBuffer>(OfxRectI{40, 20, b.x2, b.y2}, Depth::Float, Premult::PreMultiplied);
+            cropped->renderScale = rs;
+            for (int y = 20; y < b.y2; ++y)
+                for (int x = 40; x < b.x2; ++x) cropped->store(x, y, full->stored(x, y));
+            return cropped;
+        });
         host::RenderOptions options;
         options.scale = {c.scale, c.scale};
         const host::RenderResult r = rig.render(1.0, options);
@@ -94,8 +107,9 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
         EXPECT_EQ(r.imagesFetched, 3);  // output, source, reference frame
         const Point at = crossAt(*r.image, kGreenCross);
         const double tolerance = 0.75 / c.scale * c.pixelAspect;
-        EXPECT_NEAR(at.x, kMuzzle.x + shift.x, tolerance) << c.scale << " " << c.pixelAspect << " " << c.projection;
-        EXPECT_NEAR(at.y, kMuzzle.y + shift.y, 0.75 / c.scale) << c.scale << " " << c.pixelAspect;
+        EXPECT_NEAR(at.x, kMuzzle.x + shift.x, tolerance)
+            << c.scale << " " << c.pixelAspect << " " << c.projection << " " << c.croppedTime;
+        EXPECT_NEAR(at.y, kMuzzle.y + shift.y, 0.75 / c.scale) << c.scale << " " << c.pixelAspect << " " << c.croppedTime;
     }
 }
 
