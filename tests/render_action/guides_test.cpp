@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ofx/guides.h"
 #include "render/camera.h"
 #include "render/space3d.h"
@@ -91,6 +93,29 @@ TEST(Guides, EmitterBehindTheCameraDrawsNoCrossAndOnlyTheAxisPartsInFront) {
     const Camera camera(s);
     EXPECT_NEAR(guides.axes[0].start.x, camera.principalPoint.x, 1e-9);
     EXPECT_NEAR(guides.axes[0].start.y, camera.principalPoint.y, 1e-9);
+}
+
+TEST(Guides, AnAxisReachingBehindTheNearPlaneEndsOnIt) {
+    Settings s;
+    s.showAxes = 1;
+    s.positionZ = -1990.0;  // 10 units in front of the camera; the near plane lies at z = -1999
+    s.rotationY = 60.0;     // the barrel leans towards the camera, through the near plane
+    s.size = 200.0;         // axes 60 units long
+    const Guides guides = prepareGuides(s, 1);
+    ASSERT_TRUE(guides.anchorValid);
+    ASSERT_FALSE(guides.axes.empty());
+    const Camera camera(s);
+    const Pose3D pose(s);
+    const Vec3 end = pose.origin + 60.0 * pose.axisX;
+    ASSERT_LT(end.z, -1999.0);
+    const double zNear = camera.nearDepth - camera.viewDistance;
+    const Vec3 clipped = end + ((zNear - end.z) / (pose.origin.z - end.z)) * (pose.origin - end);
+    const Projection a = camera.project(pose.origin), b = camera.project(clipped);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(guides.axes[0].color, (std::array<float, 4>{1.0f, 0.06f, 0.03f, 1.0f}));
+    EXPECT_EQ(guides.axes[0].start, a.point);
+    EXPECT_NEAR(guides.axes[0].end.x, b.point.x, 1e-6 * std::abs(b.point.x));
+    EXPECT_NEAR(guides.axes[0].end.y, b.point.y, 1e-6 * std::abs(b.point.y) + 1e-9);
 }
 
 TEST(Guides, AxesAreDrawnInOrderAndAreTwoPointFourPixelsWide) {

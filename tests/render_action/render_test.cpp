@@ -61,18 +61,20 @@ TEST(RenderAction, LightSpillWarmsTheSourceNearTheMuzzleOnly) {
     const auto lit = rig.render().image;
     rig.set("output", 1);
     const auto element = rig.render().image;
-    // Where the flash itself is absent, the background shows the spill alone.
+    // Where the flash itself is absent, the background shows the spill alone:
+    // red x (1 + L), green x (1 + 0.55 L), blue x (1 + 0.16 L).
     double warmest = 0.0;
     for (int y = 0; y < 54; ++y)
         for (int x = 0; x < 96; ++x) {
-            if (element->stored(x, y)[3] != 0.0f) continue;
+            if (element->stored(x, y) != Rgba{0.0f, 0.0f, 0.0f, 0.0f}) continue;
             const Rgba c = lit->stored(x, y);
-            EXPECT_GE(c[0], c[1]);
-            EXPECT_GE(c[1], c[2]);
+            const double light = c[0] / 0.2 - 1.0;
+            EXPECT_NEAR(c[1], 0.2 * (1.0 + 0.55 * light), 1e-6) << x << "," << y;
+            EXPECT_NEAR(c[2], 0.2 * (1.0 + 0.16 * light), 1e-6) << x << "," << y;
             EXPECT_EQ(c[3], 1.0f);
-            warmest = std::max(warmest, static_cast<double>(c[0] - c[2]));
+            warmest = std::max(warmest, light);
         }
-    EXPECT_GT(warmest, 1e-3);
+    EXPECT_GT(warmest, 1e-2);
 }
 
 TEST(RenderAction, GuidesAreDrawnInEveryOutputMode) {
@@ -267,21 +269,38 @@ TEST(RenderAction, MissingImagePropertiesAreFormatErrorsAndAMissingAspectIsOne) 
     EXPECT_EQ(rig.render().status, kOfxStatOK);
 }
 
-TEST(RenderAction, AHostWithoutAFrameRateTimesShotsByTheFallbackRate) {
+TEST(RenderAction, TheFrameRateComesFromTheOutputClipThenTheEffectThenTheFallback) {
     // Shots every 100 ms: at 24 fps the second fires at frame 2.4, at 10 fps at frame 1.
-    const auto frameOne = [](double projectFps, double fpsOverride) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto frameOne = [](double clipFps, double effectFps, double fpsOverride) {
         host::Project project = smallProject();
-        project.fps = projectFps;
+        project.fps = effectFps;
         Rig rig(kGenerator, project);
+        rig.instance->clip("Output").props.setDouble("OfxImageEffectPropFrameRate", clipFps);
         rig.centredLegacyFlash();
         rig.set("output", 1);
         rig.set("timing", 2);
         rig.set("fpsOverride", fpsOverride);
         return rig.render(1.0).image;
     };
-    const auto reported = frameOne(24.0, 10.0), missing = frameOne(0.0, 24.0), fallback = frameOne(0.0, 10.0);
-    EXPECT_TRUE(sameBytes(*reported, *missing));
-    EXPECT_FALSE(sameBytes(*reported, *fallback));
+    const auto at24 = frameOne(24.0, 24.0, 10.0), at10 = frameOne(10.0, 10.0, 24.0);
+    ASSERT_FALSE(sameBytes(*at24, *at10));
+    struct Case {
+        double clipFps, effectFps, fpsOverride;
+        bool timedAt24;
+    };
+    const Case cases[] = {
+        {24.0, 10.0, 10.0, true},  // the output clip's rate wins
+        {0.0, 24.0, 10.0, true},   // an unusable clip rate falls back to the effect's
+        {nan, 24.0, 10.0, true},
+        {0.5, 24.0, 10.0, true},
+        {0.0, 0.0, 24.0, true},    // neither: the user's fallback rate
+        {nan, nan, 24.0, true},
+        {0.0, 0.0, 10.0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameBytes(*frameOne(c.clipFps, c.effectFps, c.fpsOverride), c.timedAt24 ? *at24 : *at10))
+            << c.clipFps << " " << c.effectFps << " " << c.fpsOverride;
 }
 
 TEST(RenderAction, AHostWithoutAProjectExtentFramesTheOutputImage) {
@@ -301,6 +320,64 @@ TEST(RenderAction, AHostWithoutAProjectExtentFramesTheOutputImage) {
     const auto with = render(true), without = render(false);
     EXPECT_TRUE(sameBytes(*with, *without));
     EXPECT_GT(coverage(*with).area, 1.0);
+}
+
+TEST(RenderAction, OnlyAUsableProjectFrameOfTheHostReplacesTheImagesOwn) {
+    // The 3D camera frames the project. The output image spans (0, 0) to (96, 54).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto render = [](std::vector<double> extent, std::vector<double> offset) {
+        Rig rig(kGenerator);
+        rig.instance->effect().props.setDoubles("OfxImageEffectPropProjectExtent", extent);
+        rig.instance->effect().props.setDoubles("OfxImageEffectPropProjectOffset", offset);
+        rig.set("center", {48.0, 27.0});
+        rig.set("output", 1);
+        rig.set("quality", 0);
+        return rig.render().image;
+    };
+    const auto own = render({96.0, 54.0}, {0.0, 0.0});
+    ASSERT_GT(coverage(*own).area, 1.0);
+    struct Case {
+        std::vector<double> extent, offset;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {{192.0, 108.0}, {0.0, 0.0}, true},
+        {{96.0, 54.0}, {-20.0, 0.0}, true},
+        {{0.0, 108.0}, {0.0, 0.0}, false},  // an extent must be positive and finite in both directions
+        {{192.0, -1.0}, {0.0, 0.0}, false},
+        {{nan, 108.0}, {0.0, 0.0}, false},
+        {{96.0, 54.0}, {nan, 30.0}, false},  // an offset must be finite
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!sameBytes(*own, *render(c.extent, c.offset)), c.replaced)
+            << c.extent[0] << " " << c.extent[1] << " " << c.offset[0] << " " << c.offset[1];
+}
+
+TEST(RenderAction, ReReadShutterSamplesKeepTheFramesFacts) {
+    // Without keys, re-reading the settings at every shutter sample must give
+    // the frame's own settings back, frame rate, pixel size and project frame included.
+    for (const int projection : {0, 2}) {
+        host::Project project = smallProject();
+        project.fps = 10.0;
+        project.pixelAspect = 2.0;
+        project.width = 48;
+        project.offset = {20.0, 4.0};
+        Rig rig(kGenerator, project);
+        rig.set("projection", projection);
+        rig.set("center", {68.0, 31.0});
+        rig.set("size", projection == 0 ? 36.0 : 300.0);
+        rig.set("output", 1);
+        rig.set("quality", 0);
+        rig.set("timing", 2);
+        host::RenderOptions options;
+        options.scale = {1.0, 0.5};
+        rig.set("placementBlur", 0);
+        const auto once = rig.render(1.0, options).image;
+        rig.set("placementBlur", 1);
+        const auto reread = rig.render(1.0, options).image;
+        EXPECT_GT(coverage(*once).area, 1.0) << projection;
+        EXPECT_TRUE(sameBytes(*once, *reread)) << projection;
+    }
 }
 
 TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
@@ -325,6 +402,26 @@ TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
         }
         EXPECT_GT(coverage(*first).area, 1.0) << "projection " << projection;
     }
+}
+
+TEST(RenderAction, ARenderOnAHostPoolThreadRendersItsRowsOnThatThread) {
+    // A host pool thread cannot start threads of its own: a render there
+    // that asked for workers would fail.
+    Rig rig;
+    rig.centredLegacyFlash();
+    rig.set("output", 1);
+    const auto direct = rig.render().image;
+    struct Call {
+        Rig& rig;
+        host::RenderResult result;
+    } call{rig, {}};
+    const auto onPoolThread = [](unsigned int, unsigned int, void* arg) {
+        auto& c = *static_cast<Call*>(arg);
+        c.result = c.rig.render();
+    };
+    ASSERT_EQ(host::multiThreadSuite()->multiThread(onPoolThread, 1, &call), kOfxStatOK);
+    ASSERT_EQ(call.result.status, kOfxStatOK);
+    EXPECT_TRUE(sameBytes(*direct, *call.result.image));
 }
 
 TEST(RenderAction, AbortStopsTheWorkerWithinSixteenPixels) {

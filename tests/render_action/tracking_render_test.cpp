@@ -79,14 +79,27 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
         double scale;
         double pixelAspect;
         int projection;
+        double croppedTime = -1.0;  // the frame delivered with bounds from (40, 20) pixels, if any
     };
-    const Case cases[] = {{1.0, 1.0, 0}, {0.5, 1.0, 0}, {1.0, 2.0, 0}, {1.0, 1.0, 1}, {0.5, 1.0, 1}};
+    const Case cases[] = {{1.0, 1.0, 0}, {0.5, 1.0, 0}, {1.0, 2.0, 0}, {1.0, 1.0, 1}, {0.5, 1.0, 1},
+                          {1.0, 1.0, 0, 0.0}, {1.0, 1.0, 0, 1.0}, {0.5, 1.0, 0, 0.0}};
     const Point shift{6.0, -4.0};
     for (const Case& c : cases) {
         Rig rig(kFilter, trackingProject(c.pixelAspect));
         trackedSetup(rig, 1, c.projection);
-        rig.instance->connect("Source", movingFootage(shift, 0.0, 1.0, static_cast<int>(192 / c.pixelAspect),
-                                                      c.pixelAspect));
+        const host::FrameSource footage =
+            movingFootage(shift, 0.0, 1.0, static_cast<int>(192 / c.pixelAspect), c.pixelAspect);
+        // Each image is read in its own pixel coordinates, whatever its bounds.
+        rig.instance->connect("Source", [=](double t, OfxPointD rs) {
+            std::shared_ptr<ImageBuffer> full = footage(t, rs);
+            if (t != c.croppedTime) return full;
+            const OfxRectI b = full->bounds();
+            auto cropped = std::make_shared<ImageBuffer>(OfxRectI{40, 20, b.x2, b.y2}, Depth::Float, Premult::PreMultiplied);
+            cropped->renderScale = rs;
+            for (int y = 20; y < b.y2; ++y)
+                for (int x = 40; x < b.x2; ++x) cropped->store(x, y, full->stored(x, y));
+            return cropped;
+        });
         host::RenderOptions options;
         options.scale = {c.scale, c.scale};
         const host::RenderResult r = rig.render(1.0, options);
@@ -94,8 +107,9 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
         EXPECT_EQ(r.imagesFetched, 3);  // output, source, reference frame
         const Point at = crossAt(*r.image, kGreenCross);
         const double tolerance = 0.75 / c.scale * c.pixelAspect;
-        EXPECT_NEAR(at.x, kMuzzle.x + shift.x, tolerance) << c.scale << " " << c.pixelAspect << " " << c.projection;
-        EXPECT_NEAR(at.y, kMuzzle.y + shift.y, 0.75 / c.scale) << c.scale << " " << c.pixelAspect;
+        EXPECT_NEAR(at.x, kMuzzle.x + shift.x, tolerance)
+            << c.scale << " " << c.pixelAspect << " " << c.projection << " " << c.croppedTime;
+        EXPECT_NEAR(at.y, kMuzzle.y + shift.y, 0.75 / c.scale) << c.scale << " " << c.pixelAspect << " " << c.croppedTime;
     }
 }
 
@@ -152,6 +166,42 @@ TEST(TrackingRender, RotationAndScaleTurnAndGrowTheEmitter) {
     EXPECT_NEAR(before.x, 48.0, 1.5);
     EXPECT_NEAR(turn, 10.0, 2.5);
     EXPECT_NEAR(std::hypot(after.x, after.y) / std::hypot(before.x, before.y), 1.1, 0.05);
+}
+
+TEST(TrackingRender, EveryShutterSampleOfTheFlashFollowsTheTrack) {
+    // With keyed placement blur every shutter sample is re-read at its own
+    // time; the flash follows the footage only if each re-read carries this
+    // frame's correction of center, rotation and size.
+    struct Case {
+        int tracking;
+        int projection;
+        Point shift;
+        double degrees;
+        double scale;
+    };
+    const Case cases[] = {{1, 0, {6.0, -4.0}, 0.0, 1.0}, {2, 0, {0.0, 0.0}, 10.0, 1.1}, {2, 1, {0.0, 0.0}, 10.0, 1.1}};
+    for (const Case& c : cases) {
+        Rig rig(kFilter, trackingProject());
+        trackedSetup(rig, c.tracking, c.projection);
+        rig.set("diagnostics", 0);
+        rig.set("intensity", 1.0);
+        rig.set("size", c.projection == 0 ? 36.0 : 60.0);
+        rig.set("focalLength", 300.0);  // 3D: 0.8 canonical pixels per world unit
+        rig.set("quality", 0);
+        rig.set("placementBlur", 1);
+        rig.set("patchRadius", 16.0);
+        rig.set("rear", {kMuzzle.x - 50.0, kMuzzle.y});
+        rig.instance->connect("Source", movingFootage(c.shift, c.degrees, c.scale));
+        const Coverage before = coverage(*rig.render(0.0).image), after = coverage(*rig.render(1.0).image);
+        rig.set("diagnostics", 1);
+        const Point from = crossAt(*rig.render(0.0).image, kBlueCross);
+        const Point to = crossAt(*rig.render(1.0).image, kGreenCross);
+        // The flash keeps its place relative to the tracked muzzle, turned and scaled with the footage.
+        const double a = c.degrees * std::numbers::pi / 180.0, dx = before.x - from.x, dy = before.y - from.y;
+        EXPECT_NEAR(after.x, to.x + c.scale * (std::cos(a) * dx - std::sin(a) * dy), 1.0) << c.tracking << " " << c.projection;
+        EXPECT_NEAR(after.y, to.y + c.scale * (std::sin(a) * dx + std::cos(a) * dy), 1.0) << c.tracking << " " << c.projection;
+        EXPECT_NEAR(after.area / before.area, c.scale * c.scale, 0.08) << c.tracking << " " << c.projection;
+    }
 }
 
 TEST(TrackingRender, CrossColourTellsTheOutcome) {
