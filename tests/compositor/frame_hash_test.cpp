@@ -151,16 +151,21 @@ const FrameCase kCases[] = {
      0xe00d16efa0b88006ull, kMuzzle},
 };
 
-TEST(FrameHash, WholeFramesKeepTheirExactBits) {
-    for (const FrameCase& c : kCases) {
-        Settings s = base();
-        c.configure(s);
-        const std::uint64_t h = frameHash(s, c.time, c.window);
-        char text[32];
-        std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(h));
-        EXPECT_EQ(h, c.golden) << c.name << " hashes to " << text;
-    }
+// One test per configuration, so the frames render in parallel under ctest.
+class FrameHash : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameHash, FrameKeepsItsExactBits) {
+    const FrameCase& c = GetParam();
+    Settings s = base();
+    c.configure(s);
+    const std::uint64_t h = frameHash(s, c.time, c.window);
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(h));
+    EXPECT_EQ(h, c.golden) << c.name << " hashes to " << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Configurations, FrameHash, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace torvane
