@@ -38,40 +38,32 @@ PropertySet* PropertySet::from(OfxPropertySetHandle h) {
   return set;
 }
 
-void PropertySet::addPointer(std::string_view name, std::vector<void*> values, int dimension, bool readOnly) {
+Property& PropertySet::add(std::string_view name, PropType type, int dimension, bool readOnly) {
   Property p;
-  p.type = PropType::Pointer;
+  p.type = type;
   p.dimension = dimension;
   p.readOnly = readOnly;
+  return props_.insert_or_assign(std::string(name), std::move(p)).first->second;
+}
+
+void PropertySet::addPointer(std::string_view name, std::vector<void*> values, int dimension, bool readOnly) {
+  Property& p = add(name, PropType::Pointer, dimension, readOnly);
   p.pointers = p.defaultPointers = std::move(values);
-  props_.insert_or_assign(std::string(name), std::move(p));
 }
 
 void PropertySet::addString(std::string_view name, std::vector<std::string> values, int dimension, bool readOnly) {
-  Property p;
-  p.type = PropType::String;
-  p.dimension = dimension;
-  p.readOnly = readOnly;
+  Property& p = add(name, PropType::String, dimension, readOnly);
   p.strings = p.defaultStrings = std::move(values);
-  props_.insert_or_assign(std::string(name), std::move(p));
 }
 
 void PropertySet::addDouble(std::string_view name, std::vector<double> values, int dimension, bool readOnly) {
-  Property p;
-  p.type = PropType::Double;
-  p.dimension = dimension;
-  p.readOnly = readOnly;
+  Property& p = add(name, PropType::Double, dimension, readOnly);
   p.doubles = p.defaultDoubles = std::move(values);
-  props_.insert_or_assign(std::string(name), std::move(p));
 }
 
 void PropertySet::addInt(std::string_view name, std::vector<int> values, int dimension, bool readOnly) {
-  Property p;
-  p.type = PropType::Int;
-  p.dimension = dimension;
-  p.readOnly = readOnly;
+  Property& p = add(name, PropType::Int, dimension, readOnly);
   p.ints = p.defaultInts = std::move(values);
-  props_.insert_or_assign(std::string(name), std::move(p));
 }
 
 bool PropertySet::has(std::string_view name) const { return props_.find(name) != props_.end(); }

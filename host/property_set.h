@@ -88,6 +88,8 @@ class PropertySet {
 
  private:
   Property& ensure(std::string_view name, PropType type);
+  // A fresh property of the given kind, replacing any of that name.
+  Property& add(std::string_view name, PropType type, int dimension, bool readOnly);
 
   std::uint32_t magic_ = kMagic;
   std::map<std::string, Property, std::less<>> props_;

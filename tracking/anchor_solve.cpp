@@ -1,5 +1,6 @@
 #include "tracking/anchor_solve.h"
 #include "model/det_math.h"
+#include "render/space3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +15,6 @@ constexpr int32_t kPositionRotationScale = 2;
 constexpr int32_t kLegacy = 0;
 constexpr int32_t kPerspective = 2;
 
-// World z of the emitter's origin: positionZ moved by the local offsets
-// along the z components of the posed axes (R = Rz Ry Rx).
-double emitterOriginZ(const Settings& s) {
-    constexpr double deg = 0.017453292519943295;
-    const double sX = math::sin(s.rotationX * deg), cX = math::cos(s.rotationX * deg);
-    const double sY = math::sin(s.rotationY * deg), cY = math::cos(s.rotationY * deg);
-    const double axisXz = -sY, axisYz = sX * cY, axisZz = cX * cY;
-    return s.positionZ + s.offsetX * axisXz + s.offsetY * axisYz + s.offsetZ * axisZz;
-}
 
 }  // namespace
 
@@ -43,7 +35,7 @@ BarrelMotion barrelMotion(Point referenceCenter, Point referenceRear, Point trac
 
 double trackingDepthFactor(const Settings& frame) {
     if (frame.projection != kPerspective) return 1.0;
-    return std::max(frame.cameraDistance + emitterOriginZ(frame), frame.nearClip) / frame.cameraDistance;
+    return std::max(frame.cameraDistance + Pose3D(frame).origin.z, frame.nearClip) / frame.cameraDistance;
 }
 
 TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, Point referenceRear,
