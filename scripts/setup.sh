@@ -1,6 +1,7 @@
 # Shared set-up of scripts/test and scripts/demo: sourced, not run.
 # Makes sure the Debian packages the build needs are present, then
 # configures and builds into build/ (or build-sanitize/ with --sanitize).
+# TORVANE_JOBS limits the parallel build and test jobs (default: every CPU).
 
 TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
@@ -27,5 +28,5 @@ torvane_install_packages() {
 torvane_build() {
     local dir="$1"; shift
     cmake -S "$TORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
-        cmake --build "$dir" --parallel "$(nproc)"
+        cmake --build "$dir" --parallel "${TORVANE_JOBS:-$(nproc)}"
 }
