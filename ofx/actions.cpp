@@ -10,6 +10,7 @@
 #include "ofx/look_preset.h"
 #include "ofx/refresh_controls.h"
 #include "ofx/settings_reader.h"
+#include "torvane/version.h"
 
 namespace torvane {
 
@@ -34,6 +35,17 @@ double requiredTime(OfxPropertySetHandle inArgs) {
 void setRect(OfxPropertySetHandle outArgs, const char* name, const OfxRectD& r) {
     const double values[4] = {r.x1, r.y1, r.x2, r.y2};
     require(props->propSetDoubleN(outArgs, name, 4, values));
+}
+
+// The version is shown to users and never needed to run: a host that keeps
+// none answers "unknown" or "bad value", and the effect is described anyway.
+void versionProperties(OfxPropertySetHandle set) {
+    const auto shown = [](OfxStatus status) {
+        if (status != kOfxStatErrUnknown && status != kOfxStatErrValue) require(status);
+    };
+    const int numbers[] = {version::versionMajor, version::versionMinor, version::versionPatch};
+    for (int i = 0; i < 3; ++i) shown(props->propSetInt(set, "OfxPropVersion", i, numbers[i]));
+    shown(props->propSetString(set, "OfxPropVersionLabel", 0, version::label));
 }
 
 void widen(OfxRectD& region, const OfxRectD& other) {
@@ -77,6 +89,7 @@ OfxStatus describe(OfxImageEffectHandle descriptor) {
     integer(set, "OfxImageEffectPropTemporalClipAccess", temporal ? 1 : 0);
     integer(set, "OfxImageEffectPluginPropHostFrameThreading", 0);
     str(set, "OfxImageEffectPluginRenderThreadSafety", "OfxImageEffectRenderFullySafe");
+    versionProperties(set);
     return kOfxStatOK;
 }
 

@@ -90,6 +90,9 @@ struct Features {
     bool temporal = true;
     bool keyFunctions = true;   // get-number-of-keys, set-value(-at-time), edit begin/end
     bool clipRegionOfDefinition = true;
+    // Property writes the host refuses, by name, with the code it answers
+    // (kOfxStatErrUnknown for a property it does not know).
+    std::map<std::string, OfxStatus> refusedProperties;
 };
 
 // Which copy of the plug-in a host drives: the built bundle, loaded as a host
