@@ -66,10 +66,12 @@ std::string defaultBundle(const char* argv0) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe = fs::absolute(argv0, ec);
   const fs::path dir = exe.parent_path();
-  // Beside the program in a build folder; as installed by the package,
-  // /usr/bin/torvane-render finds /usr/OFX/Plugins/Torvane.ofx.bundle.
-  for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
-                                    dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle"})
+  // Beside the program in a build folder; as installed, /usr/bin/torvane-render
+  // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
+  // standard OpenFX folder.
+  for (const fs::path& candidate :
+       {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
+        dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle", fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
     if (fs::is_directory(candidate, ec)) return candidate.string();
   return (dir / "Torvane.ofx.bundle").string();
 }
@@ -279,7 +281,7 @@ int main(int argc, char** argv) {
   app.get_formatter()->column_width(34);
   // A repeated option overrides the earlier one; --set and --key accumulate.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one folder up, or in ../OFX/Plugins as installed)");
+  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one folder up, in ../OFX/Plugins or in /usr/OFX/Plugins)");
   auto* frames = app.add_option("--frames", o.frames, "Render frames A to B inclusive, step 1 (e.g. 1-48)");
   app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
   app.add_option("--width", o.width, "Full-resolution project width in pixels (default 1920)");
