@@ -38,10 +38,12 @@ void setRect(OfxPropertySetHandle outArgs, const char* name, const OfxRectD& r) 
 }
 
 // The version is shown to users and never needed to run: a host that keeps
-// none answers "unknown" or "bad value", and the effect is described anyway.
+// none, or fewer than three numbers, answers "unknown", "bad value" or "bad
+// index", and the effect is described anyway.
 void versionProperties(OfxPropertySetHandle set) {
     const auto shown = [](OfxStatus status) {
-        if (status != kOfxStatErrUnknown && status != kOfxStatErrValue) require(status);
+        if (status != kOfxStatErrUnknown && status != kOfxStatErrValue && status != kOfxStatErrBadIndex)
+            require(status);
     };
     const int numbers[] = {version::versionMajor, version::versionMinor, version::versionPatch};
     for (int i = 0; i < 3; ++i) shown(props->propSetInt(set, "OfxPropVersion", i, numbers[i]));

@@ -57,6 +57,7 @@ TEST(Describe, VersionOfTheProject) {
                           Case{"OfxPropVersion", kOfxStatErrUnknown, kOfxStatOK},
                           Case{"OfxPropVersionLabel", kOfxStatErrUnknown, kOfxStatOK},
                           Case{"OfxPropVersion", kOfxStatErrValue, kOfxStatOK},
+                          Case{"OfxPropVersion", kOfxStatErrBadIndex, kOfxStatOK},
                           Case{"OfxPropVersionLabel", kOfxStatErrMemory, kOfxStatErrMemory}}) {
         SCOPED_TRACE(c.refused ? std::string(c.refused) + " refused with " + std::to_string(c.answer) : "no refusal");
         Features f;
