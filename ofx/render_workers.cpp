@@ -41,20 +41,19 @@ void store(unsigned char* address, const Pixel& pixel) {
 }
 
 template <class T>
-void renderRowsAs(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
+void renderRowsAs(FrameWork& work) {
     const OfxRectI& bounds = work.output.bounds;
     const int32_t rowBegin = std::max(work.window.y1, bounds.y1), rowEnd = std::min(work.window.y2, bounds.y2);
     const int32_t columnBegin = std::max(work.window.x1, bounds.x1);
     const int32_t columnEnd = std::min(work.window.x2, bounds.x2);
-    if (threadCount == 0) return;
     const PixelBuffer source = work.source ? work.source->buffer() : PixelBuffer{};
     const double pixelWidth = work.pixelAspect / work.renderScaleX;
     const double pixelHeight = 1.0 / work.renderScaleY;
     const bool unpremultiply = work.output.unpremultiplied;
     const int32_t mode = work.settings.output;
 
-    for (int64_t row64 = int64_t{rowBegin} + threadIndex; row64 < rowEnd; row64 += threadCount) {
-        const auto row = static_cast<int32_t>(row64);
+    while (const std::optional<int32_t> taken = takeRow(work.rowsTaken, rowBegin, rowEnd)) {
+        const int32_t row = *taken;
         if (stopped(work)) return;
         const double cy = (row + 0.5) / work.renderScaleY;
         for (int32_t column = columnBegin; column < columnEnd; ++column) {
@@ -86,14 +85,23 @@ void renderRowsAs(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
 
 }  // namespace
 
-void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
+std::optional<int32_t> takeRow(std::atomic<int64_t>& taken, int32_t begin, int32_t end) {
+    // Relaxed: the counter only splits the rows; the pixels written are
+    // published to the host by the end of the dispatch.
+    const int64_t row = int64_t{begin} + taken.fetch_add(1, std::memory_order_relaxed);
+    if (row >= end) return std::nullopt;
+    return static_cast<int32_t>(row);
+}
+
+void renderRows(FrameWork& work, uint32_t, uint32_t threadCount) {
+    if (threadCount == 0) return;
     switch (work.output.bytesPerComponent) {
         case 1:
-            return renderRowsAs<uint8_t>(work, threadIndex, threadCount);
+            return renderRowsAs<uint8_t>(work);
         case 2:
-            return renderRowsAs<uint16_t>(work, threadIndex, threadCount);
+            return renderRowsAs<uint16_t>(work);
         default:
-            return renderRowsAs<float>(work, threadIndex, threadCount);
+            return renderRowsAs<float>(work);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "model/pixel.h"
@@ -19,11 +20,13 @@ class Renderer;
 struct Settings;
 
 // Everything the row workers of one frame read, held by the render action for
-// the whole dispatch. Only `failure` is written, by atomic exchange.
+// the whole dispatch. Only `failure` (by atomic exchange) and `rowsTaken` (the
+// shared row queue) are written.
 struct FrameWork {
     OfxRectI window{0, 0, 0, 0};
     const Image& output;
     std::atomic<int32_t> failure{kOfxStatOK};
+    std::atomic<int64_t> rowsTaken{0};
     OfxImageEffectHandle effect = nullptr;  // for the abort query
     double pixelAspect = 1.0;
     double renderScaleX = 1.0;
@@ -34,10 +37,18 @@ struct FrameWork {
     const Guides& guides;
 };
 
-// Renders rows first + threadIndex, first + threadIndex + threadCount, ... of
-// the part of the render window inside the output image. Stops at the next
-// check (each row and every 16 pixels) once the failure status is set or the
-// host asks to abort.
+// The next row of [begin, end) that no worker has taken yet, bottom up, or
+// none once all are taken. Rows go to whichever worker is free: the costly
+// rows of a frame often lie together, and dealing rows out in a fixed pattern
+// leaves the threads that drew cheap ones idle. `taken` counts the calls;
+// each worker stops at its first empty answer, so it cannot overflow.
+std::optional<int32_t> takeRow(std::atomic<int64_t>& taken, int32_t begin, int32_t end);
+
+// Renders rows of the part of the render window inside the output image,
+// taken one at a time from the frame's row queue until none is left. Stops at
+// the next check (each row and every 16 pixels) once the failure status is
+// set or the host asks to abort. The thread index does not choose rows; a
+// thread count of 0 renders nothing.
 void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount);
 
 // What the host's multithread suite passes to threadEntry.

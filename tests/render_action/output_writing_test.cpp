@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "ofx/render_workers.h"
 
@@ -53,6 +55,50 @@ TEST(WorkerCount, FollowsTheWantedCountUpToTheCpus) {
     for (const Case c : {Case{0.0, 32, 8}, {0.0, 4, 4}, {12.0, 4, 4}, {12.0, 32, 12}, {0.5, 32, 1}, {16.0, 64, 16},
                          {3.9, 8, 3}, {0.0, 0, 1}, {-1.0, 2, 2}}) {
         EXPECT_EQ(workerCount(c.cpuWorkers, c.cpus), c.workers) << c.cpuWorkers << " on " << c.cpus;
+    }
+}
+
+TEST(RowQueue, OneWorkerTakesEveryRowInOrderBottomUpThenNothing) {
+    struct Case {
+        int32_t begin, end;
+    };
+    for (const Case c : {Case{0, 5}, {-3, 2}, {7, 8}, {4, 4}, {6, 2}, {2147483645, 2147483647}}) {
+        std::atomic<int64_t> taken{0};
+        for (int64_t want = c.begin; want < c.end; ++want) {
+            const std::optional<int32_t> row = takeRow(taken, c.begin, c.end);
+            ASSERT_TRUE(row.has_value()) << c.begin << ".." << c.end;
+            EXPECT_EQ(*row, want);
+        }
+        // Asked again after the end (as every other worker is), still nothing.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(takeRow(taken, c.begin, c.end).has_value()) << c.begin;
+        }
+    }
+}
+
+TEST(RowQueue, WorkersOnManyThreadsTakeEachRowExactlyOnce) {
+    constexpr int32_t kBegin = -40, kEnd = 4000;
+    constexpr int kThreads = 15;
+    std::atomic<int64_t> taken{0};
+    std::vector<std::vector<int32_t>> rows(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (const std::optional<int32_t> row = takeRow(taken, kBegin, kEnd)) rows[t].push_back(*row);
+        });
+    for (std::thread& t : threads) t.join();
+    std::vector<int> times(kEnd - kBegin, 0);
+    for (const auto& own : rows)
+        for (size_t i = 0; i < own.size(); ++i) {
+            ASSERT_GE(own[i], kBegin);
+            ASSERT_LT(own[i], kEnd);
+            ++times[own[i] - kBegin];
+            if (i > 0) {
+                EXPECT_GT(own[i], own[i - 1]) << "each worker moves up the frame";
+            }
+        }
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(times[i], 1) << "row " << kBegin + static_cast<int>(i);
     }
 }
 
