@@ -20,13 +20,13 @@ class Renderer;
 struct Settings;
 
 // Everything the row workers of one frame read, held by the render action for
-// the whole dispatch. Only `failure` (by atomic exchange) and `rowsTaken` (the
-// shared row queue) are written.
+// the whole dispatch. Only `failure` (by atomic exchange) and `spansTaken`
+// (the shared queue of row spans) are written.
 struct FrameWork {
     OfxRectI window{0, 0, 0, 0};
     const Image& output;
     std::atomic<int32_t> failure{kOfxStatOK};
-    std::atomic<int64_t> rowsTaken{0};
+    std::atomic<int64_t> spansTaken{0};
     OfxImageEffectHandle effect = nullptr;  // for the abort query
     double pixelAspect = 1.0;
     double renderScaleX = 1.0;
@@ -37,17 +37,30 @@ struct FrameWork {
     const Guides& guides;
 };
 
-// The next row of [begin, end) that no worker has taken yet, bottom up, or
-// none once all are taken. Rows go to whichever worker is free: the costly
-// rows of a frame often lie together, and dealing rows out in a fixed pattern
-// leaves the threads that drew cheap ones idle. `taken` counts the calls;
-// each worker stops at its first empty answer, so it cannot overflow.
-std::optional<int32_t> takeRow(std::atomic<int64_t>& taken, int32_t begin, int32_t end);
+// Columns [columnBegin, columnEnd) of one row: the unit of work a worker takes.
+struct RowSpan {
+    int32_t row = 0;
+    int32_t columnBegin = 0;
+    int32_t columnEnd = 0;
+};
 
-// Renders rows of the part of the render window inside the output image,
-// taken one at a time from the frame's row queue until none is left. Stops at
-// the next check (each row and every 16 pixels) once the failure status is
-// set or the host asks to abort. The thread index does not choose rows; a
+// Pixels per span: a multiple of the 16-pixel abort cadence, so the checks
+// fall where they always have, and short enough that the last spans of a
+// frame, whose cost no one knows ahead, keep every worker busy to the end.
+inline constexpr int32_t kSpanWidth = 64;
+
+// The next span of `area` (its columns x1..x2 and rows y1..y2) that no worker
+// has taken yet: rows bottom up, each left to right in kSpanWidth pieces, or
+// none once all are taken. Spans go to whichever worker is free: the costly
+// pixels of a frame often lie together, and dealing rows out in a fixed
+// pattern leaves the workers that drew cheap ones idle. `taken` counts the
+// calls; each worker stops at its first empty answer, so it cannot overflow.
+std::optional<RowSpan> takeSpan(std::atomic<int64_t>& taken, const OfxRectI& area);
+
+// Renders the part of the render window inside the output image, taking
+// spans from the frame's queue until none is left. Stops at the next check
+// (each row, each span and every 16 pixels) once the failure status is set or
+// the host asks to abort. The thread index does not choose the pixels; a
 // thread count of 0 renders nothing.
 void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount);
 

@@ -58,47 +58,62 @@ TEST(WorkerCount, FollowsTheWantedCountUpToTheCpus) {
     }
 }
 
-TEST(RowQueue, OneWorkerTakesEveryRowInOrderBottomUpThenNothing) {
+TEST(SpanQueue, OneWorkerTakesEveryRowBottomUpLeftToRightThenNothing) {
     struct Case {
-        int32_t begin, end;
+        OfxRectI area;
+        std::vector<RowSpan> spans;
     };
-    for (const Case c : {Case{0, 5}, {-3, 2}, {7, 8}, {4, 4}, {6, 2}, {2147483645, 2147483647}}) {
+    const Case cases[] = {
+        {{0, 0, 130, 2}, {{0, 0, 64}, {0, 64, 128}, {0, 128, 130}, {1, 0, 64}, {1, 64, 128}, {1, 128, 130}}},
+        {{-5, -3, 59, -1}, {{-3, -5, 59}, {-2, -5, 59}}},  // exactly one span wide
+        {{10, 7, 11, 9}, {{7, 10, 11}, {8, 10, 11}}},
+        {{0, 0, 0, 4}, {}},                                  // no columns
+        {{0, 5, 8, 5}, {}},                                  // no rows
+        {{9, 0, 3, 2}, {}},                                  // inverted
+        {{2147483600, 2147483645, 2147483647, 2147483647},
+         {{2147483645, 2147483600, 2147483647}, {2147483646, 2147483600, 2147483647}}},
+    };
+    for (const Case& c : cases) {
         std::atomic<int64_t> taken{0};
-        for (int64_t want = c.begin; want < c.end; ++want) {
-            const std::optional<int32_t> row = takeRow(taken, c.begin, c.end);
-            ASSERT_TRUE(row.has_value()) << c.begin << ".." << c.end;
-            EXPECT_EQ(*row, want);
+        for (const RowSpan& want : c.spans) {
+            const std::optional<RowSpan> span = takeSpan(taken, c.area);
+            ASSERT_TRUE(span.has_value()) << "row " << want.row;
+            EXPECT_EQ(span->row, want.row);
+            EXPECT_EQ(span->columnBegin, want.columnBegin);
+            EXPECT_EQ(span->columnEnd, want.columnEnd);
         }
         // Asked again after the end (as every other worker is), still nothing.
         for (int i = 0; i < 3; ++i) {
-            EXPECT_FALSE(takeRow(taken, c.begin, c.end).has_value()) << c.begin;
+            EXPECT_FALSE(takeSpan(taken, c.area).has_value()) << c.area.x1 << "," << c.area.y1;
         }
     }
 }
 
-TEST(RowQueue, WorkersOnManyThreadsTakeEachRowExactlyOnce) {
-    constexpr int32_t kBegin = -40, kEnd = 4000;
+TEST(SpanQueue, WorkersOnManyThreadsTakeEachPixelExactlyOnce) {
+    const OfxRectI area{-7, -40, 1000, 400};
     constexpr int kThreads = 15;
     std::atomic<int64_t> taken{0};
-    std::vector<std::vector<int32_t>> rows(kThreads);
+    std::vector<std::vector<RowSpan>> spans(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            while (const std::optional<int32_t> row = takeRow(taken, kBegin, kEnd)) rows[t].push_back(*row);
+            while (const std::optional<RowSpan> span = takeSpan(taken, area)) spans[t].push_back(*span);
         });
     for (std::thread& t : threads) t.join();
-    std::vector<int> times(kEnd - kBegin, 0);
-    for (const auto& own : rows)
-        for (size_t i = 0; i < own.size(); ++i) {
-            ASSERT_GE(own[i], kBegin);
-            ASSERT_LT(own[i], kEnd);
-            ++times[own[i] - kBegin];
-            if (i > 0) {
-                EXPECT_GT(own[i], own[i - 1]) << "each worker moves up the frame";
-            }
+    const int width = area.x2 - area.x1;
+    std::vector<int> times(static_cast<size_t>(width) * (area.y2 - area.y1), 0);
+    for (const auto& own : spans)
+        for (const RowSpan& span : own) {
+            ASSERT_GE(span.row, area.y1);
+            ASSERT_LT(span.row, area.y2);
+            ASSERT_GE(span.columnBegin, area.x1);
+            ASSERT_LE(span.columnEnd, area.x2);
+            EXPECT_EQ((span.columnBegin - area.x1) % 16, 0) << "spans start on the abort cadence";
+            for (int x = span.columnBegin; x < span.columnEnd; ++x)
+                ++times[static_cast<size_t>(span.row - area.y1) * width + (x - area.x1)];
         }
     for (size_t i = 0; i < times.size(); ++i) {
-        EXPECT_EQ(times[i], 1) << "row " << kBegin + static_cast<int>(i);
+        ASSERT_EQ(times[i], 1) << "pixel " << i % width + area.x1 << "," << i / width + area.y1;
     }
 }
 
