@@ -7,10 +7,14 @@ TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
                   libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig
                   dpkg-dev file)  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
+# The farm's Slurm test starts a one-node cluster (scripts/test --farm).
+TORVANE_FARM_PACKAGES=(slurm-wlm munge)
 
+# torvane_install_packages [PACKAGE...]: the build's packages unless others are named.
 torvane_install_packages() {
-    local missing=()
-    for p in "${TORVANE_PACKAGES[@]}"; do
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${TORVANE_PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
