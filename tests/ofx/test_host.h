@@ -89,6 +89,8 @@ struct Features {
     bool multiThread = true;
     bool temporal = true;
     bool keyFunctions = true;   // get-number-of-keys, set-value(-at-time), edit begin/end
+    OfxStatus keyCountAnswer = kOfxStatOK;  // anything else: get-number-of-keys answers this code
+    OfxStatus editBeginAnswer = kOfxStatOK;  // anything else: edit begin answers this code
     bool clipRegionOfDefinition = true;
     // Property writes the host refuses, by name, with the code it answers
     // (kOfxStatErrUnknown for a property it does not know).
