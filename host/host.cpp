@@ -6,6 +6,7 @@
 #include "host/host_error.h"
 #include "host/param.h"
 #include "host/render_scope.h"
+#include "torvane/version.h"
 
 namespace torvane::host {
 
@@ -32,8 +33,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   p.addString(kOfxPropName, {"org.torvane.render"}, 1, true);
   p.addString(kOfxPropLabel, {"torvane-render"}, 1, true);
   p.addInt(kOfxPropAPIVersion, {1, 4}, 0, true);
-  p.addInt(kOfxPropVersion, {0, 1, 0}, 0, true);
-  p.addString(kOfxPropVersionLabel, {"0.1.0"}, 1, true);
+  p.addInt(kOfxPropVersion, {version::versionMajor, version::versionMinor, version::versionPatch}, 0, true);
+  p.addString(kOfxPropVersionLabel, {version::label}, 1, true);
   p.addInt(kOfxImageEffectHostPropIsBackground, {1}, 1, true);
   p.addInt(kOfxImageEffectPropSupportsOverlays, {0}, 1, true);
   p.addInt(kOfxImageEffectPropSupportsMultiResolution, {1}, 1, true);

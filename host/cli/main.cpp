@@ -20,6 +20,7 @@
 #include "host/cli/param_values.h"
 #include "host/host_error.h"
 #include "host/instance.h"
+#include "torvane/version.h"
 
 namespace fs = std::filesystem;
 using namespace torvane;
@@ -60,6 +61,7 @@ struct Options {
   bool listParams = false;
   std::string format = "text";
   bool stats = false;
+  bool version = false;
 };
 
 std::string defaultBundle(const char* argv0) {
@@ -67,7 +69,12 @@ std::string defaultBundle(const char* argv0) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe = fs::absolute(argv0, ec);
   const fs::path dir = exe.parent_path();
-  for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle"})
+  // Beside the program in a build folder; as installed, /usr/bin/torvane-render
+  // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
+  // standard OpenFX folder.
+  for (const fs::path& candidate :
+       {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
+        dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle", fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
     if (fs::is_directory(candidate, ec)) return candidate.string();
   return (dir / "Torvane.ofx.bundle").string();
 }
@@ -286,7 +293,7 @@ int main(int argc, char** argv) {
   app.get_formatter()->column_width(34);
   // A repeated option overrides the earlier one; --set and --key accumulate.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program or one folder up)");
+  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one folder up, in ../OFX/Plugins or in /usr/OFX/Plugins)");
   auto* frames = app.add_option("--frames", o.frames, "Render frames A to B inclusive, step 1 (e.g. 1-48)");
   app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
   app.add_option("--width", o.width, "Full-resolution project width in pixels (default 1920)");
@@ -313,6 +320,7 @@ int main(int argc, char** argv) {
   app.add_flag("--list-params", o.listParams, "Print every parameter (after --set, --key, --preset) instead of rendering");
   app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
   app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
+  app.add_flag("--version", o.version, "Print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -324,6 +332,10 @@ int main(int argc, char** argv) {
       if (c == '\n') c = ' ';
     std::fprintf(stderr, "torvane-render: %s\n", what.c_str());
     return 2;
+  }
+  if (o.version) {
+    std::cout << "torvane-render " << version::label << "\n";
+    return 0;
   }
   try {
     return run(o, argv[0]);

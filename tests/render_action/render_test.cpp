@@ -342,7 +342,7 @@ TEST(RenderAction, OnlyAUsableProjectFrameOfTheHostReplacesTheImagesOwn) {
     };
     const Case cases[] = {
         {{192.0, 108.0}, {0.0, 0.0}, true},
-        {{96.0, 54.0}, {-20.0, 0.0}, true},
+        {{96.0, 54.0}, {-20.0, 0.0}, false},  // the picture area's offset does not move the frame
         {{0.0, 108.0}, {0.0, 0.0}, false},  // an extent must be positive and finite in both directions
         {{192.0, -1.0}, {0.0, 0.0}, false},
         {{nan, 108.0}, {0.0, 0.0}, false},
