@@ -103,7 +103,9 @@ TEST(FrameJobs, AFailureStopsNewFramesAndTheEarliestFailureIsReported) {
     }
     // One job stops at the failing frame; with several, frames already
     // handed out when it fails still render, so only one job is exact.
-    if (jobs == 1) EXPECT_EQ(started, 8) << "frames started after the failure";
+    if (jobs == 1) {
+      EXPECT_EQ(started, 8) << "frames started after the failure";
+    }
   }
 }
 
