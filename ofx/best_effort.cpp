@@ -12,10 +12,12 @@ namespace {
 // Beside the parameter table: the properties of describe, the parameter
 // definitions and the clip preferences that a host may not know.
 constexpr const char* bestEffortProperties[] = {
-    // the effect's presentation
+    // the effect's presentation, and its version
     kOfxPropPluginDescription,
     kOfxImageEffectPluginPropGrouping,
     kOfxPropIcon,
+    kOfxPropVersion,
+    kOfxPropVersionLabel,
     // parameter presentation and layout
     kOfxParamPropHint,
     kOfxParamPropParent,
@@ -46,7 +48,9 @@ bool bestEffort(const char* name) {
 
 void requireSet(OfxStatus status, const char* name) {
     if (status == kOfxStatOK) return;
-    if ((status == kOfxStatErrUnknown || status == kOfxStatErrValue) && bestEffort(name)) return;
+    // "bad index": a host that keeps fewer entries (version numbers, icons) than were set
+    const bool refused = status == kOfxStatErrUnknown || status == kOfxStatErrValue || status == kOfxStatErrBadIndex;
+    if (refused && bestEffort(name)) return;
     throw Status{status};
 }
 

@@ -14,7 +14,8 @@ namespace torvane {
 bool bestEffort(const char* name);
 
 // What becomes of a host's answer to setting the property `name`: success,
-// or a refusal of a best-effort property, returns; any other failure raises.
+// or a refusal of a best-effort property ("unknown", "bad value", "bad
+// index"), returns; any other failure raises.
 void requireSet(OfxStatus status, const char* name);
 
 }  // namespace torvane
