@@ -10,6 +10,7 @@
 #include "ofx/look_preset.h"
 #include "ofx/refresh_controls.h"
 #include "ofx/settings_reader.h"
+#include "torvane/version.h"
 
 namespace torvane {
 
@@ -34,6 +35,19 @@ double requiredTime(OfxPropertySetHandle inArgs) {
 void setRect(OfxPropertySetHandle outArgs, const char* name, const OfxRectD& r) {
     const double values[4] = {r.x1, r.y1, r.x2, r.y2};
     require(props->propSetDoubleN(outArgs, name, 4, values));
+}
+
+// The version is shown to users and never needed to run: a host that keeps
+// none, or fewer than three numbers, answers "unknown", "bad value" or "bad
+// index", and the effect is described anyway.
+void versionProperties(OfxPropertySetHandle set) {
+    const auto shown = [](OfxStatus status) {
+        if (status != kOfxStatErrUnknown && status != kOfxStatErrValue && status != kOfxStatErrBadIndex)
+            require(status);
+    };
+    const int numbers[] = {version::versionMajor, version::versionMinor, version::versionPatch};
+    for (int i = 0; i < 3; ++i) shown(props->propSetInt(set, kOfxPropVersion, i, numbers[i]));
+    shown(props->propSetString(set, kOfxPropVersionLabel, 0, version::label));
 }
 
 // The answer of a host that does not offer what was asked for.
@@ -80,6 +94,7 @@ OfxStatus describe(OfxImageEffectHandle descriptor) {
     integer(set, kOfxImageEffectPropTemporalClipAccess, temporal ? 1 : 0);
     integer(set, kOfxImageEffectPluginPropHostFrameThreading, 0);
     str(set, kOfxImageEffectPluginRenderThreadSafety, kOfxImageEffectRenderFullySafe);
+    versionProperties(set);
     return kOfxStatOK;
 }
 

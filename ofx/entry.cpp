@@ -5,6 +5,7 @@
 #include "ofx/host_suites.h"
 #include "ofx/render.h"
 #include "ofx/status.h"
+#include "torvane/version.h"
 
 #ifndef TORVANE_PLUGIN_IDENTIFIER
 #error "TORVANE_PLUGIN_IDENTIFIER names the plug-in; the build defines it"
@@ -61,8 +62,10 @@ OfxStatus entry(const char* action, const void* handle, OfxPropertySetHandle inA
     });
 }
 
+// Hosts store the major version with the identifier in saved projects: it
+// moves only when an old project could no longer load.
 OfxPlugin plugin = {
-    kOfxImageEffectPluginApi, 1, TORVANE_PLUGIN_IDENTIFIER, 1, 0, setHost, entry,
+    kOfxImageEffectPluginApi, 1, TORVANE_PLUGIN_IDENTIFIER, version::versionMajor, version::versionMinor, setHost, entry,
 };
 
 }  // namespace

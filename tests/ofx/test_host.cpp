@@ -25,6 +25,10 @@ Clip* C(OfxImageClipHandle h) { return reinterpret_cast<Clip*>(h); }
 template <class T>
 OfxStatus setOne(OfxPropertySetHandle h, const char* name, int index, T value) {
     if (!h || !name) return kOfxStatErrBadHandle;
+    if (current) {
+        const auto refused = current->features.refusedProperties.find(name);
+        if (refused != current->features.refusedProperties.end()) return refused->second;
+    }
     auto& v = P(h)->values[name];
     if (index < 0 || static_cast<std::size_t>(index) > v.size()) return kOfxStatErrBadIndex;
     if (static_cast<std::size_t>(index) == v.size()) {

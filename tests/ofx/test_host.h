@@ -92,6 +92,9 @@ struct Features {
     OfxStatus keyCountAnswer = kOfxStatOK;  // anything else: get-number-of-keys answers this code
     OfxStatus editBeginAnswer = kOfxStatOK;  // anything else: edit begin answers this code
     bool clipRegionOfDefinition = true;
+    // Property writes the host refuses, by name, with the code it answers
+    // (kOfxStatErrUnknown for a property it does not know).
+    std::map<std::string, OfxStatus> refusedProperties;
 };
 
 // Which copy of the plug-in a host drives: the built bundle, loaded as a host
