@@ -47,7 +47,8 @@ struct RenderOptions {
   std::optional<OfxRectI> window;  // pixels; none = the whole output image
   RowLayout layout;                // of the output image
   unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
-  std::function<bool()> abort;     // this render's abort answer, asked beside the host's; may be empty
+  std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
+                                   // its threads; may be empty
 };
 
 struct RenderResult {
