@@ -19,8 +19,11 @@ struct ScreenReach {
         return {-inf, -inf, inf, inf};
     }
 
-    // Written so that a NaN point counts as reached: only finite points are ever skipped.
-    bool contains(double x, double y) const { return !(x < minX || x > maxX || y < minY || y > maxY); }
+    // A point that is not finite counts as reached: only finite points are ever skipped.
+    bool contains(double x, double y) const {
+        if (!std::isfinite(x) || !std::isfinite(y)) return true;
+        return x >= minX && x <= maxX && y >= minY && y <= maxY;
+    }
 
     void add(double x, double y) {
         if (!std::isfinite(x) || !std::isfinite(y)) {
