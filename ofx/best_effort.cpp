@@ -11,7 +11,7 @@ namespace {
 
 // Beside the parameter table: the properties of describe, the parameter
 // definitions and the clip preferences that a host may not know.
-constexpr const char* bestEffortProperties[] = {
+constexpr const char* optionalProperties[] = {
     // the effect's presentation, and its version
     kOfxPropPluginDescription,
     kOfxImageEffectPluginPropGrouping,
@@ -40,8 +40,10 @@ constexpr const char* bestEffortProperties[] = {
 
 }  // namespace
 
+std::span<const char* const> bestEffortProperties() { return optionalProperties; }
+
 bool bestEffort(const char* name) {
-    for (const char* optional : bestEffortProperties)
+    for (const char* optional : optionalProperties)
         if (std::strcmp(name, optional) == 0) return true;
     return false;
 }

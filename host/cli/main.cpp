@@ -17,6 +17,7 @@
 
 #include "host/cli/frame_files.h"
 #include "host/cli/frame_jobs.h"
+#include "host/cli/host_switches.h"
 #include "host/cli/param_values.h"
 #include "host/host_error.h"
 #include "host/instance.h"
@@ -62,6 +63,8 @@ struct Options {
   std::string format = "text";
   bool stats = false;
   bool version = false;
+  render::HostSwitches hostSwitches;
+  std::string projectOffset, projectSize;
 };
 
 std::string defaultBundle(const char* argv0) {
@@ -177,11 +180,11 @@ int run(const Options& o, const char* argv0) {
   if (!o.source.empty() && o.plate) throw HostError("--source and --plate cannot be combined");
   if (!o.listParams) render::checkOutput(o.output, times.size() > 1);
 
-  host::HostOptions hostOptions;
-  hostOptions.multiThreadSuite = !o.noThreads;
-  hostOptions.temporalClipAccess = !o.noTemporal;
-  hostOptions.cpus = o.threads;
-  host::Host h(hostOptions);
+  render::HostSwitches switches = o.hostSwitches;
+  switches.noThreads = o.noThreads;
+  switches.noTemporal = o.noTemporal;
+  switches.threads = o.threads;
+  host::Host h(render::hostOptions(switches));
   const std::string bundlePath = o.bundle.empty() ? defaultBundle(argv0) : o.bundle;
   host::Bundle bundle(h, bundlePath);
   host::Plugin& plugin = bundle.plugin(0);
@@ -192,6 +195,7 @@ int run(const Options& o, const char* argv0) {
   project.pixelAspect = o.pixelAspect;
   project.fps = o.fps;
   project.frames = {times.front(), times.back()};
+  render::letterbox(project, o.projectOffset, o.projectSize);
   host::Instance instance(plugin, context, project);
   instance.setOutputDepth(depth);
 
@@ -317,6 +321,17 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", o.jobs, "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
   app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
   app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
+  app.add_option("--host-profile", o.hostSwitches.profile, "Act as a limited host: full (default), minimal or stubbed (see host/README.md); the switches below refine it");
+  app.add_option("--key-functions", o.hostSwitches.keyFunctions, "Key queries and set-value-at-time of the parameter suite: yes, null (absent) or missing (answer kOfxStatErrMissingHostFeature)");
+  app.add_option("--edit-groups", o.hostSwitches.editGroups, "paramEditBegin/End: yes, null or missing");
+  app.add_option("--contexts", o.hostSwitches.contexts, "Contexts the host offers, comma-separated: filter,general,generator");
+  app.add_option("--unknown-property", o.hostSwitches.unknownProperties, "A property the host does not know (kOfxStatErrUnknown); repeatable")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--tiles", o.hostSwitches.tiles, "Send each frame as N render calls, one per horizontal strip (default 1)");
+  app.add_flag("--no-messages", o.hostSwitches.noMessages, "Offer no message suite");
+  app.add_flag("--no-clip-fps", o.hostSwitches.noClipFrameRate, "Report no frame rate on clips");
+  app.add_option("--project-offset", o.projectOffset, "Lower-left corner X,Y of the picture area inside the frame, canonical (a letterbox; default 0,0)");
+  app.add_option("--project-size", o.projectSize, "Size W,H of the picture area inside the frame, canonical (default the whole frame)");
   app.add_flag("--list-params", o.listParams, "Print every parameter (after --set, --key, --preset) instead of rendering");
   app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
   app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
