@@ -19,6 +19,14 @@
 namespace torvane::host {
 
 class Effect;
+struct RenderScope;
+
+// How a host offers a group of optional suite functions.
+enum class Offered {
+  Yes,             // present and working
+  Null,            // null pointers in the suite
+  MissingFeature,  // present, answering kOfxStatErrMissingHostFeature
+};
 
 struct HostOptions {
   bool multiThreadSuite = true;
@@ -26,10 +34,31 @@ struct HostOptions {
   bool messageSuite = true;
   bool temporalClipAccess = true;
   unsigned cpus = 0;  // CPUs reported by the multithread suite; 0 = this machine's
-  // Properties the host leaves out of every set it fills (host descriptor,
-  // instances, clips, images, action arguments), to act as a more limited host.
+  // Key queries and edits of the parameter suite: number of keys, key time
+  // and index, delete key(s) and set-value-at-time.
+  Offered keyFunctions = Offered::Yes;
+  Offered editGroups = Offered::Yes;  // paramEditBegin and paramEditEnd
+  bool clipFrameRate = true;          // clips report OfxImageEffectPropFrameRate
+  // The contexts the host offers, in the order it describes them.
+  std::vector<std::string> contexts = allContexts();
+  // More than 1: every render is sent as this many render calls, one for each
+  // horizontal strip of the render window, the way tiling hosts split a frame.
+  int tiles = 1;
+  // Properties the host leaves out of every set it makes (host descriptor,
+  // effect, clip and parameter descriptors, instances, clips, images, action
+  // arguments): setting or reading one answers kOfxStatErrUnknown.
   std::set<std::string> omittedProperties;
+
+  // A named profile: "full" (everything above) or one of the limited hosts
+  // that host/README.md lists. Throws HostError for an unknown name.
+  static HostOptions profile(const std::string& name);
+  static std::vector<std::string> allContexts();  // filter, general, generator
+  static std::vector<std::string> profileNames();
 };
+
+// The properties OpenFX added after 1.0 that this host knows; a 1.0 host
+// answers kOfxStatErrUnknown to each.
+const std::set<std::string>& newerProperties();
 
 struct ActionRecord {
   std::string action;
@@ -47,6 +76,7 @@ struct ImageRecord {
   PropertySet props;
   std::shared_ptr<ImageBuffer> buffer;
   Effect* effect = nullptr;
+  RenderScope* scope = nullptr;  // the render that fetched it, if any
 };
 
 class Host {
@@ -61,7 +91,7 @@ class Host {
   PropertySet& props() { return props_; }
   const void* fetchSuite(const char* name, int version) const;
   static Host* fromHandle(OfxPropertySetHandle h);
-  // The host whose multithread suite is in use (the most recently built).
+  // The host of the render on this thread, else the most recently built one.
   static Host* current();
 
   unsigned cpus() const;
@@ -75,7 +105,7 @@ class Host {
   void trim(PropertySet& set) const;
 
   // Image accounting.
-  OfxPropertySetHandle issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer);
+  OfxPropertySetHandle issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer, RenderScope* scope = nullptr);
   OfxStatus releaseImage(OfxPropertySetHandle image);
   // Releases an image of whichever live host issued it.
   static OfxStatus releaseAnyImage(OfxPropertySetHandle image);
@@ -84,6 +114,8 @@ class Host {
   long imagesOutstanding() const;
   // Frees the images an effect still holds; answers how many there were.
   long reclaimImages(Effect& effect);
+  // Frees the images one render still holds; answers how many there were.
+  long reclaimImages(const RenderScope& scope);
 
   // Log of actions sent and the statuses answered.
   void logAction(const std::string& action, OfxStatus status);
@@ -105,6 +137,8 @@ class Host {
   std::map<OfxPropertySetHandle, std::unique_ptr<ImageRecord>> images_;
   std::atomic<long> fetched_{0};
   std::atomic<long> released_{0};
+
+  OfxParameterSuiteV1 parameterSuite_{};  // the library's, with the functions this host lacks
 
   mutable std::mutex logMutex_;
   std::vector<ActionRecord> actions_;

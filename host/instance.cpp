@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/host_error.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -28,9 +29,9 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
   Host& h = plugin.host();
   effect_ = std::make_unique<Effect>(h, &plugin, EffectKind::Instance, context);
   Effect& e = *effect_;
-  const double extentX = project.width * project.pixelAspect;
-  const double extentY = project.height;
-  e.projectSize = {extentX, extentY};
+  const OfxPointD extent = project.extent();
+  const OfxPointD size = project.pictureSize();
+  e.projectSize = size;
   e.projectOffset = project.offset;
 
   PropertySet& p = e.props;
@@ -38,9 +39,11 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
   p.addString(kOfxPropType, {kOfxTypeImageEffectInstance}, 1, true);
   p.addString(kOfxImageEffectPropContext, {context}, 1, true);
   p.addPointer(kOfxImageEffectPropPluginHandle, {plugin.descriptor().handle()}, 1, true);
-  p.addDouble(kOfxImageEffectPropProjectSize, {extentX, extentY}, 2, true);
+  // As the standard defines them: the extent is the whole frame, the size
+  // and offset the part of it that holds the picture.
+  p.addDouble(kOfxImageEffectPropProjectSize, {size.x, size.y}, 2, true);
   p.addDouble(kOfxImageEffectPropProjectOffset, {project.offset.x, project.offset.y}, 2, true);
-  p.addDouble(kOfxImageEffectPropProjectExtent, {project.offset.x + extentX, project.offset.y + extentY}, 2, true);
+  p.addDouble(kOfxImageEffectPropProjectExtent, {extent.x, extent.y}, 2, true);
   p.addDouble(kOfxImageEffectPropProjectPixelAspectRatio, {project.pixelAspect}, 1, true);
   p.addDouble(kOfxImageEffectInstancePropEffectDuration, {project.frames.max - project.frames.min + 1.0}, 1, true);
   p.addDouble(kOfxImageEffectPropFrameRate, {project.fps}, 1, true);
@@ -49,8 +52,7 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
   p.addPointer(kOfxPropInstanceData, {nullptr});
   h.trim(p);
 
-  const OfxRectD projectRect{project.offset.x, project.offset.y, project.offset.x + extentX,
-                             project.offset.y + extentY};
+  const OfxRectD projectRect{0.0, 0.0, extent.x, extent.y};
   for (auto& c : descriptor->clips) {
     auto clip = std::make_unique<Clip>(e, *c);
     PropertySet& cp = clip->props;
@@ -61,6 +63,10 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
     cp.addDouble(kOfxImageEffectPropUnmappedFrameRange, {project.frames.min, project.frames.max}, 2, true);
     clip->regionOfDefinition = projectRect;
     h.trim(cp);
+    if (!h.options().clipFrameRate) {
+      cp.remove(kOfxImageEffectPropFrameRate);
+      cp.remove(kOfxImageEffectPropUnmappedFrameRate);
+    }
     e.clips.push_back(std::move(clip));
   }
   for (auto& param : descriptor->params.params()) e.params.add(std::make_unique<Param>(e.params, *param));
@@ -269,34 +275,63 @@ OfxStatus Instance::clipPreferences() {
 }
 
 OfxRectI Instance::outputBounds(OfxPointD scale) const {
-  const double par = project_.pixelAspect;
-  const int x1 = static_cast<int>(std::lround(project_.offset.x * scale.x / par));
-  const int y1 = static_cast<int>(std::lround(project_.offset.y * scale.y));
-  return {x1, y1, x1 + static_cast<int>(std::lround(project_.width * scale.x)),
-          y1 + static_cast<int>(std::lround(project_.height * scale.y))};
+  return {0, 0, static_cast<int>(std::lround(project_.width * scale.x)),
+          static_cast<int>(std::lround(project_.height * scale.y))};
 }
+
+namespace {
+
+// The render window cut into `count` horizontal strips, bottom first; fewer
+// when the window has fewer rows.
+std::vector<OfxRectI> strips(const OfxRectI& window, int count) {
+  const long rows = std::max(0L, static_cast<long>(window.y2) - window.y1);
+  const long n = std::clamp<long>(count, 1, std::max(1L, rows));
+  std::vector<OfxRectI> out;
+  for (long i = 0; i < n; ++i)
+    out.push_back({window.x1, static_cast<int>(window.y1 + rows * i / n), window.x2,
+                   static_cast<int>(window.y1 + rows * (i + 1) / n)});
+  return out;
+}
+
+}  // namespace
 
 RenderResult Instance::render(double time, const RenderOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   RenderResult r;
   Effect& e = *effect_;
   Host& h = host();
-  const long fetched0 = h.imagesFetched(), released0 = h.imagesReleased();
+  // Everything this render's actions see and count lives here, bound to
+  // this thread, so other renders of the instance can run meanwhile.
+  RenderScope scope;
+  scope.host = &h;
+  scope.effect = &e;
+  scope.time = time;
+  scope.scale = options.scale;
+  scope.cpus = options.cpus;
+  scope.abort = options.abort;
+  BoundScope bind(&scope);
+  auto call = [&](const char* action, PropertySet* in, PropertySet* out) {
+    const OfxStatus s = plugin_->call(action, e.handle(), in, out);
+    r.actions.push_back({action, s});
+    return s;
+  };
   auto finish = [&](OfxStatus status, const char* action) -> RenderResult& {
     r.status = status;
     if (status != kOfxStatOK && action) r.failedAction = action;
-    r.imagesLeaked = h.reclaimImages(e);
-    r.imagesFetched = h.imagesFetched() - fetched0;
-    r.imagesReleased = h.imagesReleased() - released0;
+    r.imagesLeaked = h.reclaimImages(scope);
+    r.imagesFetched = scope.fetched;
+    r.imagesReleased = scope.released;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
   };
-  if (preferencesDirty_) {
-    const OfxStatus s = clipPreferences();
-    if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetClipPreferences);
+  {
+    std::lock_guard lock(preferencesMutex_);
+    if (preferencesDirty_) {
+      const OfxStatus s = clipPreferences();
+      r.actions.push_back({kOfxImageEffectActionGetClipPreferences, s});
+      if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetClipPreferences);
+    }
   }
-  e.currentTime = time;
-  e.currentScale = options.scale;
   const OfxRectI bounds = outputBounds(options.scale);
   const OfxRectI window = options.window.value_or(bounds);
   const double par = project_.pixelAspect;
@@ -307,8 +342,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     if (!c->isOutput()) inputs.push_back(c.get());
 
   // Region of definition, defaulting the way the context prescribes.
-  OfxRectD rod{project_.offset.x, project_.offset.y, project_.offset.x + project_.width * par,
-               project_.offset.y + project_.height};
+  OfxRectD rod{0.0, 0.0, project_.width * par, static_cast<double>(project_.height)};
   if (e.context() != kOfxImageEffectContextGenerator) {
     bool first = true;
     for (Clip* c : inputs) {
@@ -324,7 +358,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
     out.addDouble(kOfxImageEffectPropRegionOfDefinition, {rod.x1, rod.y1, rod.x2, rod.y2}, 4);
     h.trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetRegionOfDefinition, e.handle(), &in, &out);
+    const OfxStatus s = call(kOfxImageEffectActionGetRegionOfDefinition, &in, &out);
     if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetRegionOfDefinition);
     const std::vector<double> v = out.getDoubles(kOfxImageEffectPropRegionOfDefinition);
     r.regionOfDefinition = {v[0], v[1], v[2], v[3]};
@@ -339,7 +373,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
       out.addDouble(kOfxImageClipPropRoI_ + c->name(),
                     {canonicalWindow.x1, canonicalWindow.y1, canonicalWindow.x2, canonicalWindow.y2}, 4);
     h.trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetRegionsOfInterest, e.handle(), &in, &out);
+    const OfxStatus s = call(kOfxImageEffectActionGetRegionsOfInterest, &in, &out);
     if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetRegionsOfInterest);
   }
   const bool temporal = h.options().temporalClipAccess && e.props.has(kOfxImageEffectPropTemporalClipAccess) &&
@@ -349,7 +383,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     in.addDouble(kOfxPropTime, {time}, 1, true);
     for (Clip* c : inputs) out.addDouble(kOfxImageClipPropFrameRange_ + c->name(), {time, time}, 0);
     h.trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetFramesNeeded, e.handle(), &in, &out);
+    const OfxStatus s = call(kOfxImageEffectActionGetFramesNeeded, &in, &out);
     if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetFramesNeeded);
   }
 
@@ -361,7 +395,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   sequence.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
   sequence.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
   h.trim(sequence);
-  OfxStatus s = plugin_->call(kOfxImageEffectActionBeginSequenceRender, e.handle(), &sequence, nullptr);
+  OfxStatus s = call(kOfxImageEffectActionBeginSequenceRender, &sequence, nullptr);
   if (!succeeded(s)) return finish(s, kOfxImageEffectActionBeginSequenceRender);
 
   Clip& output = clip(kOfxImageEffectOutputClipName);
@@ -372,25 +406,22 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   auto image = std::make_shared<ImageBuffer>(bounds, depth, premult, options.layout);
   image->pixelAspect = par;
   image->renderScale = options.scale;
-  {
-    std::lock_guard lock(e.renderMutex);
-    e.target = {image, time};
+  scope.output = image;
+  for (const OfxRectI& tile : strips(window, h.options().tiles)) {
+    PropertySet in;
+    in.addDouble(kOfxPropTime, {time}, 1, true);
+    in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
+    in.addInt(kOfxImageEffectPropRenderWindow, {tile.x1, tile.y1, tile.x2, tile.y2}, 4, true);
+    in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
+    in.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
+    in.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
+    in.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
+    h.trim(in);
+    s = call(kOfxImageEffectActionRender, &in, nullptr);
+    if (s != kOfxStatOK) break;
   }
-  PropertySet in;
-  in.addDouble(kOfxPropTime, {time}, 1, true);
-  in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
-  in.addInt(kOfxImageEffectPropRenderWindow, {window.x1, window.y1, window.x2, window.y2}, 4, true);
-  in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
-  in.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
-  in.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
-  in.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
-  h.trim(in);
-  s = plugin_->call(kOfxImageEffectActionRender, e.handle(), &in, nullptr);
-  {
-    std::lock_guard lock(e.renderMutex);
-    e.target = {};
-  }
-  const OfxStatus end = plugin_->call(kOfxImageEffectActionEndSequenceRender, e.handle(), &sequence, nullptr);
+  scope.output.reset();
+  const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);
   r.image = image;
   // Render must be trapped: "default" is no answer to it.
   if (s != kOfxStatOK) return finish(s, kOfxImageEffectActionRender);

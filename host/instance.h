@@ -4,7 +4,10 @@
 // edited by the user, and frames rendered through the region, frames
 // needed, sequence and render actions.
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,15 +18,20 @@
 
 namespace torvane::host {
 
-// The project in full-resolution pixels; its canonical extent is
-// width x pixelAspect by height.
+// The project in full-resolution pixels; its canonical extent, the whole
+// frame from the canonical origin, is width x pixelAspect by height. The
+// picture may fill only part of it (a letterbox): `size` from `offset`.
 struct Project {
   int width = 1920;
   int height = 1080;
   double pixelAspect = 1.0;
   double fps = 24.0;
-  OfxPointD offset{0.0, 0.0};   // canonical
-  OfxRangeD frames{0.0, 0.0};   // inclusive; also the effect's duration
+  OfxPointD offset{0.0, 0.0};     // canonical lower-left corner of the picture area
+  std::optional<OfxPointD> size;  // canonical size of the picture area; none = the extent
+  OfxRangeD frames{0.0, 0.0};     // inclusive; also the effect's duration
+
+  OfxPointD extent() const { return {width * pixelAspect, static_cast<double>(height)}; }
+  OfxPointD pictureSize() const { return size.value_or(extent()); }
 };
 
 // How an input clip delivers its frames.
@@ -38,6 +46,9 @@ struct RenderOptions {
   OfxPointD scale{1.0, 1.0};
   std::optional<OfxRectI> window;  // pixels; none = the whole output image
   RowLayout layout;                // of the output image
+  unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
+  std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
+                                   // its threads; may be empty
 };
 
 struct RenderResult {
@@ -49,6 +60,7 @@ struct RenderResult {
   long imagesReleased = 0;
   long imagesLeaked = 0;  // fetched by the effect and never released
   double seconds = 0.0;
+  std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
 };
 
 class Instance {
@@ -85,6 +97,9 @@ class Instance {
   OfxStatus changed(const std::string& type, const std::string& name, const std::string& reason, double time);
 
   OfxStatus clipPreferences();
+  // Renders one frame. Renders may run on several threads at once, as a
+  // production host runs them; edits (values, keys, connections) must not
+  // overlap them.
   RenderResult render(double time, const RenderOptions& options = {});
   // The output image's pixel bounds at a render scale.
   OfxRectI outputBounds(OfxPointD scale) const;
@@ -96,7 +111,8 @@ class Instance {
   Project project_;
   std::unique_ptr<Effect> effect_;
   bool alive_ = false;
-  bool preferencesDirty_ = true;
+  std::mutex preferencesMutex_;  // the first render after an edit asks for them, the others wait
+  std::atomic<bool> preferencesDirty_{true};
   int changeDepth_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "host/effect.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -305,6 +306,7 @@ OfxStatus paramDefine(OfxParamSetHandle set, const char* type, const char* name,
   if (ps->find(name) != nullptr) return kOfxStatErrExists;
   try {
     Param& p = ps->add(std::make_unique<Param>(*ps, type, name));
+    ps->effect().host().trim(p.props);
     if (props) *props = p.props.handle();
     return kOfxStatOK;
   } catch (const HostError& e) {
@@ -389,7 +391,7 @@ OfxStatus paramGetValue(OfxParamHandle param, ...) {
   if (OfxStatus s = valued(p); s != kOfxStatOK) return s;
   va_list ap;
   va_start(ap, param);
-  const OfxStatus s = writeOut(*p, p->valueAt(p->owner().effect().currentTime), ap);
+  const OfxStatus s = writeOut(*p, p->valueAt(actionTime(p->owner().effect())), ap);
   va_end(ap);
   return s;
 }
@@ -436,7 +438,7 @@ OfxStatus paramSetValue(OfxParamHandle param, ...) {
   const OfxStatus s = readIn(*p, ap, v, text);
   va_end(ap);
   if (s != kOfxStatOK) return s;
-  ParamWrite w{p->name(), false, p->owner().effect().currentTime, v};
+  ParamWrite w{p->name(), false, actionTime(p->owner().effect()), v};
   if (p->kind() == ValueKind::String) {
     p->text = text;
   } else if (!p->keys.empty()) {
@@ -510,7 +512,7 @@ OfxStatus paramDeleteKey(OfxParamHandle param, OfxTime time) {
 OfxStatus paramDeleteAllKeys(OfxParamHandle param) {
   Param* p = Param::from(param);
   if (p == nullptr || !p->isInstance()) return kOfxStatErrBadHandle;
-  if (!p->keys.empty()) p->value = p->valueAt(p->owner().effect().currentTime);
+  if (!p->keys.empty()) p->value = p->valueAt(actionTime(p->owner().effect()));
   p->keys.clear();
   p->updateAnimating();
   return kOfxStatOK;
@@ -557,8 +559,37 @@ const OfxParameterSuiteV1 suite = {
     paramEditBegin,     paramEditEnd,
 };
 
+// The answers of a host that has a function but not the feature behind it.
+OfxStatus lacksNumKeys(OfxParamHandle, unsigned int*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksKeyTime(OfxParamHandle, unsigned int, OfxTime*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksKeyIndex(OfxParamHandle, OfxTime, int, int*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksDeleteKey(OfxParamHandle, OfxTime) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksDeleteAllKeys(OfxParamHandle) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksSetValueAtTime(OfxParamHandle, OfxTime, ...) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksEditBegin(OfxParamSetHandle, const char*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksEditEnd(OfxParamSetHandle) { return kOfxStatErrMissingHostFeature; }
+
 }  // namespace
 
 const OfxParameterSuiteV1* parameterSuite() { return &suite; }
+
+OfxParameterSuiteV1 limitedParameterSuite(Offered keyFunctions, Offered editGroups) {
+  OfxParameterSuiteV1 s = suite;
+  if (keyFunctions != Offered::Yes) {
+    const bool null = keyFunctions == Offered::Null;
+    s.paramGetNumKeys = null ? nullptr : lacksNumKeys;
+    s.paramGetKeyTime = null ? nullptr : lacksKeyTime;
+    s.paramGetKeyIndex = null ? nullptr : lacksKeyIndex;
+    s.paramDeleteKey = null ? nullptr : lacksDeleteKey;
+    s.paramDeleteAllKeys = null ? nullptr : lacksDeleteAllKeys;
+    s.paramSetValueAtTime = null ? nullptr : lacksSetValueAtTime;
+  }
+  if (editGroups != Offered::Yes) {
+    const bool null = editGroups == Offered::Null;
+    s.paramEditBegin = null ? nullptr : lacksEditBegin;
+    s.paramEditEnd = null ? nullptr : lacksEditEnd;
+  }
+  return s;
+}
 
 }  // namespace torvane::host

@@ -12,12 +12,16 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "host/cli/frame_files.h"
+#include "host/cli/frame_jobs.h"
+#include "host/cli/host_switches.h"
 #include "host/cli/param_values.h"
 #include "host/host_error.h"
 #include "host/instance.h"
+#include "torvane/version.h"
 
 namespace fs = std::filesystem;
 using namespace torvane;
@@ -53,10 +57,14 @@ struct Options {
   bool half = false;
   std::string view = "srgb";
   unsigned threads = 0;
+  unsigned jobs = 0;
   bool noThreads = false, noTemporal = false;
   bool listParams = false;
   std::string format = "text";
   bool stats = false;
+  bool version = false;
+  render::HostSwitches hostSwitches;
+  std::string projectOffset, projectSize;
 };
 
 std::string defaultBundle(const char* argv0) {
@@ -64,7 +72,12 @@ std::string defaultBundle(const char* argv0) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe = fs::absolute(argv0, ec);
   const fs::path dir = exe.parent_path();
-  for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle"})
+  // Beside the program in a build folder; as installed, /usr/bin/torvane-render
+  // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
+  // standard OpenFX folder.
+  for (const fs::path& candidate :
+       {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
+        dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle", fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
     if (fs::is_directory(candidate, ec)) return candidate.string();
   return (dir / "Torvane.ofx.bundle").string();
 }
@@ -167,11 +180,11 @@ int run(const Options& o, const char* argv0) {
   if (!o.source.empty() && o.plate) throw HostError("--source and --plate cannot be combined");
   if (!o.listParams) render::checkOutput(o.output, times.size() > 1);
 
-  host::HostOptions hostOptions;
-  hostOptions.multiThreadSuite = !o.noThreads;
-  hostOptions.temporalClipAccess = !o.noTemporal;
-  hostOptions.cpus = o.threads;
-  host::Host h(hostOptions);
+  render::HostSwitches switches = o.hostSwitches;
+  switches.noThreads = o.noThreads;
+  switches.noTemporal = o.noTemporal;
+  switches.threads = o.threads;
+  host::Host h(render::hostOptions(switches));
   const std::string bundlePath = o.bundle.empty() ? defaultBundle(argv0) : o.bundle;
   host::Bundle bundle(h, bundlePath);
   host::Plugin& plugin = bundle.plugin(0);
@@ -182,6 +195,7 @@ int run(const Options& o, const char* argv0) {
   project.pixelAspect = o.pixelAspect;
   project.fps = o.fps;
   project.frames = {times.front(), times.back()};
+  render::letterbox(project, o.projectOffset, o.projectSize);
   host::Instance instance(plugin, context, project);
   instance.setOutputDepth(depth);
 
@@ -234,12 +248,18 @@ int run(const Options& o, const char* argv0) {
   format.pngBits = depth == host::Depth::Byte ? 8 : 16;
   const bool bar = isatty(STDERR_FILENO) != 0;
   const auto start = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < times.size(); ++i) {
-    const double t = times[i];
+  std::mutex reportMutex;
+  std::size_t framesDone = 0;
+  auto renderOne = [&](double t, unsigned cpus) {
     host::RenderOptions options;
     options.scale = scale;
-    const std::size_t logged = h.actions().size();
-    const host::RenderResult r = instance.render(t, options);
+    options.cpus = cpus;
+    return instance.render(t, options);
+  };
+  // On the job's thread: files are written in parallel, reports one at a time.
+  auto finishOne = [&](render::FrameDone& frame) {
+    const double t = frame.time;
+    const host::RenderResult& r = frame.result;
     if (r.status != kOfxStatOK) {
       std::string cause = source ? source->lastError() : "";
       throw HostError("frame " + render::framePath("#", t) + ": the effect answered " + host::statusName(r.status) +
@@ -247,15 +267,18 @@ int run(const Options& o, const char* argv0) {
     }
     const std::string path = render::framePath(o.output, t);
     render::writeFrame(*r.image, path, format);
+    std::lock_guard lock(reportMutex);
+    ++framesDone;
     if (o.stats) {
       if (bar) std::fprintf(stderr, "\r\033[K");
       std::fprintf(stderr, "frame %s: %.3f s, %ld image(s) fetched, %ld released%s; %s -> %s\n",
                    render::framePath("#", t).c_str(), r.seconds, r.imagesFetched, r.imagesReleased,
                    r.imagesLeaked ? (", " + std::to_string(r.imagesLeaked) + " never released").c_str() : "",
-                   actionSummary(h.actions(), logged).c_str(), path.c_str());
+                   actionSummary(r.actions, 0).c_str(), path.c_str());
     }
-    if (bar) progress(i + 1, times.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+    if (bar) progress(framesDone, times.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  render::renderFrames(times, render::planJobs(o.jobs, times.size(), h.cpus()), renderOne, finishOne);
   if (bar) std::fprintf(stderr, "\n");
   for (const host::Message& m : h.messages())
     if (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning)
@@ -274,7 +297,7 @@ int main(int argc, char** argv) {
   app.get_formatter()->column_width(34);
   // A repeated option overrides the earlier one; --set and --key accumulate.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program or one folder up)");
+  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one folder up, in ../OFX/Plugins or in /usr/OFX/Plugins)");
   auto* frames = app.add_option("--frames", o.frames, "Render frames A to B inclusive, step 1 (e.g. 1-48)");
   app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
   app.add_option("--width", o.width, "Full-resolution project width in pixels (default 1920)");
@@ -294,12 +317,25 @@ int main(int argc, char** argv) {
   app.add_option("--depth", o.depth, "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
   app.add_flag("--half", o.half, "Write EXR as half float");
   app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
-  app.add_option("--threads", o.threads, "Number of CPUs the host reports to the effect (default: this machine's)");
+  app.add_option("--threads", o.threads, "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
+  app.add_option("--jobs", o.jobs, "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
   app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
   app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
+  app.add_option("--host-profile", o.hostSwitches.profile, "Act as a limited host: full (default), minimal or stubbed (see host/README.md); the switches below refine it");
+  app.add_option("--key-functions", o.hostSwitches.keyFunctions, "Key queries and set-value-at-time of the parameter suite: yes, null (absent) or missing (answer kOfxStatErrMissingHostFeature)");
+  app.add_option("--edit-groups", o.hostSwitches.editGroups, "paramEditBegin/End: yes, null or missing");
+  app.add_option("--contexts", o.hostSwitches.contexts, "Contexts the host offers, comma-separated: filter,general,generator");
+  app.add_option("--unknown-property", o.hostSwitches.unknownProperties, "A property the host does not know (kOfxStatErrUnknown); repeatable")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--tiles", o.hostSwitches.tiles, "Send each frame as N render calls, one per horizontal strip (default 1)");
+  app.add_flag("--no-messages", o.hostSwitches.noMessages, "Offer no message suite");
+  app.add_flag("--no-clip-fps", o.hostSwitches.noClipFrameRate, "Report no frame rate on clips");
+  app.add_option("--project-offset", o.projectOffset, "Lower-left corner X,Y of the picture area inside the frame, canonical (a letterbox; default 0,0)");
+  app.add_option("--project-size", o.projectSize, "Size W,H of the picture area inside the frame, canonical (default the whole frame)");
   app.add_flag("--list-params", o.listParams, "Print every parameter (after --set, --key, --preset) instead of rendering");
   app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
   app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
+  app.add_flag("--version", o.version, "Print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -311,6 +347,10 @@ int main(int argc, char** argv) {
       if (c == '\n') c = ' ';
     std::fprintf(stderr, "torvane-render: %s\n", what.c_str());
     return 2;
+  }
+  if (o.version) {
+    std::cout << "torvane-render " << version::label << "\n";
+    return 0;
   }
   try {
     return run(o, argv[0]);
