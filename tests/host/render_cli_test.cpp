@@ -32,11 +32,15 @@ class RenderCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  // The test effect in a 16 x 8 project, unless the case names another bundle or size.
   Outcome run(const std::string& args) {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = std::string(TORVANE_RENDER_BINARY) + " --bundle " +
-                                testing::bundlePath("TestEffect") + " --width 16 --height 8 " + args + " >" +
-                                out.string() + " 2>" + err.string() + " </dev/null";
+    const bool bundled = args.find("--bundle") != std::string::npos;
+    const bool sized = args.find("--width") != std::string::npos || args.find("--height") != std::string::npos;
+    const std::string command = std::string(TORVANE_RENDER_BINARY) +
+                                (bundled ? "" : " --bundle " + testing::bundlePath("TestEffect")) +
+                                (sized ? " " : " --width 16 --height 8 ") + args + " >" + out.string() + " 2>" +
+                                err.string() + " </dev/null";
     const int raw = std::system(command.c_str());
     auto slurp = [](const fs::path& p) {
       std::ifstream in(p);
