@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,6 @@ class Host;
 class Plugin;
 
 enum class EffectKind { Descriptor, ContextDescriptor, Instance };
-
-// What the render action in progress renders into.
-struct RenderTarget {
-  std::shared_ptr<ImageBuffer> output;
-  double time = 0.0;
-};
 
 class Effect {
  public:
@@ -51,13 +44,12 @@ class Effect {
   std::vector<std::unique_ptr<Clip>> clips;
   Clip* findClip(std::string_view name);
 
-  // Instance state the suites consult.
+  // Instance state the suites consult. Renders keep their own time, scale
+  // and output in a RenderScope; these hold for the other actions.
   OfxPointD projectSize{1920.0, 1080.0};
   OfxPointD projectOffset{0.0, 0.0};
   double currentTime = 0.0;
   OfxPointD currentScale{1.0, 1.0};
-  std::mutex renderMutex;
-  RenderTarget target;                    // the render in progress
   std::vector<std::string> pluginEdited;  // params the plug-in changed in this action
 
  private:

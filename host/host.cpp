@@ -5,6 +5,8 @@
 #include "host/effect.h"
 #include "host/host_error.h"
 #include "host/param.h"
+#include "host/render_scope.h"
+#include "torvane/version.h"
 
 namespace torvane::host {
 
@@ -31,8 +33,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   p.addString(kOfxPropName, {"org.torvane.render"}, 1, true);
   p.addString(kOfxPropLabel, {"torvane-render"}, 1, true);
   p.addInt(kOfxPropAPIVersion, {1, 4}, 0, true);
-  p.addInt(kOfxPropVersion, {0, 1, 0}, 0, true);
-  p.addString(kOfxPropVersionLabel, {"0.1.0"}, 1, true);
+  p.addInt(kOfxPropVersion, {version::versionMajor, version::versionMinor, version::versionPatch}, 0, true);
+  p.addString(kOfxPropVersionLabel, {version::label}, 1, true);
   p.addInt(kOfxImageEffectHostPropIsBackground, {1}, 1, true);
   p.addInt(kOfxImageEffectPropSupportsOverlays, {0}, 1, true);
   p.addInt(kOfxImageEffectPropSupportsMultiResolution, {1}, 1, true);
@@ -85,7 +87,10 @@ Host* Host::fromHandle(OfxPropertySetHandle h) {
   return nullptr;
 }
 
-Host* Host::current() { return currentHost.load(); }
+Host* Host::current() {
+  if (const RenderScope* scope = currentScope(); scope && scope->host) return scope->host;
+  return currentHost.load();
+}
 
 const void* Host::fetchSuite(const char* name, int version) const {
   const std::string n = name;
@@ -118,10 +123,11 @@ void Host::trim(PropertySet& set) const {
   for (const std::string& name : options_.omittedProperties) set.remove(name);
 }
 
-OfxPropertySetHandle Host::issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer) {
+OfxPropertySetHandle Host::issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer, RenderScope* scope) {
   auto record = std::make_unique<ImageRecord>();
   record->buffer = std::move(buffer);
   record->effect = &effect;
+  record->scope = scope;
   ImageBuffer& b = *record->buffer;
   PropertySet& p = record->props;
   const OfxRectI r = b.bounds();
@@ -143,6 +149,7 @@ OfxPropertySetHandle Host::issueImage(Effect& effect, std::shared_ptr<ImageBuffe
   std::lock_guard lock(imagesMutex_);
   images_.emplace(h, std::move(record));
   ++fetched_;
+  if (scope) ++scope->fetched;
   return h;
 }
 
@@ -150,6 +157,7 @@ OfxStatus Host::releaseImage(OfxPropertySetHandle image) {
   std::lock_guard lock(imagesMutex_);
   auto it = images_.find(image);
   if (it == images_.end()) return kOfxStatErrBadHandle;
+  if (RenderScope* scope = it->second->scope) ++scope->released;
   images_.erase(it);
   ++released_;
   return kOfxStatOK;
@@ -179,6 +187,11 @@ long Host::reclaimImages(Effect& effect) {
     }
   }
   return n;
+}
+
+long Host::reclaimImages(const RenderScope& scope) {
+  std::lock_guard lock(imagesMutex_);
+  return static_cast<long>(std::erase_if(images_, [&](const auto& entry) { return entry.second->scope == &scope; }));
 }
 
 void Host::logAction(const std::string& action, OfxStatus status) {

@@ -19,6 +19,7 @@
 namespace torvane::host {
 
 class Effect;
+struct RenderScope;
 
 struct HostOptions {
   bool multiThreadSuite = true;
@@ -47,6 +48,7 @@ struct ImageRecord {
   PropertySet props;
   std::shared_ptr<ImageBuffer> buffer;
   Effect* effect = nullptr;
+  RenderScope* scope = nullptr;  // the render that fetched it, if any
 };
 
 class Host {
@@ -61,7 +63,7 @@ class Host {
   PropertySet& props() { return props_; }
   const void* fetchSuite(const char* name, int version) const;
   static Host* fromHandle(OfxPropertySetHandle h);
-  // The host whose multithread suite is in use (the most recently built).
+  // The host of the render on this thread, else the most recently built one.
   static Host* current();
 
   unsigned cpus() const;
@@ -75,7 +77,7 @@ class Host {
   void trim(PropertySet& set) const;
 
   // Image accounting.
-  OfxPropertySetHandle issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer);
+  OfxPropertySetHandle issueImage(Effect& effect, std::shared_ptr<ImageBuffer> buffer, RenderScope* scope = nullptr);
   OfxStatus releaseImage(OfxPropertySetHandle image);
   // Releases an image of whichever live host issued it.
   static OfxStatus releaseAnyImage(OfxPropertySetHandle image);
@@ -84,6 +86,8 @@ class Host {
   long imagesOutstanding() const;
   // Frees the images an effect still holds; answers how many there were.
   long reclaimImages(Effect& effect);
+  // Frees the images one render still holds; answers how many there were.
+  long reclaimImages(const RenderScope& scope);
 
   // Log of actions sent and the statuses answered.
   void logAction(const std::string& action, OfxStatus status);

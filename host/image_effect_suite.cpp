@@ -9,6 +9,7 @@
 #include "host/effect.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -68,18 +69,20 @@ OfxStatus clipGetImage(OfxImageClipHandle clip, OfxTime time, const OfxRectD*, O
   *image = nullptr;
   Effect& effect = c->owner();
   Host& host = effect.host();
+  // Only the render on this thread (or one that spawned it) decides what
+  // this call sees; other renders of the instance may be running meanwhile.
+  RenderScope* scope = scopeOf(effect);
   std::shared_ptr<ImageBuffer> buffer;
   if (c->isOutput()) {
-    std::lock_guard lock(effect.renderMutex);
-    if (!effect.target.output || time != effect.target.time) return kOfxStatFailed;
-    buffer = effect.target.output;
+    if (scope == nullptr || !scope->output || time != scope->time) return kOfxStatFailed;
+    buffer = scope->output;
   } else {
     if (!c->connected() || !c->source || !std::isfinite(time)) return kOfxStatFailed;
-    if (!host.options().temporalClipAccess && time != effect.currentTime) return kOfxStatFailed;
+    if (!host.options().temporalClipAccess && time != actionTime(effect)) return kOfxStatFailed;
     const std::vector<double> range = c->props.getDoubles(kOfxImageEffectPropFrameRange);
     if (c->boundedRange && range.size() == 2 && (time < range[0] || time > range[1])) return kOfxStatFailed;
     try {
-      buffer = c->source(time, effect.currentScale);
+      buffer = c->source(time, scope ? scope->scale : effect.currentScale);
     } catch (const std::bad_alloc&) {
       return kOfxStatErrMemory;
     } catch (...) {
@@ -98,7 +101,7 @@ OfxStatus clipGetImage(OfxImageClipHandle clip, OfxTime time, const OfxRectD*, O
     }
   }
   try {
-    *image = host.issueImage(effect, std::move(buffer));
+    *image = host.issueImage(effect, std::move(buffer), scope);
   } catch (const std::bad_alloc&) {
     return kOfxStatErrMemory;
   }
@@ -123,7 +126,9 @@ OfxStatus clipGetRegionOfDefinition(OfxImageClipHandle clip, OfxTime, OfxRectD* 
 int abortQuery(OfxImageEffectHandle h) {
   Effect* e = Effect::from(h);
   if (e == nullptr) return 0;
-  return e->host().aborted() ? 1 : 0;
+  if (e->host().aborted()) return 1;
+  const RenderScope* scope = scopeOf(*e);
+  return scope && scope->abort && scope->abort() ? 1 : 0;
 }
 
 struct ImageMemory {

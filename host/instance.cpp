@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/host_error.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -281,22 +282,38 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   RenderResult r;
   Effect& e = *effect_;
   Host& h = host();
-  const long fetched0 = h.imagesFetched(), released0 = h.imagesReleased();
+  // Everything this render's actions see and count lives here, bound to
+  // this thread, so other renders of the instance can run meanwhile.
+  RenderScope scope;
+  scope.host = &h;
+  scope.effect = &e;
+  scope.time = time;
+  scope.scale = options.scale;
+  scope.cpus = options.cpus;
+  scope.abort = options.abort;
+  BoundScope bind(&scope);
+  auto call = [&](const char* action, PropertySet* in, PropertySet* out) {
+    const OfxStatus s = plugin_->call(action, e.handle(), in, out);
+    r.actions.push_back({action, s});
+    return s;
+  };
   auto finish = [&](OfxStatus status, const char* action) -> RenderResult& {
     r.status = status;
     if (status != kOfxStatOK && action) r.failedAction = action;
-    r.imagesLeaked = h.reclaimImages(e);
-    r.imagesFetched = h.imagesFetched() - fetched0;
-    r.imagesReleased = h.imagesReleased() - released0;
+    r.imagesLeaked = h.reclaimImages(scope);
+    r.imagesFetched = scope.fetched;
+    r.imagesReleased = scope.released;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
   };
-  if (preferencesDirty_) {
-    const OfxStatus s = clipPreferences();
-    if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetClipPreferences);
+  {
+    std::lock_guard lock(preferencesMutex_);
+    if (preferencesDirty_) {
+      const OfxStatus s = clipPreferences();
+      r.actions.push_back({kOfxImageEffectActionGetClipPreferences, s});
+      if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetClipPreferences);
+    }
   }
-  e.currentTime = time;
-  e.currentScale = options.scale;
   const OfxRectI bounds = outputBounds(options.scale);
   const OfxRectI window = options.window.value_or(bounds);
   const double par = project_.pixelAspect;
@@ -324,7 +341,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
     out.addDouble(kOfxImageEffectPropRegionOfDefinition, {rod.x1, rod.y1, rod.x2, rod.y2}, 4);
     h.trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetRegionOfDefinition, e.handle(), &in, &out);
+    const OfxStatus s = call(kOfxImageEffectActionGetRegionOfDefinition, &in, &out);
     if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetRegionOfDefinition);
     const std::vector<double> v = out.getDoubles(kOfxImageEffectPropRegionOfDefinition);
     r.regionOfDefinition = {v[0], v[1], v[2], v[3]};
@@ -339,7 +356,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
       out.addDouble(kOfxImageClipPropRoI_ + c->name(),
                     {canonicalWindow.x1, canonicalWindow.y1, canonicalWindow.x2, canonicalWindow.y2}, 4);
     h.trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetRegionsOfInterest, e.handle(), &in, &out);
+    const OfxStatus s = call(kOfxImageEffectActionGetRegionsOfInterest, &in, &out);
     if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetRegionsOfInterest);
   }
   const bool temporal = h.options().temporalClipAccess && e.props.has(kOfxImageEffectPropTemporalClipAccess) &&
@@ -349,7 +366,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     in.addDouble(kOfxPropTime, {time}, 1, true);
     for (Clip* c : inputs) out.addDouble(kOfxImageClipPropFrameRange_ + c->name(), {time, time}, 0);
     h.trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetFramesNeeded, e.handle(), &in, &out);
+    const OfxStatus s = call(kOfxImageEffectActionGetFramesNeeded, &in, &out);
     if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetFramesNeeded);
   }
 
@@ -361,7 +378,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   sequence.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
   sequence.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
   h.trim(sequence);
-  OfxStatus s = plugin_->call(kOfxImageEffectActionBeginSequenceRender, e.handle(), &sequence, nullptr);
+  OfxStatus s = call(kOfxImageEffectActionBeginSequenceRender, &sequence, nullptr);
   if (!succeeded(s)) return finish(s, kOfxImageEffectActionBeginSequenceRender);
 
   Clip& output = clip(kOfxImageEffectOutputClipName);
@@ -372,10 +389,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   auto image = std::make_shared<ImageBuffer>(bounds, depth, premult, options.layout);
   image->pixelAspect = par;
   image->renderScale = options.scale;
-  {
-    std::lock_guard lock(e.renderMutex);
-    e.target = {image, time};
-  }
+  scope.output = image;
   PropertySet in;
   in.addDouble(kOfxPropTime, {time}, 1, true);
   in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
@@ -385,12 +399,9 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   in.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
   in.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
   h.trim(in);
-  s = plugin_->call(kOfxImageEffectActionRender, e.handle(), &in, nullptr);
-  {
-    std::lock_guard lock(e.renderMutex);
-    e.target = {};
-  }
-  const OfxStatus end = plugin_->call(kOfxImageEffectActionEndSequenceRender, e.handle(), &sequence, nullptr);
+  s = call(kOfxImageEffectActionRender, &in, nullptr);
+  scope.output.reset();
+  const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);
   r.image = image;
   // Render must be trapped: "default" is no answer to it.
   if (s != kOfxStatOK) return finish(s, kOfxImageEffectActionRender);

@@ -4,7 +4,10 @@
 // edited by the user, and frames rendered through the region, frames
 // needed, sequence and render actions.
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +41,8 @@ struct RenderOptions {
   OfxPointD scale{1.0, 1.0};
   std::optional<OfxRectI> window;  // pixels; none = the whole output image
   RowLayout layout;                // of the output image
+  unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
+  std::function<bool()> abort;     // this render's abort answer, asked beside the host's; may be empty
 };
 
 struct RenderResult {
@@ -49,6 +54,7 @@ struct RenderResult {
   long imagesReleased = 0;
   long imagesLeaked = 0;  // fetched by the effect and never released
   double seconds = 0.0;
+  std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
 };
 
 class Instance {
@@ -85,6 +91,9 @@ class Instance {
   OfxStatus changed(const std::string& type, const std::string& name, const std::string& reason, double time);
 
   OfxStatus clipPreferences();
+  // Renders one frame. Renders may run on several threads at once, as a
+  // production host runs them; edits (values, keys, connections) must not
+  // overlap them.
   RenderResult render(double time, const RenderOptions& options = {});
   // The output image's pixel bounds at a render scale.
   OfxRectI outputBounds(OfxPointD scale) const;
@@ -96,7 +105,8 @@ class Instance {
   Project project_;
   std::unique_ptr<Effect> effect_;
   bool alive_ = false;
-  bool preferencesDirty_ = true;
+  std::mutex preferencesMutex_;  // the first render after an edit asks for them, the others wait
+  std::atomic<bool> preferencesDirty_{true};
   int changeDepth_ = 0;
 };
 

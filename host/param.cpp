@@ -8,6 +8,7 @@
 #include "host/effect.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -389,7 +390,7 @@ OfxStatus paramGetValue(OfxParamHandle param, ...) {
   if (OfxStatus s = valued(p); s != kOfxStatOK) return s;
   va_list ap;
   va_start(ap, param);
-  const OfxStatus s = writeOut(*p, p->valueAt(p->owner().effect().currentTime), ap);
+  const OfxStatus s = writeOut(*p, p->valueAt(actionTime(p->owner().effect())), ap);
   va_end(ap);
   return s;
 }
@@ -436,7 +437,7 @@ OfxStatus paramSetValue(OfxParamHandle param, ...) {
   const OfxStatus s = readIn(*p, ap, v, text);
   va_end(ap);
   if (s != kOfxStatOK) return s;
-  ParamWrite w{p->name(), false, p->owner().effect().currentTime, v};
+  ParamWrite w{p->name(), false, actionTime(p->owner().effect()), v};
   if (p->kind() == ValueKind::String) {
     p->text = text;
   } else if (!p->keys.empty()) {
@@ -510,7 +511,7 @@ OfxStatus paramDeleteKey(OfxParamHandle param, OfxTime time) {
 OfxStatus paramDeleteAllKeys(OfxParamHandle param) {
   Param* p = Param::from(param);
   if (p == nullptr || !p->isInstance()) return kOfxStatErrBadHandle;
-  if (!p->keys.empty()) p->value = p->valueAt(p->owner().effect().currentTime);
+  if (!p->keys.empty()) p->value = p->valueAt(actionTime(p->owner().effect()));
   p->keys.clear();
   p->updateAnimating();
   return kOfxStatOK;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -17,16 +18,25 @@ namespace {
 thread_local bool spawned = false;
 thread_local unsigned spawnedIndex = 0;
 
+// A render's own share of the CPUs, else the host's count.
+unsigned reportedCpus() {
+  if (const RenderScope* scope = currentScope(); scope && scope->cpus > 0) return scope->cpus;
+  const Host* host = Host::current();
+  return std::max(1u, host ? host->cpus() : 1u);
+}
+
 OfxStatus multiThread(OfxThreadFunctionV1* func, unsigned int nThreads, void* customArg) {
   if (func == nullptr) return kOfxStatErrValue;
   if (spawned) return kOfxStatErrExists;
   if (nThreads == 0) return kOfxStatOK;
-  Host* host = Host::current();
-  const unsigned cpus = host ? host->cpus() : 1;
-  unsigned count = std::min(nThreads, std::max(1u, cpus));
+  unsigned count = std::min(nThreads, reportedCpus());
   std::vector<std::thread> threads;
   threads.reserve(count);
-  auto body = [func, customArg](unsigned index, unsigned max) {
+  // The spawned threads work for the caller's render: its abort question,
+  // output image and CPU share are theirs too.
+  RenderScope* scope = currentScope();
+  auto body = [func, customArg, scope](unsigned index, unsigned max) {
+    BoundScope bind(scope);
     spawned = true;
     spawnedIndex = index;
     try {
@@ -68,8 +78,7 @@ OfxStatus multiThread(OfxThreadFunctionV1* func, unsigned int nThreads, void* cu
 
 OfxStatus multiThreadNumCPUs(unsigned int* n) {
   if (n == nullptr) return kOfxStatErrValue;
-  Host* host = Host::current();
-  *n = host ? host->cpus() : 1;
+  *n = reportedCpus();
   return kOfxStatOK;
 }
 

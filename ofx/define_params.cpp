@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
 #include "ofx/look_recipes.h"
-#include "ofx/param_spec.h"
+#include "ofx/param_def.h"
 
 namespace torvane {
 
@@ -21,10 +20,6 @@ OfxPropertySetHandle define(OfxParamSetHandle paramSet, const char* type, const 
     return set;
 }
 
-void real(OfxPropertySetHandle set, const char* name, double value, int index = 0) {
-    require(props->propSetDouble(set, name, index, value));
-}
-
 // Appends the '|'-separated option labels; an empty text adds none.
 void options(OfxPropertySetHandle set, std::string_view text) {
     int index = 0;
@@ -32,113 +27,83 @@ void options(OfxPropertySetHandle set, std::string_view text) {
     while (from < text.size()) {
         const std::size_t bar = std::min(text.find('|', from), text.size());
         const std::string option(text.substr(from, bar - from));
-        str(set, "OfxParamPropChoiceOption", option.c_str(), index++);
+        str(set, kOfxParamPropChoiceOption, option.c_str(), index++);
         from = bar + 1;
     }
 }
 
-bool is(const char* name, std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        if (std::strcmp(name, n) == 0) return true;
-    }
-    return false;
-}
-
-void defineRow(OfxParamSetHandle paramSet, const ParamSpec& spec, const std::string& context) {
-    const char* type = spec.doubleField ? "OfxParamTypeDouble"
-                       : spec.isBoolean ? "OfxParamTypeBoolean"
-                                        : "OfxParamTypeChoice";
-    const OfxPropertySetHandle set = define(paramSet, type, spec.name);
-    str(set, "OfxPropLabel", spec.label);
-    str(set, "OfxParamPropParent", spec.parent);
-    str(set, "OfxParamPropHint", spec.hint);
-    integer(set, "OfxParamPropAnimates", 1);
-    if (spec.doubleField) {
-        real(set, "OfxParamPropDefault", spec.defaultValue);
-        real(set, "OfxParamPropMin", spec.minimum);
-        real(set, "OfxParamPropMax", spec.maximum);
-        real(set, "OfxParamPropDisplayMin", spec.minimum);
-        real(set, "OfxParamPropDisplayMax", spec.maximum);
-        real(set, "OfxParamPropIncrement", 0.01);
-        integer(set, "OfxParamPropDigits", 3);
-        if (is(spec.name, {"captureFps", "fpsOverride"})) {
-            integer(set, "OfxParamPropDigits", 6);
-            real(set, "OfxParamPropDisplayMax", 1000.0);
-        } else if (is(spec.name, {"rotationX", "rotationY", "rotationZ"})) {
-            real(set, "OfxParamPropDisplayMin", -180.0);
-            real(set, "OfxParamPropDisplayMax", 180.0);
-            real(set, "OfxParamPropIncrement", 0.1);
-        } else if (is(spec.name, {"positionX", "positionY", "positionZ"})) {
-            real(set, "OfxParamPropDisplayMin", -1000.0);
-            real(set, "OfxParamPropDisplayMax", is(spec.name, {"positionZ"}) ? 4000.0 : 1000.0);
-            real(set, "OfxParamPropIncrement", 1.0);
-        } else if (is(spec.name, {"cameraDistance"})) {
-            real(set, "OfxParamPropDisplayMin", 100.0);
-            real(set, "OfxParamPropDisplayMax", 10000.0);
-        }
+void defineRow(OfxParamSetHandle paramSet, const ParamDef& def, const std::string& context) {
+    const char* type = def.doubleField ? kOfxParamTypeDouble : def.isBoolean ? kOfxParamTypeBoolean : kOfxParamTypeChoice;
+    const OfxPropertySetHandle set = define(paramSet, type, def.name);
+    str(set, kOfxPropLabel, def.label);
+    str(set, kOfxParamPropParent, def.parent);
+    str(set, kOfxParamPropHint, def.hint);
+    integer(set, kOfxParamPropAnimates, def.animates ? 1 : 0);
+    if (def.doubleField) {
+        real(set, kOfxParamPropDefault, def.defaultValue);
+        real(set, kOfxParamPropMin, def.minimum);
+        real(set, kOfxParamPropMax, def.maximum);
+        real(set, kOfxParamPropDisplayMin, def.displayMin);
+        real(set, kOfxParamPropDisplayMax, def.displayMax);
+        real(set, kOfxParamPropIncrement, def.increment);
+        integer(set, kOfxParamPropDigits, def.digits);
     } else {
-        integer(set, "OfxParamPropDefault", static_cast<int>(spec.defaultValue));
-        options(set, spec.options);
+        integer(set, kOfxParamPropDefault, static_cast<int>(def.defaultValue));
+        options(set, def.options);
     }
-    // Frame-rate and shot-timing setup describes the whole clip, not a moment of it.
-    if (std::strcmp(spec.parent, "camera") == 0 ||
-        is(spec.name, {"start", "interval", "shots", "duration", "smokeLife"})) {
-        integer(set, "OfxParamPropAnimates", 0);
-    }
-    if (std::strcmp(spec.name, "tracking") == 0 &&
-        (!temporal || context == "OfxImageEffectContextGenerator")) {
-        integer(set, "OfxParamPropEnabled", 0);
+    if (std::strcmp(def.name, "tracking") == 0 && (!temporal || context == kOfxImageEffectContextGenerator)) {
+        integer(set, kOfxParamPropEnabled, 0);
     }
 }
 
 void definePoint(OfxParamSetHandle paramSet, const char* name, const char* label, const char* hint,
                  double defaultX, double defaultY) {
-    const OfxPropertySetHandle set = define(paramSet, "OfxParamTypeDouble2D", name);
-    str(set, "OfxPropLabel", label);
-    str(set, "OfxParamPropParent", "placement");
-    str(set, "OfxParamPropHint", hint);
-    str(set, "OfxParamPropDoubleType", "OfxParamDoubleTypeXYAbsolute");
-    str(set, "OfxParamPropDefaultCoordinateSystem", "OfxParamCoordinatesNormalised");
-    real(set, "OfxParamPropDefault", defaultX, 0);
-    real(set, "OfxParamPropDefault", defaultY, 1);
-    integer(set, "OfxParamPropAnimates", 1);
-    integer(set, "kOfxParamPropUseHostOverlayHandle", 1);
+    const OfxPropertySetHandle set = define(paramSet, kOfxParamTypeDouble2D, name);
+    str(set, kOfxPropLabel, label);
+    str(set, kOfxParamPropParent, "placement");
+    str(set, kOfxParamPropHint, hint);
+    str(set, kOfxParamPropDoubleType, kOfxParamDoubleTypeXYAbsolute);
+    str(set, kOfxParamPropDefaultCoordinateSystem, kOfxParamCoordinatesNormalised);
+    real(set, kOfxParamPropDefault, defaultX, 0);
+    real(set, kOfxParamPropDefault, defaultY, 1);
+    integer(set, kOfxParamPropAnimates, 1);
+    integer(set, kOfxParamPropUseHostOverlayHandle, 1);
 }
 
 }  // namespace
 
 void defineParams(OfxParamSetHandle paramSet, const std::string& context) {
-    const OfxPropertySetHandle page = define(paramSet, "OfxParamTypePage", "controls");
-    str(page, "OfxPropLabel", "Torvane");
+    const OfxPropertySetHandle page = define(paramSet, kOfxParamTypePage, "controls");
+    str(page, kOfxPropLabel, "Torvane");
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        const OfxPropertySetHandle group = define(paramSet, "OfxParamTypeGroup", groups[i].name);
-        str(group, "OfxPropLabel", groups[i].label);
-        str(page, "OfxParamPropPageChild", groups[i].name, static_cast<int>(i));
-        integer(group, "OfxParamPropGroupOpen", groups[i].open ? 1 : 0);
+        const OfxPropertySetHandle group = define(paramSet, kOfxParamTypeGroup, groups[i].name);
+        str(group, kOfxPropLabel, groups[i].label);
+        str(page, kOfxParamPropPageChild, groups[i].name, static_cast<int>(i));
+        integer(group, kOfxParamPropGroupOpen, groups[i].open ? 1 : 0);
     }
 
-    const OfxPropertySetHandle preset = define(paramSet, "OfxParamTypeChoice", "lookPreset");
-    str(preset, "OfxPropLabel", "Preset to apply");
-    str(preset, "OfxParamPropParent", "master");
-    integer(preset, "OfxParamPropDefault", 3);
-    integer(preset, "OfxParamPropAnimates", 0);
-    str(preset, "OfxParamPropHint",
+    const OfxPropertySetHandle preset = define(paramSet, kOfxParamTypeChoice, "lookPreset");
+    str(preset, kOfxPropLabel, "Preset to apply");
+    str(preset, kOfxParamPropParent, "master");
+    integer(preset, kOfxParamPropDefault, 3);
+    integer(preset, kOfxParamPropAnimates, 0);
+    str(preset, kOfxParamPropHint,
         "Choose a starting look, then press Apply look preset. Placement, tracking, frame rate, shutter, "
         "exposure and quality stay as set. Recipes adjust appearance and physical effect lifetimes; names are "
         "artistic references, not calibrated weapon measurements.");
     for (int i = 0; i < lookPresetCount; ++i) {
-        str(preset, "OfxParamPropChoiceOption", lookPresets[static_cast<std::size_t>(i)].label, i);
+        str(preset, kOfxParamPropChoiceOption, lookPresets[static_cast<std::size_t>(i)].label, i);
     }
 
-    const OfxPropertySetHandle apply = define(paramSet, "OfxParamTypePushButton", "applyLookPreset");
-    str(apply, "OfxPropLabel", "Apply look preset");
-    str(apply, "OfxParamPropParent", "master");
-    str(apply, "OfxParamPropHint",
+    const OfxPropertySetHandle apply = define(paramSet, kOfxParamTypePushButton, "applyLookPreset");
+    str(apply, kOfxPropLabel, "Apply look preset");
+    str(apply, kOfxParamPropParent, "master");
+    str(apply, kOfxParamPropHint,
         "Applies one editable look as a single host undo group. Existing animated look controls receive a key "
         "at the current time; other keys are retained. Use Detailed flame in a 3D placement mode for the new "
         "ribbon and smoke controls.");
 
-    for (const ParamSpec& spec : specs) defineRow(paramSet, spec, context);
+    for (const ParamDef& def : paramDefs) defineRow(paramSet, def, context);
 
     definePoint(paramSet, "center", "Muzzle position",
                 "Muzzle attachment point; keyframe or connect to host tracking. Built-in mode uses this point at "

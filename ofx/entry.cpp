@@ -5,6 +5,7 @@
 #include "ofx/host_suites.h"
 #include "ofx/render.h"
 #include "ofx/status.h"
+#include "torvane/version.h"
 
 #ifndef TORVANE_PLUGIN_IDENTIFIER
 #error "TORVANE_PLUGIN_IDENTIFIER names the plug-in; the build defines it"
@@ -43,26 +44,28 @@ OfxStatus entry(const char* action, const void* handle, OfxPropertySetHandle inA
     if (!action) return kOfxStatErrValue;
     const auto is = [action](const char* name) { return std::strcmp(action, name) == 0; };
     return guarded([&]() -> OfxStatus {
-        if (is("OfxActionLoad")) return load();
-        if (is("OfxActionUnload")) return kOfxStatOK;
+        if (is(kOfxActionLoad)) return load();
+        if (is(kOfxActionUnload)) return kOfxStatOK;
         if (!effects || !props || !params) return kOfxStatErrMissingHostFeature;
         const auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
-        if (is("OfxActionDescribe")) return describe(effect);
-        if (is("OfxImageEffectActionDescribeInContext")) return describeInContext(effect, inArgs);
-        if (is("OfxImageEffectActionGetClipPreferences")) return clipPreferences(outArgs);
-        if (is("OfxActionCreateInstance")) return createInstance(effect);
-        if (is("OfxActionInstanceChanged")) return instanceChanged(effect, inArgs);
-        if (is("OfxActionDestroyInstance")) return destroyInstance(effect);
-        if (is("OfxImageEffectActionRender")) return render(effect, inArgs);
-        if (is("OfxImageEffectActionGetFramesNeeded")) return framesNeeded(effect, inArgs, outArgs);
-        if (is("OfxImageEffectActionGetRegionOfDefinition")) return regionOfDefinition(effect, inArgs, outArgs);
-        if (is("OfxImageEffectActionGetRegionsOfInterest")) return regionsOfInterest(effect, inArgs, outArgs);
+        if (is(kOfxActionDescribe)) return describe(effect);
+        if (is(kOfxImageEffectActionDescribeInContext)) return describeInContext(effect, inArgs);
+        if (is(kOfxImageEffectActionGetClipPreferences)) return clipPreferences(outArgs);
+        if (is(kOfxActionCreateInstance)) return createInstance(effect);
+        if (is(kOfxActionInstanceChanged)) return instanceChanged(effect, inArgs);
+        if (is(kOfxActionDestroyInstance)) return destroyInstance(effect);
+        if (is(kOfxImageEffectActionRender)) return render(effect, inArgs);
+        if (is(kOfxImageEffectActionGetFramesNeeded)) return framesNeeded(effect, inArgs, outArgs);
+        if (is(kOfxImageEffectActionGetRegionOfDefinition)) return regionOfDefinition(effect, inArgs, outArgs);
+        if (is(kOfxImageEffectActionGetRegionsOfInterest)) return regionsOfInterest(effect, inArgs, outArgs);
         return kOfxStatReplyDefault;
     });
 }
 
+// Hosts store the major version with the identifier in saved projects: it
+// moves only when an old project could no longer load.
 OfxPlugin plugin = {
-    "OfxImageEffectPluginAPI", 1, TORVANE_PLUGIN_IDENTIFIER, 1, 0, setHost, entry,
+    kOfxImageEffectPluginApi, 1, TORVANE_PLUGIN_IDENTIFIER, version::versionMajor, version::versionMinor, setHost, entry,
 };
 
 }  // namespace

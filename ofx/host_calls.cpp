@@ -1,15 +1,20 @@
 #include "ofx/host_calls.h"
 
+#include "ofx/best_effort.h"
 #include "ofx/host_suites.h"
 
 namespace torvane {
 
 void str(OfxPropertySetHandle set, const char* name, const char* value, int index) {
-    require(props->propSetString(set, name, index, value));
+    requireSet(props->propSetString(set, name, index, value), name);
 }
 
 void integer(OfxPropertySetHandle set, const char* name, int value) {
-    require(props->propSetInt(set, name, 0, value));
+    requireSet(props->propSetInt(set, name, 0, value), name);
+}
+
+void real(OfxPropertySetHandle set, const char* name, double value, int index) {
+    requireSet(props->propSetDouble(set, name, index, value), name);
 }
 
 std::string stringValue(OfxPropertySetHandle set, const char* name, const char* fallback) {
@@ -26,7 +31,7 @@ OfxPropertySetHandle properties(OfxImageEffectHandle effect) {
 
 const Instance& instance(OfxImageEffectHandle effect) {
     void* data = nullptr;
-    require(props->propGetPointer(properties(effect), "OfxPropInstanceData", 0, &data));
+    require(props->propGetPointer(properties(effect), kOfxPropInstanceData, 0, &data));
     if (!data) throw Status{kOfxStatErrBadHandle};
     return *static_cast<const Instance*>(data);
 }
@@ -36,7 +41,7 @@ bool connected(OfxImageClipHandle clip) {
     OfxPropertySetHandle set = nullptr;
     require(effects->clipGetPropertySet(clip, &set));
     int value = 0;
-    props->propGetInt(set, "OfxImageClipPropConnected", 0, &value);
+    props->propGetInt(set, kOfxImageClipPropConnected, 0, &value);
     return value != 0;
 }
 

@@ -13,9 +13,9 @@ namespace torvane {
 namespace {
 
 int32_t depthBytes(const std::string& depth) {
-    if (depth == "OfxBitDepthByte") return 1;
-    if (depth == "OfxBitDepthShort") return 2;
-    if (depth == "OfxBitDepthFloat") return 4;
+    if (depth == kOfxBitDepthByte) return 1;
+    if (depth == kOfxBitDepthShort) return 2;
+    if (depth == kOfxBitDepthFloat) return 4;
     return 0;
 }
 
@@ -35,21 +35,21 @@ Image::Image(OfxImageClipHandle clip, double time, bool optional) {
     }
     handle = fetched;
     try {
-        require(props->propGetPointer(handle, "OfxImagePropData", 0, &data));
+        require(props->propGetPointer(handle, kOfxImagePropData, 0, &data));
         int rect[4] = {0, 0, 0, 0};
-        require(props->propGetIntN(handle, "OfxImagePropBounds", 4, rect));
+        require(props->propGetIntN(handle, kOfxImagePropBounds, 4, rect));
         bounds = OfxRectI{rect[0], rect[1], rect[2], rect[3]};
         int stride = 0;
-        require(props->propGetInt(handle, "OfxImagePropRowBytes", 0, &stride));
+        require(props->propGetInt(handle, kOfxImagePropRowBytes, 0, &stride));
         rowBytes = stride;
 
-        if (stringValue(handle, "OfxImageEffectPropComponents", "") != "OfxImageComponentRGBA")
+        if (stringValue(handle, kOfxImageEffectPropComponents, "") != kOfxImageComponentRGBA)
             throw Status{kOfxStatErrFormat};
-        bytesPerComponent = depthBytes(stringValue(handle, "OfxImageEffectPropPixelDepth", ""));
+        bytesPerComponent = depthBytes(stringValue(handle, kOfxImageEffectPropPixelDepth, ""));
         const std::string alpha =
-            stringValue(handle, "OfxImageEffectPropPreMultiplication", "OfxImageAlphaPremultiplied");
-        unpremultiplied = alpha == "OfxImageAlphaUnPremultiplied";
-        opaque = alpha == "OfxImageOpaque";
+            stringValue(handle, kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
+        unpremultiplied = alpha == kOfxImageUnPreMultiplied;
+        opaque = alpha == kOfxImageOpaque;
 
         const int64_t width = static_cast<int64_t>(bounds.x2) - bounds.x1;
         const int64_t height = static_cast<int64_t>(bounds.y2) - bounds.y1;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ofx/param_spec.h"
+#include "ofx/param_def.h"
 
 namespace torvane {
 
@@ -90,12 +90,12 @@ namespace {
 // Writes one named value into its Settings field; choice fields take the
 // whole number the recipe holds.
 void store(Settings& recipe, const RecipeValue& v) {
-    for (const ParamSpec& spec : specs) {
-        if (std::string_view(spec.name) != v.name) continue;
-        if (spec.doubleField) {
-            recipe.*spec.doubleField = v.value;
+    for (const ParamDef& def : paramDefs) {
+        if (std::string_view(def.name) != v.name) continue;
+        if (def.doubleField) {
+            recipe.*def.doubleField = v.value;
         } else {
-            recipe.*spec.intField = static_cast<std::int32_t>(v.value);
+            recipe.*def.intField = static_cast<std::int32_t>(v.value);
         }
         return;
     }

@@ -1,4 +1,4 @@
-#include "ofx/param_spec.h"
+#include "ofx/param_def.h"
 
 namespace torvane {
 
@@ -8,26 +8,54 @@ namespace {
 // one token keeps them from drifting apart.
 #define FIELD(name) #name, &Settings::name
 
-constexpr ParamSpec real(const char* name, double Settings::*field, const char* label, const char* parent,
-                         double defaultValue, double minimum, double maximum, const char* hint) {
-    return {name, label, parent, defaultValue, minimum, maximum, hint, field, nullptr, "", false};
+// A double row shows its hard range in steps of 0.01 with 3 digits unless a
+// modifier below says otherwise.
+constexpr ParamDef real(const char* name, double Settings::*field, const char* label, const char* parent,
+                        double defaultValue, double minimum, double maximum, const char* hint) {
+    return {name, label, parent, defaultValue, minimum, maximum, hint, field, nullptr, "", false,
+            minimum, maximum, 0.01, 3, true};
 }
 
 // Choice rows carry the range 0 to 100: it is never given to the host and only
 // bounds the value read back.
-constexpr ParamSpec choice(const char* name, std::int32_t Settings::*field, const char* label, const char* parent,
+constexpr ParamDef choice(const char* name, std::int32_t Settings::*field, const char* label, const char* parent,
                            int defaultValue, const char* options, const char* hint) {
-    return {name, label, parent, double(defaultValue), 0.0, 100.0, hint, nullptr, field, options, false};
+    return {name, label, parent, double(defaultValue), 0.0, 100.0, hint, nullptr, field, options, false,
+            0.0, 0.0, 0.0, 0, true};
 }
 
-constexpr ParamSpec boolean(const char* name, std::int32_t Settings::*field, const char* label, const char* parent,
+constexpr ParamDef boolean(const char* name, std::int32_t Settings::*field, const char* label, const char* parent,
                             int defaultValue, const char* hint) {
-    return {name, label, parent, double(defaultValue), 0.0, 1.0, hint, nullptr, field, "", true};
+    return {name, label, parent, double(defaultValue), 0.0, 1.0, hint, nullptr, field, "", true,
+            0.0, 0.0, 0.0, 0, true};
+}
+
+// The slider range of a double row, inside its hard range.
+constexpr ParamDef display(ParamDef def, double low, double high) {
+    def.displayMin = low;
+    def.displayMax = high;
+    return def;
+}
+
+constexpr ParamDef step(ParamDef def, double increment) {
+    def.increment = increment;
+    return def;
+}
+
+constexpr ParamDef digits(ParamDef def, int count) {
+    def.digits = count;
+    return def;
+}
+
+// Frame-rate and shot-timing setup describes the whole clip, not a moment of it.
+constexpr ParamDef still(ParamDef def) {
+    def.animates = false;
+    return def;
 }
 
 }  // namespace
 
-const std::array<ParamSpec, paramCount> specs = {{
+const std::array<ParamDef, paramCount> paramDefs = {{
     choice(FIELD(output), "Output", "master", 0,
            "Composite over source|Flash element RGBA|Alpha matte",
            "Element output is premultiplied RGBA. Matte is an opaque diagnostic view."),
@@ -55,14 +83,14 @@ const std::array<ParamSpec, paramCount> specs = {{
     choice(FIELD(timing), "Timing", "timingGroup", 0,
            "Preview / keyframed|Single shot|Repeated shots",
            "Preview stays lit; use single or repeated shots for footage, or keyframe Intensity."),
-    real(FIELD(start), "First shot (host frame)", "timingGroup", 0.0, -1000000.0, 1000000.0,
-         "OFX time is host effect time, which may differ from displayed timeline timecode."),
-    real(FIELD(duration), "Flash duration (frames)", "timingGroup", 1.0, 0.05, 12.0,
-         "Exponential flash decay. Outside this interval flash is exactly zero."),
-    real(FIELD(interval), "Shot interval (frames)", "timingGroup", 4.0, 1.0, 240.0,
-         "Spacing in repeated-shot mode; Legacy frame-unit spacing; recent shots can overlap."),
-    real(FIELD(shots), "Shot count", "timingGroup", 10.0, 1.0, 10000.0,
-         "Number of repeated shots, rounded down."),
+    still(real(FIELD(start), "First shot (host frame)", "timingGroup", 0.0, -1000000.0, 1000000.0,
+         "OFX time is host effect time, which may differ from displayed timeline timecode.")),
+    still(real(FIELD(duration), "Flash duration (frames)", "timingGroup", 1.0, 0.05, 12.0,
+         "Exponential flash decay. Outside this interval flash is exactly zero.")),
+    still(real(FIELD(interval), "Shot interval (frames)", "timingGroup", 4.0, 1.0, 240.0,
+         "Spacing in repeated-shot mode; Legacy frame-unit spacing; recent shots can overlap.")),
+    still(real(FIELD(shots), "Shot count", "timingGroup", 10.0, 1.0, 10000.0,
+         "Number of repeated shots, rounded down.")),
     real(FIELD(seed), "Variation seed", "timingGroup", 7.0, 0.0, 1000000.0,
          "Deterministic variation per shot. Preview uses a fixed sample."),
     real(FIELD(turbulence), "Flame turbulence", "look", 0.7, 0.0, 1.0,
@@ -75,8 +103,8 @@ const std::array<ParamSpec, paramCount> specs = {{
          "Seeded incandescent particles with individual emission times, lifetimes and cooling."),
     real(FIELD(smoke), "Smoke", "look", 0.2, 0.0, 2.0,
          "Layered procedural puffs; not persistent fluid simulation."),
-    real(FIELD(smokeLife), "Smoke duration (frames)", "look", 12.0, 1.0, 120.0,
-         "Smoke fades after each shot."),
+    still(real(FIELD(smokeLife), "Smoke duration (frames)", "look", 12.0, 1.0, 120.0,
+         "Smoke fades after each shot.")),
     real(FIELD(lightWrap), "Local light spill", "look", 0.0, 0.0, 2.0,
          "Composite only: approximate radial illumination, not scene-aware relighting."),
     choice(FIELD(quality), "Render quality", "look", 1,
@@ -96,33 +124,33 @@ const std::array<ParamSpec, paramCount> specs = {{
     choice(FIELD(diagnostics), "Tracking diagnostics", "trackingGroup", 0,
            "Off|Show anchors and status",
            "Green = accepted; red = rejected/unavailable; blue = manual/reference. Renders into output; turn off for delivery."),
-    choice(FIELD(timebase), "Duration units", "camera", 1,
+    still(choice(FIELD(timebase), "Duration units", "camera", 1,
            "Legacy frames|Milliseconds / seconds",
-           "Milliseconds keep event duration independent of delivery frame rate. Legacy frame controls remain available."),
-    choice(FIELD(rateMode), "Timeline FPS source", "camera", 0,
+           "Milliseconds keep event duration independent of delivery frame rate. Legacy frame controls remain available.")),
+    still(choice(FIELD(rateMode), "Timeline FPS source", "camera", 0,
            "Host project / output|Manual override",
-           "Reads output/project FPS, not unretimed source FPS. Uses Manual FPS if host rate is unavailable."),
-    real(FIELD(fpsOverride), "Manual / fallback FPS", "camera", 24.0, 1.0, 1000.0,
-         "Supports fractional rates such as 23.976, 29.97 and 59.94."),
-    choice(FIELD(playback), "Playback timing", "camera", 0,
+           "Reads output/project FPS, not unretimed source FPS. Uses Manual FPS if host rate is unavailable.")),
+    digits(display(still(real(FIELD(fpsOverride), "Manual / fallback FPS", "camera", 24.0, 1.0, 1000.0,
+         "Supports fractional rates such as 23.976, 29.97 and 59.94.")), 1.0, 1000.0), 6),
+    still(choice(FIELD(playback), "Playback timing", "camera", 0,
            "Normal speed|Conformed high-speed capture|Custom constant speed",
-           "Conformed mode advances one capture frame per output frame. Does not retime the source footage."),
-    real(FIELD(captureFps), "Footage capture FPS", "camera", 120.0, 1.0, 10000.0,
-         "Capture rate for footage conformed to the timeline. 480 captured / 24 delivered gives 20x slow motion. Type a custom rate up to 10000 fps."),
-    real(FIELD(speed), "Custom speed (%)", "camera", 100.0, 1.0, 400.0,
-         "Constant simulation speed. 20 percent gives 5x slow motion. Speed ramps are not integrated."),
-    real(FIELD(flashMs), "Flash lifetime (ms)", "camera", 18.0, 0.1, 500.0,
-         "Artistic physical-time flash duration; useful for both normal speed and slow motion."),
-    real(FIELD(intervalMs), "Shot interval (ms)", "camera", 100.0, 10.0, 10000.0,
-         "Physical-time spacing between repeated events. Not a firearm simulation."),
-    real(FIELD(smokeSeconds), "Smoke lifetime (s)", "camera", 0.65, 0.01, 5.0,
-         "Physical-time smoke lifetime. Recent puffs overlap up to History layers."),
-    real(FIELD(sparkSeconds), "Spark lifetime (s)", "camera", 0.12, 0.005, 2.0,
-         "Sparks can remain visible after the flame ends."),
-    real(FIELD(attack), "Ignition fraction", "camera", 0.08, 0.001, 0.5,
-         "Fraction of flash lifetime used for the rapid rise to peak. Physical-time mode only."),
-    real(FIELD(decay), "Flash decay", "camera", 3.5, 0.1, 10.0,
-         "Exponential falloff after ignition. Higher values give a shorter bright peak."),
+           "Conformed mode advances one capture frame per output frame. Does not retime the source footage.")),
+    digits(display(still(real(FIELD(captureFps), "Footage capture FPS", "camera", 120.0, 1.0, 10000.0,
+         "Capture rate for footage conformed to the timeline. 480 captured / 24 delivered gives 20x slow motion. Type a custom rate up to 10000 fps.")), 1.0, 1000.0), 6),
+    still(real(FIELD(speed), "Custom speed (%)", "camera", 100.0, 1.0, 400.0,
+         "Constant simulation speed. 20 percent gives 5x slow motion. Speed ramps are not integrated.")),
+    still(real(FIELD(flashMs), "Flash lifetime (ms)", "camera", 18.0, 0.1, 500.0,
+         "Artistic physical-time flash duration; useful for both normal speed and slow motion.")),
+    still(real(FIELD(intervalMs), "Shot interval (ms)", "camera", 100.0, 10.0, 10000.0,
+         "Physical-time spacing between repeated events. Not a firearm simulation.")),
+    still(real(FIELD(smokeSeconds), "Smoke lifetime (s)", "camera", 0.65, 0.01, 5.0,
+         "Physical-time smoke lifetime. Recent puffs overlap up to History layers.")),
+    still(real(FIELD(sparkSeconds), "Spark lifetime (s)", "camera", 0.12, 0.005, 2.0,
+         "Sparks can remain visible after the flame ends.")),
+    still(real(FIELD(attack), "Ignition fraction", "camera", 0.08, 0.001, 0.5,
+         "Fraction of flash lifetime used for the rapid rise to peak. Physical-time mode only.")),
+    still(real(FIELD(decay), "Flash decay", "camera", 3.5, 0.1, 10.0,
+         "Exponential falloff after ignition. Higher values give a shorter bright peak.")),
     real(FIELD(shutterAngle), "Shutter angle (degrees)", "shutter", 180.0, 0.0, 360.0,
          "Exposure duration = angle / 360 / effective capture FPS. Zero gives an instantaneous preview sample."),
     real(FIELD(shutterPhase), "Shutter phase", "shutter", 0.0, -1.0, 1.0,
@@ -225,26 +253,26 @@ const std::array<ParamSpec, paramCount> specs = {{
     choice(FIELD(projection), "Spatial mode", "placement", 2,
            "Legacy placement|Orthographic 3D|Perspective 3D",
            "3D modes ray-render the volume. Legacy retains the older 2D placement and toward-camera control."),
-    real(FIELD(positionX), "Position X", "space3D", 0.0, -20000.0, 20000.0,
-         "World offset from the reference-plane muzzle anchor. Positive X is right."),
-    real(FIELD(positionY), "Position Y", "space3D", 0.0, -20000.0, 20000.0,
-         "World offset from the reference-plane muzzle anchor. Positive Y is up."),
-    real(FIELD(positionZ), "Position Z / depth", "space3D", 0.0, -20000.0, 50000.0,
-         "Positive Z moves away from camera; negative Z moves toward it. Perspective changes apparent size."),
-    real(FIELD(rotationX), "Rotation X / barrel roll", "space3D", 0.0, -3600.0, 3600.0,
-         "Rotates the radial jet pattern around the local barrel axis. Applied first."),
-    real(FIELD(rotationY), "Rotation Y / toward camera", "space3D", 0.0, -3600.0, 3600.0,
-         "Positive 90 degrees points the barrel toward camera; negative 90 points away. Applied second."),
-    real(FIELD(rotationZ), "Rotation Z / heading", "space3D", 0.0, -3600.0, 3600.0,
-         "Rotates heading in the image plane. Positive 90 degrees points up. Applied last."),
+    step(display(real(FIELD(positionX), "Position X", "space3D", 0.0, -20000.0, 20000.0,
+         "World offset from the reference-plane muzzle anchor. Positive X is right."), -1000.0, 1000.0), 1.0),
+    step(display(real(FIELD(positionY), "Position Y", "space3D", 0.0, -20000.0, 20000.0,
+         "World offset from the reference-plane muzzle anchor. Positive Y is up."), -1000.0, 1000.0), 1.0),
+    step(display(real(FIELD(positionZ), "Position Z / depth", "space3D", 0.0, -20000.0, 50000.0,
+         "Positive Z moves away from camera; negative Z moves toward it. Perspective changes apparent size."), -1000.0, 4000.0), 1.0),
+    step(display(real(FIELD(rotationX), "Rotation X / barrel roll", "space3D", 0.0, -3600.0, 3600.0,
+         "Rotates the radial jet pattern around the local barrel axis. Applied first."), -180.0, 180.0), 0.1),
+    step(display(real(FIELD(rotationY), "Rotation Y / toward camera", "space3D", 0.0, -3600.0, 3600.0,
+         "Positive 90 degrees points the barrel toward camera; negative 90 points away. Applied second."), -180.0, 180.0), 0.1),
+    step(display(real(FIELD(rotationZ), "Rotation Z / heading", "space3D", 0.0, -3600.0, 3600.0,
+         "Rotates heading in the image plane. Positive 90 degrees points up. Applied last."), -180.0, 180.0), 0.1),
     real(FIELD(offsetZ), "Local Z offset", "space3D", 0.0, -2000.0, 2000.0,
          "Local depth offset before object rotation, alongside the existing local X/Y offsets."),
     real(FIELD(focalLength), "Focal length (mm)", "lens3D", 50.0, 8.0, 300.0,
          "Virtual camera focal length; pair with sensor width and camera distance. Does not read the host camera automatically."),
     real(FIELD(sensorWidth), "Sensor width (mm)", "lens3D", 36.0, 4.0, 70.0,
          "Horizontal sensor gate used to derive the focal length in image coordinates."),
-    real(FIELD(cameraDistance), "Camera distance", "lens3D", 2000.0, 10.0, 50000.0,
-         "Distance from camera to the Z=0 reference plane, in the same units as XYZ placement and Length."),
+    display(real(FIELD(cameraDistance), "Camera distance", "lens3D", 2000.0, 10.0, 50000.0,
+         "Distance from camera to the Z=0 reference plane, in the same units as XYZ placement and Length."), 100.0, 10000.0),
     real(FIELD(nearClip), "Near clip distance", "lens3D", 1.0, 0.01, 1000.0,
          "Closest camera-space depth rendered; volumes crossing this plane are clipped, not mirrored."),
     real(FIELD(lensShiftX), "Lens shift X", "lens3D", 0.0, -1.0, 1.0,
@@ -274,7 +302,7 @@ const std::array<ParamSpec, paramCount> specs = {{
 
 #undef FIELD
 
-const std::array<GroupSpec, groupCount> groups = {{
+const std::array<GroupDef, groupCount> groups = {{
     {"master", "Output and gun look", true},
     {"placement", "Placement", true},
     {"space3D", "3D position and rotation", false},

@@ -25,7 +25,7 @@ void refreshControls(OfxImageEffectHandle effect, double time) {
         OfxParamHandle param = nullptr;
         OfxPropertySetHandle set = nullptr;
         require(params->paramGetHandle(paramSet, name, &param, &set));
-        integer(set, "OfxParamPropEnabled", on ? 1 : 0);
+        integer(set, kOfxParamPropEnabled, on ? 1 : 0);
     };
 
     // Any index other than the first option counts as "not the first mode".

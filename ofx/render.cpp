@@ -25,31 +25,31 @@ double hostFrameRate(OfxImageEffectHandle effect, const Instance& instance, doub
     OfxPropertySetHandle clip = nullptr;
     require(effects->clipGetPropertySet(instance.outputClip, &clip));
     double rate = 0.0;
-    if (props->propGetDouble(clip, "OfxImageEffectPropFrameRate", 0, &rate) != kOfxStatOK || !usableRate(rate)) {
+    if (props->propGetDouble(clip, kOfxImageEffectPropFrameRate, 0, &rate) != kOfxStatOK || !usableRate(rate)) {
         rate = 0.0;
-        if (props->propGetDouble(properties(effect), "OfxImageEffectPropFrameRate", 0, &rate) != kOfxStatOK)
+        if (props->propGetDouble(properties(effect), kOfxImageEffectPropFrameRate, 0, &rate) != kOfxStatOK)
             rate = 0.0;
     }
     return usableRate(rate) ? rate : fallback;
 }
 
-// The project frame in canonical units: the host's when it reports a usable
-// one, else the output image's own bounds.
+// The full project frame in canonical units, which the 3D camera centres on.
+// The host's extent is the whole frame from the canonical origin; in a
+// letterboxed project the picture area (project size and offset) lies inside
+// it and does not move the camera. Without a usable extent the output image's
+// own bounds frame the picture.
 void projectFrame(OfxImageEffectHandle effect, const Image& output, double pixelAspect, double renderScaleX,
                   double renderScaleY, Settings& frame) {
     const OfxRectI& b = output.bounds;
     frame.projectExtent = {(static_cast<double>(b.x2) - b.x1) * pixelAspect / renderScaleX,
                            (static_cast<double>(b.y2) - b.y1) / renderScaleY};
     frame.projectOffset = {b.x1 * pixelAspect / renderScaleX, b.y1 / renderScaleY};
-    const OfxPropertySetHandle set = properties(effect);
     double extent[2] = {0.0, 0.0};
-    if (props->propGetDoubleN(set, "OfxImageEffectPropProjectExtent", 2, extent) == kOfxStatOK &&
-        std::isfinite(extent[0]) && std::isfinite(extent[1]) && extent[0] > 0.0 && extent[1] > 0.0)
+    if (props->propGetDoubleN(properties(effect), kOfxImageEffectPropProjectExtent, 2, extent) == kOfxStatOK &&
+        std::isfinite(extent[0]) && std::isfinite(extent[1]) && extent[0] > 0.0 && extent[1] > 0.0) {
         frame.projectExtent = {extent[0], extent[1]};
-    double offset[2] = {0.0, 0.0};
-    if (props->propGetDoubleN(set, "OfxImageEffectPropProjectOffset", 2, offset) == kOfxStatOK &&
-        std::isfinite(offset[0]) && std::isfinite(offset[1]))
-        frame.projectOffset = {offset[0], offset[1]};
+        frame.projectOffset = {0.0, 0.0};
+    }
 }
 
 }  // namespace
@@ -58,24 +58,24 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
     const Instance& inst = instance(effect);
 
     double time = 0.0;
-    require(props->propGetDouble(inArgs, "OfxPropTime", 0, &time));
+    require(props->propGetDouble(inArgs, kOfxPropTime, 0, &time));
     if (!std::isfinite(time)) throw Status{kOfxStatErrValue};
 
     Settings frame = settings(inst, time);
 
     double scale[2] = {0.0, 0.0};
-    require(props->propGetDoubleN(inArgs, "OfxImageEffectPropRenderScale", 2, scale));
+    require(props->propGetDoubleN(inArgs, kOfxImageEffectPropRenderScale, 2, scale));
     if (!(std::isfinite(scale[0]) && scale[0] > 0.0 && std::isfinite(scale[1]) && scale[1] > 0.0))
         throw Status{kOfxStatErrValue};
     const double renderScaleX = scale[0], renderScaleY = scale[1];
 
     int window[4] = {0, 0, 0, 0};
-    require(props->propGetIntN(inArgs, "OfxImageEffectPropRenderWindow", 4, window));
+    require(props->propGetIntN(inArgs, kOfxImageEffectPropRenderWindow, 4, window));
 
     const Image output(inst.outputClip, time, false);
 
     double pixelAspect = 1.0;
-    props->propGetDouble(output.handle, "OfxImagePropPixelAspectRatio", 0, &pixelAspect);
+    props->propGetDouble(output.handle, kOfxImagePropPixelAspectRatio, 0, &pixelAspect);
     if (!(std::isfinite(pixelAspect) && pixelAspect > 0.0)) throw Status{kOfxStatErrValue};
 
     std::unique_ptr<Image> source;

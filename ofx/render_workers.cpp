@@ -41,24 +41,22 @@ void store(unsigned char* address, const Pixel& pixel) {
 }
 
 template <class T>
-void renderRowsAs(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
+void renderRowsAs(FrameWork& work) {
     const OfxRectI& bounds = work.output.bounds;
-    const int32_t rowBegin = std::max(work.window.y1, bounds.y1), rowEnd = std::min(work.window.y2, bounds.y2);
-    const int32_t columnBegin = std::max(work.window.x1, bounds.x1);
-    const int32_t columnEnd = std::min(work.window.x2, bounds.x2);
-    if (threadCount == 0) return;
+    const OfxRectI area{std::max(work.window.x1, bounds.x1), std::max(work.window.y1, bounds.y1),
+                        std::min(work.window.x2, bounds.x2), std::min(work.window.y2, bounds.y2)};
     const PixelBuffer source = work.source ? work.source->buffer() : PixelBuffer{};
     const double pixelWidth = work.pixelAspect / work.renderScaleX;
     const double pixelHeight = 1.0 / work.renderScaleY;
     const bool unpremultiply = work.output.unpremultiplied;
     const int32_t mode = work.settings.output;
 
-    for (int64_t row64 = int64_t{rowBegin} + threadIndex; row64 < rowEnd; row64 += threadCount) {
-        const auto row = static_cast<int32_t>(row64);
+    while (const std::optional<RowSpan> span = takeSpan(work.spansTaken, area)) {
+        const int32_t row = span->row;
         if (stopped(work)) return;
         const double cy = (row + 0.5) / work.renderScaleY;
-        for (int32_t column = columnBegin; column < columnEnd; ++column) {
-            if (column != columnBegin && (column - columnBegin) % 16 == 0 && stopped(work)) return;
+        for (int32_t column = span->columnBegin; column < span->columnEnd; ++column) {
+            if (column != span->columnBegin && (column - area.x1) % 16 == 0 && stopped(work)) return;
             const double cx = (column + 0.5) * work.pixelAspect / work.renderScaleX;
             const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight);
             Pixel out;
@@ -86,14 +84,28 @@ void renderRowsAs(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
 
 }  // namespace
 
-void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount) {
+std::optional<RowSpan> takeSpan(std::atomic<int64_t>& taken, const OfxRectI& area) {
+    const int64_t width = int64_t{area.x2} - area.x1, height = int64_t{area.y2} - area.y1;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const int64_t perRow = (width + kSpanWidth - 1) / kSpanWidth;
+    // Relaxed: the counter only splits the work; the pixels written are
+    // published to the host by the end of the dispatch.
+    const int64_t index = taken.fetch_add(1, std::memory_order_relaxed);
+    if (index >= perRow * height) return std::nullopt;
+    const int64_t columnBegin = area.x1 + index % perRow * kSpanWidth;
+    return RowSpan{static_cast<int32_t>(area.y1 + index / perRow), static_cast<int32_t>(columnBegin),
+                   static_cast<int32_t>(std::min<int64_t>(columnBegin + kSpanWidth, area.x2))};
+}
+
+void renderRows(FrameWork& work, uint32_t, uint32_t threadCount) {
+    if (threadCount == 0) return;
     switch (work.output.bytesPerComponent) {
         case 1:
-            return renderRowsAs<uint8_t>(work, threadIndex, threadCount);
+            return renderRowsAs<uint8_t>(work);
         case 2:
-            return renderRowsAs<uint16_t>(work, threadIndex, threadCount);
+            return renderRowsAs<uint16_t>(work);
         default:
-            return renderRowsAs<float>(work, threadIndex, threadCount);
+            return renderRowsAs<float>(work);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "model/pixel.h"
@@ -19,11 +20,13 @@ class Renderer;
 struct Settings;
 
 // Everything the row workers of one frame read, held by the render action for
-// the whole dispatch. Only `failure` is written, by atomic exchange.
+// the whole dispatch. Only `failure` (by atomic exchange) and `spansTaken`
+// (the shared queue of row spans) are written.
 struct FrameWork {
     OfxRectI window{0, 0, 0, 0};
     const Image& output;
     std::atomic<int32_t> failure{kOfxStatOK};
+    std::atomic<int64_t> spansTaken{0};
     OfxImageEffectHandle effect = nullptr;  // for the abort query
     double pixelAspect = 1.0;
     double renderScaleX = 1.0;
@@ -34,10 +37,31 @@ struct FrameWork {
     const Guides& guides;
 };
 
-// Renders rows first + threadIndex, first + threadIndex + threadCount, ... of
-// the part of the render window inside the output image. Stops at the next
-// check (each row and every 16 pixels) once the failure status is set or the
-// host asks to abort.
+// Columns [columnBegin, columnEnd) of one row: the unit of work a worker takes.
+struct RowSpan {
+    int32_t row = 0;
+    int32_t columnBegin = 0;
+    int32_t columnEnd = 0;
+};
+
+// Pixels per span: a multiple of the 16-pixel abort cadence, so the checks
+// fall where they always have, and short enough that the last spans of a
+// frame, whose cost no one knows ahead, keep every worker busy to the end.
+inline constexpr int32_t kSpanWidth = 64;
+
+// The next span of `area` (its columns x1..x2 and rows y1..y2) that no worker
+// has taken yet: rows bottom up, each left to right in kSpanWidth pieces, or
+// none once all are taken. Spans go to whichever worker is free: the costly
+// pixels of a frame often lie together, and dealing rows out in a fixed
+// pattern leaves the workers that drew cheap ones idle. `taken` counts the
+// calls; each worker stops at its first empty answer, so it cannot overflow.
+std::optional<RowSpan> takeSpan(std::atomic<int64_t>& taken, const OfxRectI& area);
+
+// Renders the part of the render window inside the output image, taking
+// spans from the frame's queue until none is left. Stops at the next check
+// (each row, each span and every 16 pixels) once the failure status is set or
+// the host asks to abort. The thread index does not choose the pixels; a
+// thread count of 0 renders nothing.
 void renderRows(FrameWork& work, uint32_t threadIndex, uint32_t threadCount);
 
 // What the host's multithread suite passes to threadEntry.

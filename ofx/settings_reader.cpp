@@ -26,10 +26,10 @@ Point point(OfxParamHandle handle, double time) {
 
 Settings settings(const Instance& instance, double time) {
     Settings s;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const ParamSpec& spec = specs[i];
+    for (std::size_t i = 0; i < paramDefs.size(); ++i) {
+        const ParamDef& def = paramDefs[i];
         double value = 0.0;
-        if (spec.doubleField) {
+        if (def.doubleField) {
             require(params->paramGetValueAtTime(instance.handles[i], time, &value));
         } else {
             int index = 0;
@@ -37,11 +37,11 @@ Settings settings(const Instance& instance, double time) {
             value = index;
         }
         finite(value);
-        value = value < spec.minimum ? spec.minimum : value > spec.maximum ? spec.maximum : value;
-        if (spec.doubleField) {
-            s.*spec.doubleField = value;
+        value = value < def.minimum ? def.minimum : value > def.maximum ? def.maximum : value;
+        if (def.doubleField) {
+            s.*def.doubleField = value;
         } else {
-            s.*spec.intField = static_cast<std::int32_t>(value);
+            s.*def.intField = static_cast<std::int32_t>(value);
         }
     }
     s.center = point(instance.center, time);
@@ -55,7 +55,7 @@ double referenceTime(const Instance& instance, double time) {
     OfxPropertySetHandle clip = nullptr;
     require(effects->clipGetPropertySet(instance.sourceClip, &clip));
     double range[2] = {0.0, 0.0};
-    if (props->propGetDoubleN(clip, "OfxImageEffectPropFrameRange", 2, range) != kOfxStatOK) return time;
+    if (props->propGetDoubleN(clip, kOfxImageEffectPropFrameRange, 2, range) != kOfxStatOK) return time;
     const double first = range[0];
     const double last = range[1];
     if (!std::isfinite(first) || !std::isfinite(last) || last < first) return time;

@@ -132,13 +132,17 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     }
 
     // The swirl moves a point by at most |0.028 smokeCurl| per axis and the
-    // billow by at most billow; the slack keeps rounding on the safe side.
+    // billow by at most billow; the slack keeps rounding on the safe side,
+    // also for a puff far from the muzzle, where the rounding grows with the position.
     {
         const double moved = std::abs(0.028 * settings.smokeCurl) + (billow > 0.0 ? billow : 0.0);
         puffReach.reserve(puffs.size());
         for (const Puff& puff : puffs) {
-            const auto reach = [moved](double radius) { return (3.0 * std::abs(radius) + moved) * (1.0 + 1e-9) + 1e-9; };
-            const Vec3 extent{reach(puff.axialRadius), reach(puff.lateralRadius), reach(puff.depthRadius)};
+            const auto reach = [moved](double radius, double centre) {
+                return (3.0 * std::abs(radius) + moved) * (1.0 + 1e-9) + (std::abs(centre) + 1.0) * 1e-9;
+            };
+            const Vec3 extent{reach(puff.axialRadius, puff.axial), reach(puff.lateralRadius, puff.lateral),
+                              reach(puff.depthRadius, puff.depth)};
             puffReach.push_back({{puff.axial - extent.x, puff.lateral - extent.y, puff.depth - extent.z},
                                  {puff.axial + extent.x, puff.lateral + extent.y, puff.depth + extent.z}});
         }

@@ -37,6 +37,18 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
     if (x < smokeBounds.min.x || y < smokeBounds.min.y || z < smokeBounds.min.z || x > smokeBounds.max.x ||
         y > smokeBounds.max.y || z > smokeBounds.max.z)
         return 0.0;
+    // Outside every puff's own reach each puff's q is at least 9, so the sum
+    // below stays exactly 0; a NaN point is outside too, as it adds nothing either.
+    {
+        bool reached = false;
+        for (const Box3D& r : puffReach) {
+            if (x >= r.min.x && x <= r.max.x && y >= r.min.y && y <= r.max.y && z >= r.min.z && z <= r.max.z) {
+                reached = true;
+                break;
+            }
+        }
+        if (!reached) return 0.0;
+    }
 
     const double t = smokeAge;
     const double c = -0.028 * settings.smokeCurl;

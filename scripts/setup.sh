@@ -1,15 +1,20 @@
-# Shared set-up of scripts/test and scripts/demo: sourced, not run.
+# Shared set-up of scripts/test, scripts/demo and scripts/package: sourced, not run.
 # Makes sure the Debian packages the build needs are present, then
 # configures and builds into build/ (or build-sanitize/ with --sanitize).
 # TORVANE_JOBS limits the parallel build and test jobs (default: every CPU).
 
 TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
-                  libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig)
+                  libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig
+                  dpkg-dev file)  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
+# The farm's Slurm test starts a one-node cluster (scripts/test --farm).
+TORVANE_FARM_PACKAGES=(slurm-wlm munge)
 
+# torvane_install_packages [PACKAGE...]: the build's packages unless others are named.
 torvane_install_packages() {
-    local missing=()
-    for p in "${TORVANE_PACKAGES[@]}"; do
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${TORVANE_PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
 #include "host/cli/options.h"
@@ -22,6 +23,7 @@
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
 #include "host/instance.h"
+#include "torvane/version.h"
 
 namespace fs = std::filesystem;
 using namespace torvane;
@@ -35,7 +37,12 @@ std::string defaultBundle(const char* argv0) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe = fs::absolute(argv0, ec);
   const fs::path dir = exe.parent_path();
-  for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle"})
+  // Beside the program in a build folder; as installed, /usr/bin/torvane-render
+  // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
+  // standard OpenFX folder.
+  for (const fs::path& candidate :
+       {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
+        dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle", fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
     if (fs::is_directory(candidate, ec)) return candidate.string();
   return (dir / "Torvane.ofx.bundle").string();
 }
@@ -182,10 +189,11 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
   setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
   setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
   setup.stats = o.stats || o.verbose;
+  setup.jobs = render::planJobs(o.jobs, times.size(), h.cpus());
   render::Progress progress(times.size(), render::Progress::styleFor(o.quiet));
   std::size_t failed = 0;
   try {
-    failed = render::renderFrames(setup, times, o.continueOnError, progress);
+    failed = render::renderAll(setup, times, o.continueOnError, progress);
   } catch (...) {
     progress.finish();
     throw;
@@ -223,6 +231,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
     return 2;
+  }
+  if (o.version) {
+    std::cout << "torvane-render " << version::label << "\n";
+    return 0;
   }
   try {
     return run(o, app, argv[0]);

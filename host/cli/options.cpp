@@ -44,7 +44,7 @@ Exit status:
 // Options that take one value; --set and --key may be repeated.
 const char* kSingle[] = {"--bundle", "--frames", "--frame", "--width", "--height", "--render-scale",
                          "--pixel-aspect", "--fps", "--context", "--project", "--preset", "--source",
-                         "--output", "--depth", "--view", "--threads", "--format"};
+                         "--output", "--depth", "--view", "--threads", "--jobs", "--format"};
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void addOptions(CLI::App& app, Options& o) {
   app.get_formatter()->column_width(34);
   // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program or one folder up)");
+  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one folder up, in ../OFX/Plugins or in /usr/OFX/Plugins)");
   auto* frames = app.add_option("--frames", o.frames, "Frames to render: 1-48, 1-48x2, 1,5,9 or 1-10,20-30");
   app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
   app.add_option("--width", o.width, "Full-resolution project width in pixels (default: the source's, else 1920)");
@@ -74,7 +74,8 @@ void addOptions(CLI::App& app, Options& o) {
   app.add_option("--depth", o.depth, "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
   app.add_flag("--half", o.half, "Write EXR as half float");
   app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
-  app.add_option("--threads", o.threads, "Number of CPUs the host reports to the effect (default: this machine's)");
+  app.add_option("--threads", o.threads, "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
+  app.add_option("--jobs", o.jobs, "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
   app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
   app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
   app.add_flag("--list-params", o.listParams, "Print every parameter (after --preset, --project, --set, --key) instead of rendering");
@@ -83,7 +84,7 @@ void addOptions(CLI::App& app, Options& o) {
   auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
   app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
   app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
-  // --version (the build's version of torvane-render and the bundle) belongs here.
+  app.add_flag("--version", o.version, "Print the version and exit");
 }
 
 void checkUsage(const CLI::App& app, const Options& o) {

@@ -35,11 +35,13 @@ struct Options {
   bool half = false;
   std::string view = "srgb";
   unsigned threads = 0;
+  unsigned jobs = 0;  // frames in flight; 0 = automatic
   bool noThreads = false, noTemporal = false;
   bool listParams = false;
   std::string format = "text";
   bool stats = false, verbose = false, quiet = false;
   bool continueOnError = false;
+  bool version = false;
 };
 
 // Declares every option on `app`, writing into `o`.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "host/cli/frame_pattern.h"
@@ -88,10 +89,22 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
   std::vector<float> pixels(static_cast<std::size_t>(w) * h * 4);
   for (int row = 0; row < h; ++row) {
     const int y = b.y2 - 1 - row;  // pictures are written upright
+    float* out = &pixels[static_cast<std::size_t>(row) * w * 4];
+    if (!png && image.depth() == host::Depth::Float && w > 0) {
+      // A float EXR takes the stored row as it is; only the alpha convention
+      // is applied, with the same operations as ImageBuffer::premultiplied.
+      std::memcpy(out, image.pixelAddress(b.x1, y), static_cast<std::size_t>(w) * 4 * sizeof(float));
+      if (image.premult() == host::Premult::Opaque)
+        for (int x = 0; x < w; ++x) out[4 * x + 3] = 1.0f;
+      else if (image.premult() == host::Premult::UnPreMultiplied)
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c) out[4 * x + c] *= out[4 * x + 3];
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       host::Rgba v = image.premultiplied(b.x1 + x, y);
       if (png) v = display(v, format.view);
-      std::copy(v.begin(), v.end(), &pixels[(static_cast<std::size_t>(row) * w + x) * 4]);
+      std::copy(v.begin(), v.end(), out + static_cast<std::size_t>(x) * 4);
     }
   }
   const OIIO::TypeDesc type = png ? (format.pngBits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16)

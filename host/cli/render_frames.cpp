@@ -1,5 +1,6 @@
 #include "host/cli/render_frames.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -32,15 +33,10 @@ std::string actionSummary(const std::vector<host::ActionRecord>& actions, std::s
   return out;
 }
 
-}  // namespace
-
-void renderFrame(const FrameSetup& setup, double time, Progress& progress) {
-  host::Instance& instance = *setup.instance;
-  host::RenderOptions options;
-  options.scale = setup.scale;
-  const std::size_t logged = instance.host().actions().size();
-  SourceFiles::takeFailures();
-  const host::RenderResult r = instance.render(time, options);
+// Checks and writes one rendered frame, on the thread that rendered it, so
+// the source failures it collects are those of this frame.
+void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) {
+  const host::RenderResult& r = frame.result;
   const std::vector<std::string> failures = SourceFiles::takeFailures();
   // A source frame that could not be read fails the frame even when the
   // effect carried on without it: the picture would be missing its plate.
@@ -51,31 +47,41 @@ void renderFrame(const FrameSetup& setup, double time, Progress& progress) {
     if (!failures.empty()) why += " (" + failures.front() + ")";
     throw HostError(why);
   }
-  const std::string path = framePath(setup.output, time);
-  writeFrame(*r.image, path, setup.format, frameMetadata(instance, time));
+  const std::string path = framePath(setup.output, frame.time);
+  writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time));
   std::string details;
   if (setup.stats) {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "frame %s: %.3f s, %ld image(s) fetched, %ld released", framePath("#", time).c_str(),
-                  r.seconds, r.imagesFetched, r.imagesReleased);
+    std::snprintf(buffer, sizeof buffer, "frame %s: %.3f s, %ld image(s) fetched, %ld released",
+                  framePath("#", frame.time).c_str(), r.seconds, r.imagesFetched, r.imagesReleased);
     details = buffer;
     if (r.imagesLeaked) details += ", " + std::to_string(r.imagesLeaked) + " never released";
-    details += "; " + actionSummary(instance.host().actions(), logged) + " -> " + path;
+    details += "; " + actionSummary(r.actions, 0) + " -> " + path;
   }
-  progress.frameDone(framePath("#", time), r.seconds, details);
+  progress.frameDone(framePath("#", frame.time), r.seconds, details);
 }
 
-std::size_t renderFrames(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress) {
-  std::size_t failed = 0;
-  for (double t : times) {
+}  // namespace
+
+std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress) {
+  std::atomic<std::size_t> failed{0};
+  auto render = [&](double time, unsigned cpus) {
+    host::RenderOptions options;
+    options.scale = setup.scale;
+    options.cpus = cpus;
+    SourceFiles::takeFailures();
+    return setup.instance->render(time, options);
+  };
+  auto done = [&](FrameDone& frame) {
     try {
-      renderFrame(setup, t, progress);
+      finishFrame(setup, frame, progress);
     } catch (const HostError& e) {
-      if (!keepGoing) throw HostError("frame " + framePath("#", t) + " failed: " + e.what(), e.status());
-      progress.frameFailed(framePath("#", t), e.what());
+      if (!keepGoing) throw HostError("frame " + framePath("#", frame.time) + " failed: " + e.what(), e.status());
+      progress.frameFailed(framePath("#", frame.time), e.what());
       ++failed;
     }
-  }
+  };
+  renderFrames(times, setup.jobs, render, done);
   return failed;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/frame_jobs.h"
 #include "host/cli/output_files.h"
 #include "host/cli/progress.h"
 #include "host/instance.h"
@@ -17,15 +18,14 @@ struct FrameSetup {
   std::string output;  // pattern
   OutputFormat format;
   bool stats = false;  // the per-frame details line
+  JobPlan jobs;        // frames in flight and the CPUs of each
 };
 
-// Renders and writes the frame at `time` and reports it to `progress`.
-// Throws HostError naming the frame when the effect fails, a source frame
-// cannot be read or the file cannot be written.
-void renderFrame(const FrameSetup& setup, double time, Progress& progress);
-
-// Every frame in order. A failure stops the render unless `keepGoing`,
-// which reports it and goes on; returns the number of frames that failed.
-std::size_t renderFrames(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress);
+// Every frame, several at once as `setup.jobs` plans, each reported to
+// `progress` as it is written. A failure (the effect fails, a source frame
+// cannot be read, the file cannot be written) stops the render once the
+// frames in flight are done and throws HostError naming the frame, unless
+// `keepGoing`, which reports it and goes on. Returns the frames that failed.
+std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress);
 
 }  // namespace torvane::render

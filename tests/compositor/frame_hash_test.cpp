@@ -29,21 +29,30 @@ struct Fnv1a {
     }
 };
 
-// The part of the canonical frame a 96 x 54 test frame covers: its lower
-// left corner and the canonical size of one output pixel.
+// The part of the canonical frame a test frame covers: its lower left
+// corner, the canonical size of one output pixel and the frame's size.
 struct Window {
     double left;
     double bottom;
     double step;
+    int columns = 96;
+    int rows = 54;
 };
 constexpr Window kWhole{0.0, 0.0, 20.0};         // the whole 1920 x 1080 frame
 constexpr Window kFlame{940.0, 440.0, 3.5};      // close on the default flame
 constexpr Window kMuzzle{950.0, 500.0, 1.0};     // one canonical pixel each, at the muzzle
+constexpr Window kPlume{700.0, 300.0, 8.0};      // the flame, its smoke and the edges of both
+constexpr Window kCorner{1500.0, 700.0, 4.5};    // off the shot: mostly empty, partly reached
+// Coarse frames over the same areas, for the costliest configurations.
+constexpr Window kWholeCoarse{0.0, 0.0, 60.0, 32, 18};
+constexpr Window kPlumeCoarse{700.0, 300.0, 24.0, 32, 18};
+constexpr Window kFlameCoarse{940.0, 440.0, 14.0, 24, 14};
+constexpr Window kMuzzleCoarse{950.0, 500.0, 4.0, 24, 14};
 
-// A 96 x 54 frame over the window, every pixel sampled as the host would.
+// A frame over the window, every pixel sampled as the host would.
 std::uint64_t frameHash(const Settings& settings, double time, const Window& window) {
-    constexpr int width = 96;
-    constexpr int height = 54;
+    const int width = window.columns;
+    const int height = window.rows;
     const double step = window.step;
     const Renderer renderer(settings, time);
     Fnv1a hash;
@@ -149,6 +158,261 @@ const FrameCase kCases[] = {
          s.renderStyle = 0;
      },
      0xe00d16efa0b88006ull, kMuzzle},
+    // Repeated shots late in a burst, billowing smoke, sparks and every
+    // quality: the configurations where per-shot bounds and skipped work
+    // decide most of the frame.
+    {"billowBurst", 9.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.smokeBillow = 0.65;
+     },
+     0x7b47a692400459e5ull, kWholeCoarse},
+    {"billowBurstPlume", 9.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.smokeBillow = 0.65;
+     },
+     0xde22a12f9fb696eeull, kPlumeCoarse},
+    {"burst", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+     },
+     0x1aff4f957000cb59ull},
+    {"burstPlume", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+     },
+     0x25a56785a6edf1bcull, kPlume},
+    {"burstFlame", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+     },
+     0x8f10d3d2eaa625caull, kFlameCoarse},
+    {"burstCorner", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+     },
+     0x0f6aae224d811b25ull, kCorner},
+    {"burstClassic", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.renderStyle = 0;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+     },
+     0x49432fc00efb580bull, kPlume},
+    {"burstOrthographic", 9.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.projection = 1;
+         s.smokeBillow = 0.65;
+         s.sparks = 0.8;
+     },
+     0x2f11fc0ec12d53deull, kPlumeCoarse},
+    {"burstLegacy", 9.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.projection = 0;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+     },
+     0xcf24df90aad22616ull, kPlume},
+    {"burstMuzzle", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.sparks = 0.8;
+         s.smoke = 0.8;
+         s.pixelFootprint = 1.0;
+     },
+     0x55b3ed59ce0cfab6ull, kMuzzleCoarse},
+    {"draftBillow", 6.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.quality = 0;
+         s.temporalQuality = 0;
+         s.smokeBillow = 0.8;
+         s.smokeErosion = 0.4;
+     },
+     0x26f0b5ac700f88a2ull, kPlumeCoarse},
+    {"heroSmoke", 2.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.quality = 3;
+         s.smoke = 0.8;
+         s.sparks = 0.8;
+     },
+     0x140d6f81c0e057cbull, kFlameCoarse},
+    {"highClassicSmoke", 3.0,
+     [](Settings& s) {
+         s.timing = 1;
+         s.quality = 2;
+         s.renderStyle = 0;
+         s.smoke = 0.8;
+         s.sparks = 0.9;
+     },
+     0xd952b2eac1b3b281ull, kPlume},
+    {"unlitSmoke", 5.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.smoke = 0.8;
+         s.smokeBillow = 0.7;
+         s.smokeShadow = 0.0;
+         s.smokeDetail = 0.0;
+         s.smokeErosion = 0.9;
+     },
+     0x7ec07c9ff8cc1dcbull, kPlumeCoarse},
+    {"darkSmokeBounce", 5.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.smoke = 0.8;
+         s.smokeBillow = 0.7;
+         s.smokeBrightness = 0.0;
+         s.plumeBounce = 0.6;
+     },
+     0xbb6d4d1b2b80a9bbull, kPlumeCoarse},
+    {"windCurl", 7.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.smoke = 0.9;
+         s.smokeBillow = 1.0;
+         s.smokeCurl = 2.5;
+         s.windX = 300.0;
+         s.windY = -120.0;
+         s.windZ = 200.0;
+     },
+     0xfe545c5e7e69f655ull, kPlumeCoarse},
+    {"sparkShower", 1.5,
+     [](Settings& s) {
+         s.timing = 1;
+         s.sparks = 1.0;
+         s.sparkCount = 64.0;
+         s.sparkSize = 3.0;
+         s.smoke = 0.0;
+     },
+     0x002adde0eee78124ull, kPlume},
+    {"wideGlow", 0.0,
+     [](Settings& s) {
+         s.glow = 1.0;
+         s.glowRadius = 1.5;
+     },
+     0x661aa307f266307aull},
+    {"noGlowSpill", 5.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.glow = 0.0;
+         s.lightWrap = 0.8;
+         s.smoke = 0.6;
+     },
+     0x1d7c9beb2b0adc88ull, kPlume},
+    {"spillBurst", 2.5,
+     [](Settings& s) {
+         s.timing = 2;
+         s.lightWrap = 1.0;
+         s.sparks = 0.8;
+     },
+     0x9b0511d544530ff6ull},
+    {"turnedPose", 2.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.rotationX = 30.0;
+         s.rotationY = 60.0;
+         s.rotationZ = 25.0;
+         s.smoke = 0.8;
+         s.sparks = 0.8;
+         s.smokeBillow = 0.65;
+     },
+     0xb9bf8d18b4474f65ull, kPlumeCoarse},
+    {"towardCamera", 1.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.rotationY = -90.0;
+         s.positionZ = -1750.0;
+         s.size = 400.0;
+         s.smoke = 0.8;
+         s.sparks = 0.8;
+     },
+     0xfe967ff88f956b5bull, kWholeCoarse},
+    {"throughNearPlane", 1.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.rotationY = -80.0;
+         s.positionZ = -1980.0;
+         s.nearClip = 5.0;
+         s.size = 300.0;
+         s.smoke = 0.8;
+         s.smokeBillow = 0.65;
+     },
+     0xf6f65f23642a1f26ull, kWholeCoarse},
+    {"frameEdge", 4.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.center = {1850.0, 1000.0};
+         s.rotationZ = 40.0;
+         s.smoke = 0.8;
+         s.sparks = 0.8;
+         s.smokeBillow = 0.65;
+     },
+     0xd5ce36e2e22b53efull},
+    {"lensShifted", 3.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.focalLength = 18.0;
+         s.lensShiftX = 0.2;
+         s.lensShiftY = -0.1;
+         s.positionX = 300.0;
+         s.smoke = 0.6;
+         s.smokeBillow = 0.65;
+     },
+     0x78a8d7598596ac03ull},
+    {"sweptBurst", 3.0,
+     [](Settings& s) {
+         s.timing = 2;
+         s.velocityX = 3000.0;
+         s.spinVelocity = 400.0;
+         s.sparks = 0.8;
+         s.smoke = 0.6;
+         s.edgeQuality = 2;
+     },
+     0x88f409da4499c86cull, kPlumeCoarse},
+    {"manyJets", 0.0,
+     [](Settings& s) {
+         s.jetCount = 8.0;
+         s.jets = 2.0;
+         s.jetLength = 1.6;
+         s.jetRotation = 45.0;
+         s.flameStretch = 0.8;
+         s.intensity = 2.5;
+         s.exposure = 1.5;
+         s.opacity = 0.7;
+     },
+     0x6945d9a20bf14a80ull, kFlame},
+    {"bareFlame", 0.0,
+     [](Settings& s) {
+         s.coreSize = 0.0;
+         s.turbulence = 0.0;
+         s.rollup = 0.0;
+         s.jets = 0.0;
+         s.jetLength = 0.0;
+         s.glow = 0.0;
+     },
+     0x603a47360cf13442ull, kFlame},
+    {"bareClassic", 0.0,
+     [](Settings& s) {
+         s.renderStyle = 0;
+         s.coreSize = 0.0;
+         s.turbulence = 0.0;
+         s.rollup = 0.0;
+         s.jets = 0.0;
+     },
+     0x0064765e483f6130ull, kFlame},
 };
 
 // One test per configuration, so the frames render in parallel under ctest.

@@ -78,6 +78,15 @@ TEST(Bundle, InstancePropertiesDescribeTheProject) {
   EXPECT_EQ(fx.instance.effect().findClip("Source"), nullptr);
 }
 
+TEST(Bundle, HostReportsTheProjectVersion) {
+  Host host;
+  EXPECT_EQ(host.props().getString(kOfxPropVersionLabel), TORVANE_PROJECT_VERSION);
+  const std::vector<int> numbers = host.props().getInts(kOfxPropVersion);
+  ASSERT_EQ(numbers.size(), 3u);
+  EXPECT_EQ(std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]),
+            TORVANE_PROJECT_VERSION);
+}
+
 TEST(Bundle, ALimitedHostLeavesOutSuitesAndProperties) {
   HostOptions limited;
   limited.multiThreadSuite = false;

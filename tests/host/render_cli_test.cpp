@@ -63,6 +63,16 @@ TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
+TEST_F(RenderCommand, VersionIsTheProjectVersion) {
+  // Whatever else is asked, --version only prints the version.
+  for (const char* args : {"--version", "--version --frames 1-2", "--frames 5-1 --version"}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.out, std::string("torvane-render ") + TORVANE_PROJECT_VERSION + "\n") << args;
+    EXPECT_EQ(r.err, "") << args;
+  }
+}
+
 TEST_F(RenderCommand, BadInputGivesOneLineAndAFailingExit) {
   struct Case {
     std::string args;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +46,35 @@ TEST(Bundle, LayoutAndIcon) {
     EXPECT_EQ(fread(magic, 1, 8, f), 8u);
     fclose(f);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(magic), 8), "\x89PNG\r\n\x1a\n");
+}
+
+// The string entries of an Info.plist: <key>K</key> followed by <string>V</string>.
+std::map<std::string, std::string> plistStrings(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    static const std::regex entry(R"(<key>([^<]*)</key>\s*<string>([^<]*)</string>)");
+    std::map<std::string, std::string> out;
+    for (auto m = std::sregex_iterator(s.begin(), s.end(), entry); m != std::sregex_iterator(); ++m)
+        out[(*m)[1]] = (*m)[2];
+    return out;
+}
+
+TEST(Bundle, InfoPlistNamesBinaryIdentifierAndVersion) {
+    const std::filesystem::path contents = std::filesystem::path(TORVANE_BUNDLE_DIR) / "Contents";
+    ASSERT_TRUE(std::filesystem::is_regular_file(contents / "Info.plist"));
+    const auto plist = plistStrings(contents / "Info.plist");
+    const auto value = [&plist](const char* key) {
+        const auto it = plist.find(key);
+        return it == plist.end() ? std::string("(absent)") : it->second;
+    };
+    EXPECT_EQ(value("CFBundleExecutable"), "Torvane.ofx");
+    EXPECT_TRUE(std::filesystem::is_regular_file(contents / "Linux-x86-64" / value("CFBundleExecutable")));
+    EXPECT_EQ(value("CFBundleIdentifier"), "com.torvane.MuzzleFlash");  // never changes
+    EXPECT_EQ(value("CFBundlePackageType"), "BNDL");
+    EXPECT_EQ(value("CFBundleVersion"), TORVANE_PROJECT_VERSION);
+    EXPECT_EQ(value("CFBundleShortVersionString"), TORVANE_PROJECT_VERSION);
 }
 
 TEST(Bundle, ExportsOnlyTheTwoEntryPoints) {

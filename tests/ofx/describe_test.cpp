@@ -45,6 +45,45 @@ TEST(Describe, EffectProperties) {
     }
 }
 
+// The version shows as the project's; a host that keeps no plug-in version
+// still describes the effect, while any other failure of the write stays fatal.
+TEST(Describe, VersionOfTheProject) {
+    struct Case {
+        const char* refused;  // property the host refuses, or null
+        OfxStatus answer;
+        OfxStatus describe;
+    };
+    for (const Case& c : {Case{nullptr, kOfxStatOK, kOfxStatOK},
+                          Case{"OfxPropVersion", kOfxStatErrUnknown, kOfxStatOK},
+                          Case{"OfxPropVersionLabel", kOfxStatErrUnknown, kOfxStatOK},
+                          Case{"OfxPropVersion", kOfxStatErrValue, kOfxStatOK},
+                          Case{"OfxPropVersion", kOfxStatErrBadIndex, kOfxStatOK},
+                          Case{"OfxPropVersionLabel", kOfxStatErrMemory, kOfxStatErrMemory}}) {
+        SCOPED_TRACE(c.refused ? std::string(c.refused) + " refused with " + std::to_string(c.answer) : "no refusal");
+        Features f;
+        if (c.refused) f.refusedProperties[c.refused] = c.answer;
+        TestHost host(f);
+        ASSERT_EQ(host.load(), kOfxStatOK);
+        Effect d;
+        ASSERT_EQ(host.action("OfxActionDescribe", &d), c.describe);
+        if (c.describe != kOfxStatOK) continue;
+        const PropertySet& p = d.props;
+        if (!c.refused || std::string(c.refused) != "OfxPropVersion") {
+            ASSERT_EQ(p.dimension("OfxPropVersion"), 3u);
+            EXPECT_EQ(p.getInt("OfxPropVersion", 0), TORVANE_PROJECT_VERSION_MAJOR);
+            EXPECT_EQ(p.getInt("OfxPropVersion", 1), TORVANE_PROJECT_VERSION_MINOR);
+            EXPECT_EQ(p.getInt("OfxPropVersion", 2), TORVANE_PROJECT_VERSION_PATCH);
+        } else {
+            EXPECT_FALSE(p.has("OfxPropVersion"));
+        }
+        if (!c.refused || std::string(c.refused) != "OfxPropVersionLabel") {
+            EXPECT_EQ(p.getString("OfxPropVersionLabel"), TORVANE_PROJECT_VERSION);
+        } else {
+            EXPECT_FALSE(p.has("OfxPropVersionLabel"));
+        }
+    }
+}
+
 TEST(Describe, ClipsInEachContext) {
     struct Case {
         const char* context;

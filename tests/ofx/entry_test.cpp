@@ -29,8 +29,13 @@ TEST(Entry, ExportsOnePluginRecord) {
     EXPECT_STREQ(plugin->pluginApi, "OfxImageEffectPluginAPI");
     EXPECT_EQ(plugin->apiVersion, 1);
     EXPECT_STREQ(plugin->pluginIdentifier, TORVANE_PLUGIN_IDENTIFIER);
+    // Hosts store the identifier in every saved project: it never changes.
+    EXPECT_STREQ(plugin->pluginIdentifier, "com.torvane.MuzzleFlash");
     EXPECT_EQ(plugin->pluginVersionMajor, 1u);
     EXPECT_EQ(plugin->pluginVersionMinor, 0u);
+    // The record carries the project's version, as describe and the packages do.
+    EXPECT_EQ(plugin->pluginVersionMajor, static_cast<unsigned>(TORVANE_PROJECT_VERSION_MAJOR));
+    EXPECT_EQ(plugin->pluginVersionMinor, static_cast<unsigned>(TORVANE_PROJECT_VERSION_MINOR));
     EXPECT_TRUE(plugin->setHost && plugin->mainEntry);
     dlclose(library);
 }

@@ -51,8 +51,8 @@ TEST(Instance, CreateLooksUpEveryHandleAndDestroyReleasesIt) {
     ASSERT_NE(data, nullptr);
     const Instance& inst = instance(reinterpret_cast<OfxImageEffectHandle>(s.effect.get()));
     EXPECT_EQ(&inst, data);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        EXPECT_EQ(reinterpret_cast<Param*>(inst.handles[i]), s.effect->params.find(specs[i].name)) << specs[i].name;
+    for (std::size_t i = 0; i < paramDefs.size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<Param*>(inst.handles[i]), s.effect->params.find(paramDefs[i].name)) << paramDefs[i].name;
     }
     EXPECT_EQ(reinterpret_cast<Param*>(inst.center), s.effect->params.find("center"));
     EXPECT_EQ(reinterpret_cast<Param*>(inst.rear), s.effect->params.find("rear"));
@@ -146,7 +146,7 @@ TEST(Instance, SettingsFollowKeysAndClampToTheTable) {
         p.keys.clear();
         p.value = {c.stored};
         const Settings read = s.read(0);
-        for (const ParamSpec& spec : specs) {
+        for (const ParamDef& spec : paramDefs) {
             if (std::string(spec.name) != c.name) continue;
             const double got = spec.doubleField ? read.*spec.doubleField : read.*spec.intField;
             EXPECT_EQ(got, c.read) << c.name << " stored " << c.stored;
@@ -246,16 +246,18 @@ TEST(Instance, GeneratorHasNoSource) {
 TEST(Instance, RegionOfDefinitionIsProjectAndSource) {
     struct Case {
         const char* what;
-        bool project;  // the host reports extent and offset
+        bool project;  // the host reports extent and the offset of a picture area inside it
         bool connected;
         bool sourceFails;
         std::vector<double> expected;
     };
     const Case cases[] = {
-        {"project and source", true, true, false, {-10, -20, 2100, 1110}},
+        // The extent is the full frame from the canonical origin: the offset
+        // of the picture area inside it neither moves nor grows the region.
+        {"project and source", true, true, false, {-10, -20, 2000, 1060}},
         {"no project facts", false, true, false, {-10, -20, 2000, 1080}},
-        {"disconnected", true, false, false, {100, 50, 2100, 1110}},
-        {"source fails", true, true, true, {100, 50, 2100, 1110}},
+        {"disconnected", true, false, false, {0, 0, 2000, 1060}},
+        {"source fails", true, true, true, {0, 0, 2000, 1060}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ofx/look_recipes.h"
-#include "ofx/param_spec.h"
+#include "ofx/param_def.h"
 #include "tests/ofx/test_host.h"
 
 namespace torvane::test {
@@ -38,7 +38,7 @@ struct Session {
     }
 };
 
-double recipeValue(const Settings& recipe, const ParamSpec& spec) {
+double recipeValue(const Settings& recipe, const ParamDef& spec) {
     return spec.doubleField ? recipe.*spec.doubleField : recipe.*spec.intField;
 }
 
@@ -80,7 +80,7 @@ TEST(LookPreset, EveryPresetWritesItsRecipe) {
         s.param("intensity").value = {3.5};
         ASSERT_EQ(s.apply(i, 4), kOfxStatOK);
         const Settings recipe = lookRecipe(i);
-        for (const ParamSpec& spec : specs) {
+        for (const ParamDef& spec : paramDefs) {
             const Param& p = s.param(spec.name);
             if (isPresetControl(spec.name)) {
                 EXPECT_EQ(p.value, std::vector<double>{recipeValue(recipe, spec)}) << spec.name;
@@ -154,17 +154,17 @@ TEST(LookPreset, RefusedBeforeAnyWrite) {
         const char* what;
         double preset;
         double time;
-        bool keyFunctions;
+        OfxStatus keyCounts;
         OfxStatus expected;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{"index past the last", 16, 0, true, kOfxStatErrValue},
-                          Case{"negative index", -1, 0, true, kOfxStatErrValue},
-                          Case{"time not finite", 3, nan, true, kOfxStatErrValue},
-                          Case{"host without key functions", 3, 0, false, kOfxStatErrMissingHostFeature}}) {
+    for (const Case& c : {Case{"index past the last", 16, 0, kOfxStatOK, kOfxStatErrValue},
+                          Case{"negative index", -1, 0, kOfxStatOK, kOfxStatErrValue},
+                          Case{"time not finite", 3, nan, kOfxStatOK, kOfxStatErrValue},
+                          Case{"key count refused", 3, 0, kOfxStatErrBadHandle, kOfxStatErrBadHandle}}) {
         SCOPED_TRACE(c.what);
         Features f;
-        f.keyFunctions = c.keyFunctions;
+        f.keyCountAnswer = c.keyCounts;
         Session s(f);
         s.param("lookPreset").value = {c.preset};
         const auto before = s.snapshot();
@@ -174,16 +174,60 @@ TEST(LookPreset, RefusedBeforeAnyWrite) {
     }
 }
 
-TEST(LookPreset, RefusedWriteClosesTheGroupAndKeepsEarlierWrites) {
+// Hosts that keep no keys, or no undo groups, get the same values as plain edits.
+TEST(LookPreset, HostsWithoutKeysOrEditGroupsGetPlainValues) {
+    struct Case {
+        const char* what;
+        bool keyFunctions;  // false: no key count and no edit begin at all
+        OfxStatus keyCounts, editBegin;
+        bool grouped;
+    };
+    for (const Case& c : {Case{"key and edit functions missing", false, kOfxStatOK, kOfxStatOK, false},
+                          Case{"key count is a missing feature", true, kOfxStatErrMissingHostFeature, kOfxStatOK, true},
+                          Case{"edit groups are a missing feature", true, kOfxStatOK, kOfxStatErrMissingHostFeature,
+                               false}}) {
+        SCOPED_TRACE(c.what);
+        Features f;
+        f.keyFunctions = c.keyFunctions;
+        f.keyCountAnswer = c.keyCounts;
+        f.editBeginAnswer = c.editBegin;
+        Session s(f);
+        ASSERT_EQ(s.apply(5, 7), kOfxStatOK);
+        const Settings recipe = lookRecipe(5);
+        for (const ParamDef& def : paramDefs) {
+            const Param& p = s.param(def.name);
+            if (!isPresetControl(def.name)) {
+                EXPECT_EQ(p.writes, 0) << def.name;
+                continue;
+            }
+            EXPECT_EQ(p.value, std::vector<double>{recipeValue(recipe, def)}) << def.name;
+            EXPECT_TRUE(p.keys.empty()) << def.name;
+            EXPECT_EQ(p.writes, 1) << def.name;
+        }
+        const ParamSet& set = s.effect->params;
+        EXPECT_EQ(set.edits.size(), c.grouped ? 1u : 0u);
+        EXPECT_EQ(set.writtenOutsideEdits.size(), c.grouped ? 0u : 51u);
+        EXPECT_EQ(set.open, 0);
+    }
+}
+
+// A write the host refuses takes back every write before it, inside the
+// same group, so no preset is left half applied.
+TEST(LookPreset, RefusedWriteTakesBackTheEarlierWrites) {
     Session s;
+    s.param("width").keys = {{0.0, {1.0}}, {50.0, {2.0}}};   // no key at the time: the new one goes again
+    s.param("smoke").keys = {{4.0, {0.5}}};                  // a key at the time: it gets its value back
+    s.param("turbulence").value = {0.3};
     s.param("coreSize").refuseWrites = kOfxStatErrValue;
-    EXPECT_EQ(s.apply(1, 0), kOfxStatErrValue);
+    s.param("lookPreset").value = {1.0};
+    const auto before = s.snapshot();
+    EXPECT_EQ(s.press(4), kOfxStatErrValue);
+    for (const auto& [name, state] : s.snapshot()) EXPECT_EQ(state, before.at(name)) << name;
     const ParamSet& set = s.effect->params;
     ASSERT_EQ(set.edits.size(), 1u);
     EXPECT_TRUE(set.edits[0].closed);
-    EXPECT_EQ(set.edits[0].written.back(), "decay");  // the look control before coreSize
-    EXPECT_EQ(s.param("width").value, std::vector<double>{1.1});
-    EXPECT_EQ(s.param("coreBrightness").writes, 0);
+    EXPECT_EQ(set.open, 0);
+    EXPECT_EQ(s.param("coreBrightness").writes, 0);  // nothing after the refused write
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ofx/look_recipes.h"
-#include "ofx/param_spec.h"
+#include "ofx/param_def.h"
 
 namespace torvane {
 namespace {
@@ -19,14 +19,14 @@ const std::set<std::string> lookControls = {
     "smokeShadow", "sparkBirthMs", "sparkCooling", "sparkTumble", "sparkDepth", "sparkDefocus",
     "flameAbsorption", "renderStyle", "flameStretch", "smokeBillow", "smokeErosion", "plumeBounce"};
 
-double fieldValue(const Settings& s, const ParamSpec& spec) {
+double fieldValue(const Settings& s, const ParamDef& spec) {
     return spec.doubleField ? s.*spec.doubleField : double(s.*spec.intField);
 }
 
 // The table rows whose values differ between two records, by name.
 std::map<std::string, std::pair<double, double>> changes(const Settings& from, const Settings& to) {
     std::map<std::string, std::pair<double, double>> out;
-    for (const ParamSpec& spec : specs) {
+    for (const ParamDef& spec : paramDefs) {
         const double a = fieldValue(from, spec);
         const double b = fieldValue(to, spec);
         if (a != b) out[spec.name] = {a, b};
@@ -37,7 +37,7 @@ std::map<std::string, std::pair<double, double>> changes(const Settings& from, c
 TEST(LookRecipes, LookControlsAreExactlyTheFiftyOneNames) {
     ASSERT_EQ(lookControls.size(), 51u);
     int count = 0;
-    for (const ParamSpec& spec : specs) {
+    for (const ParamDef& spec : paramDefs) {
         EXPECT_EQ(isPresetControl(spec.name), lookControls.count(spec.name) == 1) << spec.name;
         count += isPresetControl(spec.name);
     }
@@ -169,7 +169,7 @@ TEST(LookRecipes, PresetRowsOverTheBase) {
     for (const Case& c : cases) {
         EXPECT_STREQ(lookPresets[static_cast<std::size_t>(c.index)].label, c.label);
         const Settings recipe = lookRecipe(c.index);
-        for (const ParamSpec& spec : specs) {
+        for (const ParamDef& spec : paramDefs) {
             if (!isPresetControl(spec.name)) continue;
             const auto it = c.values.find(spec.name);
             const double want = it != c.values.end() ? it->second : fieldValue(base, spec);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ofx/param_spec.h"
+#include "ofx/param_def.h"
 #include "tests/ofx/expected_params.h"
 
 namespace torvane {
@@ -25,12 +25,12 @@ std::vector<std::string> splitOptions(const char* options) {
 }
 
 TEST(ParamTable, EveryRowMatchesTheWrittenOutList) {
-    ASSERT_EQ(test::expectedParams.size(), specs.size());
+    ASSERT_EQ(test::expectedParams.size(), paramDefs.size());
     std::set<int> seen;
     for (const test::ExpectedParam& e : test::expectedParams) {
         SCOPED_TRACE(e.name);
         ASSERT_TRUE(seen.insert(e.row).second);
-        const ParamSpec& s = specs.at(static_cast<std::size_t>(e.row));
+        const ParamDef& s = paramDefs.at(static_cast<std::size_t>(e.row));
         EXPECT_STREQ(s.name, e.name);
         EXPECT_STREQ(s.label, e.label);
         EXPECT_STREQ(s.parent, e.parent);
@@ -60,7 +60,7 @@ TEST(ParamTable, EveryRowMatchesTheWrittenOutList) {
 TEST(ParamTable, RowsFillDistinctSettingsFieldsHoldingTheirDefaults) {
     const Settings defaults;
     std::set<const void*> fields;
-    for (const ParamSpec& s : specs) {
+    for (const ParamDef& s : paramDefs) {
         SCOPED_TRACE(s.name);
         Settings probe;
         if (s.doubleField) {
@@ -75,7 +75,7 @@ TEST(ParamTable, RowsFillDistinctSettingsFieldsHoldingTheirDefaults) {
     const Settings record;
     const char* base = reinterpret_cast<const char*>(&record);
     std::ptrdiff_t previous = -1;
-    for (const ParamSpec& s : specs) {
+    for (const ParamDef& s : paramDefs) {
         const char* field = s.doubleField ? reinterpret_cast<const char*>(&(record.*s.doubleField))
                                           : reinterpret_cast<const char*>(&(record.*s.intField));
         EXPECT_GT(field - base, previous) << s.name;

@@ -25,6 +25,10 @@ Clip* C(OfxImageClipHandle h) { return reinterpret_cast<Clip*>(h); }
 template <class T>
 OfxStatus setOne(OfxPropertySetHandle h, const char* name, int index, T value) {
     if (!h || !name) return kOfxStatErrBadHandle;
+    if (current) {
+        const auto refused = current->features.refusedProperties.find(name);
+        if (refused != current->features.refusedProperties.end()) return refused->second;
+    }
     auto& v = P(h)->values[name];
     if (index < 0 || static_cast<std::size_t>(index) > v.size()) return kOfxStatErrBadIndex;
     if (static_cast<std::size_t>(index) == v.size()) {
@@ -229,10 +233,26 @@ OfxStatus paramSetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
     return kOfxStatOK;
 }
 OfxStatus paramGetNumKeys(OfxParamHandle h, unsigned int* count) {
+    if (current->features.keyCountAnswer != kOfxStatOK) return current->features.keyCountAnswer;
     *count = static_cast<unsigned int>(PA(h)->keys.size());
     return kOfxStatOK;
 }
+OfxStatus paramGetKeyIndex(OfxParamHandle h, OfxTime time, int direction, int* index) {
+    if (direction != 0) return kOfxStatErrUnsupported;
+    const auto& keys = PA(h)->keys;
+    const auto it = keys.find(time);
+    if (it == keys.end()) return kOfxStatFailed;
+    *index = static_cast<int>(std::distance(keys.begin(), it));
+    return kOfxStatOK;
+}
+OfxStatus paramDeleteKey(OfxParamHandle h, OfxTime time) {
+    Param* p = PA(h);
+    if (p->keys.erase(time) == 0) return kOfxStatErrBadIndex;
+    noteWrite(p);
+    return kOfxStatOK;
+}
 OfxStatus paramEditBegin(OfxParamSetHandle ps, const char* label) {
+    if (current->features.editBeginAnswer != kOfxStatOK) return current->features.editBeginAnswer;
     PS(ps)->edits.push_back({label ? label : "", {}, false});
     ++PS(ps)->open;
     return kOfxStatOK;
@@ -357,7 +377,7 @@ TestHost::TestHost(Features f, Load how) : features(f) {
                     nullptr, nullptr, nullptr, nullptr};
     paramSuite_ = {paramDefine, paramGetHandle, paramSetGetPropertySet, paramGetPropertySet, paramGetValue,
                    paramGetValueAtTime, nullptr, nullptr, paramSetValue, paramSetValueAtTime, paramGetNumKeys,
-                   nullptr, nullptr, nullptr, nullptr, nullptr, paramEditBegin, paramEditEnd};
+                   nullptr, paramGetKeyIndex, paramDeleteKey, nullptr, nullptr, paramEditBegin, paramEditEnd};
     if (!features.keyFunctions) {
         paramSuite_.paramGetNumKeys = nullptr;
         paramSuite_.paramEditBegin = nullptr;

@@ -89,7 +89,12 @@ struct Features {
     bool multiThread = true;
     bool temporal = true;
     bool keyFunctions = true;   // get-number-of-keys, set-value(-at-time), edit begin/end
+    OfxStatus keyCountAnswer = kOfxStatOK;  // anything else: get-number-of-keys answers this code
+    OfxStatus editBeginAnswer = kOfxStatOK;  // anything else: edit begin answers this code
     bool clipRegionOfDefinition = true;
+    // Property writes the host refuses, by name, with the code it answers
+    // (kOfxStatErrUnknown for a property it does not know).
+    std::map<std::string, OfxStatus> refusedProperties;
 };
 
 // Which copy of the plug-in a host drives: the built bundle, loaded as a host

@@ -50,6 +50,7 @@ struct InstantRendererProbe {
                          double reach) {
         r.puffs = std::move(puffs);
         r.smokeBounds = bounds;
+        r.puffReach.assign(r.puffs.size(), bounds);  // the bounds are the only rejection
         r.smokeReach = reach;
     }
 };

@@ -342,7 +342,7 @@ TEST(RenderAction, OnlyAUsableProjectFrameOfTheHostReplacesTheImagesOwn) {
     };
     const Case cases[] = {
         {{192.0, 108.0}, {0.0, 0.0}, true},
-        {{96.0, 54.0}, {-20.0, 0.0}, true},
+        {{96.0, 54.0}, {-20.0, 0.0}, false},  // the picture area's offset does not move the frame
         {{0.0, 108.0}, {0.0, 0.0}, false},  // an extent must be positive and finite in both directions
         {{192.0, -1.0}, {0.0, 0.0}, false},
         {{nan, 108.0}, {0.0, 0.0}, false},
@@ -380,9 +380,9 @@ TEST(RenderAction, ReReadShutterSamplesKeepTheFramesFacts) {
     }
 }
 
-TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
+TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeEightAndSixteenWorkers) {
     for (const int projection : {0, 2}) {
-        Rig rig;
+        Rig rig(kFilter, smallProject(), Rig::cpus(16));
         rig.set("projection", projection);
         rig.set("center", {48.0, 27.0});
         rig.set("size", projection == 0 ? 36.0 : 300.0);
@@ -392,7 +392,7 @@ TEST(RenderAction, PixelsAreBitIdenticalOnOneThreeAndEightWorkers) {
         rig.set("temporalQuality", 0);
         rig.set("timing", 2);
         std::shared_ptr<ImageBuffer> first;
-        for (const double workers : {1.0, 3.0, 8.0}) {
+        for (const double workers : {1.0, 3.0, 8.0, 16.0}) {
             rig.set("cpuWorkers", workers);
             const auto image = rig.render(0.0).image;
             if (!first)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 #include "tests/render_action/rig.h"
 #include "tests/tracking/synthetic.h"
@@ -273,6 +275,35 @@ TEST(TrackingRender, AnAbortDuringTrackingEndsTheRenderQuietly) {
     }
     rig.host.setAbort(false);
     rig.host.abortAfter(-1);
+}
+
+TEST(ConcurrentTracking, TrackedFramesRenderAtOnceWithOtherFramesOfTheInstance) {
+    // The tracker reads the reference frame and the current one while other
+    // frames of the same instance fetch their own source images.
+    Rig rig(kFilter, trackingProject());
+    trackedSetup(rig);
+    rig.set("intensity", 1.0);
+    rig.set("quality", 0);
+    rig.set("temporalQuality", 0);
+    rig.instance->connect("Source", movingFootage({6.0, -4.0}));
+    const std::vector<double> times{0, 1, 2, 3, 4, 5};
+    std::vector<std::shared_ptr<ImageBuffer>> alone;
+    for (double t : times) alone.push_back(rig.render(t).image);
+    EXPECT_GT(find(*alone[2], kGreenCross).count, 20) << "the track must be accepted for this to test tracking";
+    std::vector<host::RenderResult> results(times.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < times.size(); ++i)
+        threads.emplace_back([&, i] {
+            host::RenderOptions options;
+            options.cpus = 2;
+            results[i] = rig.instance->render(times[i], options);
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        ASSERT_EQ(results[i].status, kOfxStatOK);
+        EXPECT_EQ(results[i].imagesLeaked, 0);
+        EXPECT_TRUE(sameBytes(*alone[i], *results[i].image)) << "frame " << times[i];
+    }
 }
 
 }  // namespace

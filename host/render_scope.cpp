@@ -1,0 +1,26 @@
+#include "host/render_scope.h"
+
+#include "host/effect.h"
+
+namespace torvane::host {
+
+namespace {
+
+thread_local RenderScope* bound = nullptr;
+
+}  // namespace
+
+BoundScope::BoundScope(RenderScope* scope) : previous_(bound) { bound = scope; }
+
+BoundScope::~BoundScope() { bound = previous_; }
+
+RenderScope* currentScope() { return bound; }
+
+RenderScope* scopeOf(const Effect& effect) { return bound && bound->effect == &effect ? bound : nullptr; }
+
+double actionTime(const Effect& effect) {
+  const RenderScope* scope = scopeOf(effect);
+  return scope ? scope->time : effect.currentTime;
+}
+
+}  // namespace torvane::host

@@ -1,0 +1,53 @@
+#include "ofx/best_effort.h"
+
+#include <cstring>
+
+#include "ofx/api/ofx.h"
+#include "ofx/status.h"
+
+namespace torvane {
+
+namespace {
+
+// Beside the parameter table: the properties of describe, the parameter
+// definitions and the clip preferences that a host may not know.
+constexpr const char* bestEffortProperties[] = {
+    // the effect's presentation
+    kOfxPropPluginDescription,
+    kOfxImageEffectPluginPropGrouping,
+    kOfxPropIcon,
+    // parameter presentation and layout
+    kOfxParamPropHint,
+    kOfxParamPropParent,
+    kOfxParamPropPageChild,
+    kOfxParamPropGroupOpen,
+    kOfxParamPropDisplayMin,
+    kOfxParamPropDisplayMax,
+    kOfxParamPropIncrement,
+    kOfxParamPropDigits,
+    // added after OpenFX 1.0: the on-screen handle and normalised defaults
+    kOfxParamPropUseHostOverlayHandle,
+    kOfxParamPropDefaultCoordinateSystem,
+    // values equal to what a host assumes, or preferences it may decide itself;
+    // the effect renders any render window on any thread either way
+    kOfxImageEffectPropSupportsMultiResolution,
+    kOfxImageEffectPluginPropHostFrameThreading,
+    kOfxImageEffectFrameVarying,
+    kOfxImageClipPropContinuousSamples,
+};
+
+}  // namespace
+
+bool bestEffort(const char* name) {
+    for (const char* optional : bestEffortProperties)
+        if (std::strcmp(name, optional) == 0) return true;
+    return false;
+}
+
+void requireSet(OfxStatus status, const char* name) {
+    if (status == kOfxStatOK) return;
+    if ((status == kOfxStatErrUnknown || status == kOfxStatErrValue) && bestEffort(name)) return;
+    throw Status{status};
+}
+
+}  // namespace torvane

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# scripts/farm against a stand-in sbatch: chunks, the job folder, quoting of
+# hostile names, the check, and a resubmission that renders only the frames
+# missing or damaged. Pictures are compared with a local render by the hash
+# of their pixels (EXR headers carry a time stamp).
+#   farm_script_test.sh TORVANE_RENDER FARM_SCRIPT
+set -euo pipefail
+render="$1" farm="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+mkdir -p "$tmp/bin"
+ln -s "$here/fake_sbatch" "$tmp/bin/sbatch"
+export PATH="$tmp/bin:$PATH" FAKE_SBATCH_LOG="$tmp/sbatch.log"
+
+# A folder name no shell may run, and a project file beside it.
+out="$tmp/it's \$(touch $tmp/pwned); \`touch $tmp/pwned\` \"x\""
+mkdir -p "$out"
+printf '{"values": {"timing": "Repeated shots", "quality": "Draft", "temporalQuality": "Draft"}}' >"$tmp/shot.json"
+shot=(--plate --width 32 --height 18 --project "$tmp/shot.json" --set "center=16,9")
+cd "$tmp"
+
+"$farm" --frames 0-11 --chunk 5 --render "$render" --output "$out/f.####.exr" "${shot[@]}" >"$tmp/first.txt" 2>&1 ||
+    fail "first submission: $(cat "$tmp/first.txt")"
+[ ! -e "$tmp/pwned" ] || fail "a file name was run as a command"
+job="$out/farm-job"
+[ "$(cat "$job/submit-1/chunks.txt")" = $'0 4\n5 9\n10 11' ] || fail "chunks: $(cat "$job/submit-1/chunks.txt")"
+grep -qx -- "--array=0-2" "$tmp/sbatch.log" || fail "the array job has three tasks"
+grep -qx -- "--dependency=afterany:101" "$tmp/sbatch.log" || fail "the check waits for the array job"
+cmp -s "$tmp/shot.json" "$job/project.json" || fail "the project file is copied into the job folder"
+grep -q "all 12 frames are whole" "$job"/submit-1/logs/check-*.log || fail "check: $(cat "$job"/submit-1/logs/check-*.log)"
+[ -s "$job/contact_sheet.png" ] || fail "no contact sheet"
+
+"$render" "${shot[@]}" --frames 0-11 --output "$tmp/local.####.exr" 2>/dev/null
+# The hashes of the pixels of every frame, one line each, in frame order.
+pixel_hashes() { iinfo --hash "$@" | grep -oE 'SHA-1: [0-9A-F]{40}'; }
+local_hashes="$(pixel_hashes "$tmp"/local.*.exr)"
+[ "$(wc -l <<<"$local_hashes")" = 12 ] || fail "the local render: $local_hashes"
+[ "$(pixel_hashes "$out"/f.*.exr)" = "$local_hashes" ] || fail "the farm's frames differ from the local render"
+
+# A lost frame and a cut-off frame: the check names both, and the same
+# command renders only those two again.
+rm "$out/f.0003.exr"
+head -c 300 "$tmp/local.0008.exr" >"$out/f.0008.exr"
+if "$farm" --check "$job" "$job/submit-1" 2>"$tmp/check.txt"; then fail "the check passed with frames missing"; fi
+grep -q "2 of 12 frames missing or damaged: 3 8" "$tmp/check.txt" || fail "check: $(cat "$tmp/check.txt")"
+"$farm" --frames 0-11 --chunk 5 --render "$render" --output "$out/f.####.exr" "${shot[@]}" >"$tmp/second.txt" 2>&1 ||
+    fail "resubmission: $(cat "$tmp/second.txt")"
+[ "$(cat "$job/submit-2/chunks.txt")" = $'3 3\n8 8' ] || fail "resubmitted chunks: $(cat "$job/submit-2/chunks.txt")"
+[ "$(pixel_hashes "$out"/f.*.exr)" = "$local_hashes" ] || fail "re-rendered frames differ from the local render"
+"$farm" --frames 0-11 --chunk 5 --render "$render" --output "$out/f.####.exr" "${shot[@]}" | grep -q "nothing to render" ||
+    fail "a complete job was submitted again"
+
+# Other settings in the same job folder are refused, and nothing is submitted.
+lines="$(wc -l <"$tmp/sbatch.log")"
+if "$farm" --frames 0-11 --render "$render" --output "$out/f.####.exr" "${shot[@]}" --set intensity=2 2>"$tmp/other.txt"; then
+    fail "a job with other settings was accepted"
+fi
+grep -q "holds a job with other settings" "$tmp/other.txt" || fail "refusal: $(cat "$tmp/other.txt")"
+[ "$(wc -l <"$tmp/sbatch.log")" = "$lines" ] || fail "the refused job was submitted"
+
+# A dry run prints both scripts and writes nothing.
+"$farm" --frames 0-3 --render "$render" --output "$tmp/dry/f.####.exr" --plate --dry-run >"$tmp/dry.txt"
+grep -q "^# sbatch --parsable --job-name=torvane-render --array=0-0" "$tmp/dry.txt" || fail "dry run: $(cat "$tmp/dry.txt")"
+grep -q -- "--frames \"\$first-\$last\"" "$tmp/dry.txt" || fail "dry run prints no render script"
+grep -q -- "--check" "$tmp/dry.txt" || fail "dry run prints no check script"
+[ ! -e "$tmp/dry" ] || fail "a dry run wrote files"
+
+# Bad arguments are one clear line each.
+for bad in "--frames 3-1" "--frames x" "--chunk 0 --frames 0-1" "--frames 0-1 --output $tmp/flat.exr"; do
+    # shellcheck disable=SC2086
+    if "$farm" $bad --render "$render" --output "$tmp/b.####.exr" --dry-run >/dev/null 2>"$tmp/bad.txt" &&
+        [[ "$bad" != *flat.exr* ]]; then fail "$bad was accepted"; fi
+    [ "$(wc -l <"$tmp/bad.txt")" -le 1 ] || fail "$bad: $(cat "$tmp/bad.txt")"
+done
+echo "farm script: all checks passed"

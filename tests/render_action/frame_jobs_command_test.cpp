@@ -1,0 +1,65 @@
+#if __has_include("host/host.h") && defined(TORVANE_RENDER_BINARY)
+
+// torvane-render with several frames in flight: the pictures are those of
+// one frame after another, bit for bit, whatever order the frames finish in.
+
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace torvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The stored pixels of a picture file (the EXR header's time stamp aside,
+// which differs from run to run), empty when it cannot be read.
+std::string pixels(const fs::path& file) {
+    auto in = OIIO::ImageInput::open(file.string());
+    if (!in) return {};
+    const OIIO::ImageSpec& spec = in->spec();
+    std::string data(spec.image_bytes(), '\0');
+    if (!in->read_image(0, 0, 0, spec.nchannels, spec.format, data.data())) return {};
+    return std::to_string(spec.width) + "x" + std::to_string(spec.height) + ":" + data;
+}
+
+TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
+    const fs::path dir = fs::temp_directory_path() / ("torvane-jobs-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string shot = std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR +
+                             " --width 96 --height 54 --plate --frames 0-11 --set timing=\"Repeated shots\""
+                             " --set quality=Draft --set temporalQuality=Draft --set center=48,27 --threads 8";
+    for (const char* jobs : {"1", "8"}) {
+        const std::string command = shot + " --jobs " + jobs + " --output " + (dir / jobs).string() + ".####.exr 2>" +
+                                    (dir / "err.txt").string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << bytes(dir / "err.txt");
+    }
+    for (int frame = 0; frame <= 11; ++frame) {
+        char name[16];
+        std::snprintf(name, sizeof name, ".%04d.exr", frame);
+        const std::string one = pixels(dir / ("1" + std::string(name))), eight = pixels(dir / ("8" + std::string(name)));
+        EXPECT_FALSE(one.empty()) << frame;
+        EXPECT_TRUE(one == eight) << "frame " << frame;
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace torvane::test
+
+#endif
