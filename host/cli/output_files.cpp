@@ -120,6 +120,7 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
   } else {
     spec.attribute("oiio:ColorSpace", "Linear");
     spec.attribute("compression", "zip");
+    spec.attribute("PixelAspectRatio", static_cast<float>(image.pixelAspect));
     for (const Attribute& a : attributes) setAttribute(spec, a);
     const OfxRectI box = dataWindow(pixels, w, h);
     if (box.x1 != 0 || box.y1 != 0 || box.x2 != w || box.y2 != h) {
