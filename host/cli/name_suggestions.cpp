@@ -1,6 +1,7 @@
 #include "host/cli/name_suggestions.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace torvane::render {
 
@@ -26,6 +27,22 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
+// Every word typed appears in the name ("rifle warm" in "Rifle / warm turbulence").
+bool hasEveryWord(const std::string& wanted, const std::string& name) {
+  std::size_t words = 0;
+  for (std::size_t i = 0; i < wanted.size();) {
+    while (i < wanted.size() && !std::isalnum(static_cast<unsigned char>(wanted[i]))) ++i;
+    std::size_t j = i;
+    while (j < wanted.size() && std::isalnum(static_cast<unsigned char>(wanted[j]))) ++j;
+    if (j > i) {
+      if (name.find(wanted.substr(i, j - i)) == std::string::npos) return false;
+      ++words;
+    }
+    i = j;
+  }
+  return words > 0;
+}
+
 }  // namespace
 
 std::vector<std::string> closestNames(const std::string& text, const std::vector<std::string>& candidates) {
@@ -37,6 +54,7 @@ std::vector<std::string> closestNames(const std::string& text, const std::vector
     const std::string name = lowercase(c);
     std::size_t score;
     if (name.find(wanted) != std::string::npos) score = 0;
+    else if (hasEveryWord(wanted, name)) score = 1;
     else if (const std::size_t d = editDistance(wanted, name); d <= allowed) score = d;
     else continue;
     if (std::none_of(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second == c; }))
