@@ -72,30 +72,11 @@ void Progress::frameFailed(const std::string& frame, const std::string& why) {
   std::fflush(stderr);
 }
 
-void Progress::note(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  const bool redraw = barShown_;
-  clearBar();
-  std::fprintf(stderr, "%s\n", text.c_str());
-  if (redraw) drawBar();
-  std::fflush(stderr);
-}
-
 void Progress::finish() {
   std::lock_guard lock(mutex_);
   if (barShown_) std::fprintf(stderr, "\n");
   barShown_ = false;
   std::fflush(stderr);
-}
-
-std::size_t Progress::done() const {
-  std::lock_guard lock(mutex_);
-  return done_;
-}
-
-std::size_t Progress::failed() const {
-  std::lock_guard lock(mutex_);
-  return failed_;
 }
 
 }  // namespace torvane::render

@@ -24,13 +24,8 @@ class Progress {
   // `details` (the --stats line) is printed even when quiet, if not empty.
   void frameDone(const std::string& frame, double seconds, const std::string& details = "");
   void frameFailed(const std::string& frame, const std::string& why);
-  // A message that must not be lost under the bar.
-  void note(const std::string& text);
   // Ends the bar's line.
   void finish();
-
-  std::size_t done() const;
-  std::size_t failed() const;
 
  private:
   void drawBar();  // with the lock held
@@ -39,7 +34,7 @@ class Progress {
   const std::size_t total_;
   const Style style_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::size_t done_ = 0, failed_ = 0;
   bool barShown_ = false;
 };
