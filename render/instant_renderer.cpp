@@ -258,6 +258,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     }
 
     spatial = std::move(s);
+    reach = screenReach3D();
 }
 
 Pixel InstantRenderer::sample(double x, double y) const {

@@ -12,6 +12,7 @@
 #include "model/settings.h"
 #include "model/sparks.h"
 #include "render/flame_sample.h"
+#include "render/screen_reach.h"
 #include "render/space3d.h"
 
 namespace torvane {
@@ -110,6 +111,8 @@ public:
 
     // Premultiplied scene-linear colour of the shot at a canonical image point.
     Pixel sample(double x, double y) const;
+    // False only where sample(x, y) is exactly Pixel{}, so a caller may skip it.
+    bool reaches(double x, double y) const { return reach.contains(x, y); }
 
 private:
     friend struct InstantRendererProbe;  // lets tests inspect the per-shot state
@@ -173,6 +176,7 @@ private:
     FlameSample flameField3D(double x, double y, double z) const;
     FlameSample turbulentFlame(double x, double y, double z) const;
     static void boundFlameSlabs(SpatialData& s, const Settings& settings);  // fills the slab reaches
+    ScreenReach screenReach3D() const;  // render/screen_reach.cpp
 
     bool detailed() const;  // a 3D mode with the "Detailed flame" style
     double unitHashAt(std::uint32_t k) const;  // unitHash(shotHash + k)
@@ -191,7 +195,7 @@ private:
     double emitterWidthScale = 1.0;
     std::uint32_t shotHash = 0;
     std::vector<SparkState> shotSparks;
-    std::vector<Puff> puffs;
+    std::vector<Puff> puffs;  // at most 14: smokeField keeps one bit of a mask for each
     // Per puff, the smoke-local points whose swirled and billowed position can
     // fall inside the puff's 3-radius cut-off; outside all of them the density is 0.
     std::vector<Box3D> puffReach;
@@ -205,6 +209,9 @@ private:
     // shared by every pixel in Legacy placement and every march step of the
     // classic 3D style.
     FlameShape flameConstants;
+
+    // Where the shot can give anything; the whole plane in Legacy placement.
+    ScreenReach reach = ScreenReach::everywhere();
 };
 
 }  // namespace torvane

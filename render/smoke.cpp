@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -37,18 +40,17 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
     if (x < smokeBounds.min.x || y < smokeBounds.min.y || z < smokeBounds.min.z || x > smokeBounds.max.x ||
         y > smokeBounds.max.y || z > smokeBounds.max.z)
         return 0.0;
-    // Outside every puff's own reach each puff's q is at least 9, so the sum
-    // below stays exactly 0; a NaN point is outside too, as it adds nothing either.
-    {
-        bool reached = false;
-        for (const Box3D& r : puffReach) {
-            if (x >= r.min.x && x <= r.max.x && y >= r.min.y && y <= r.max.y && z >= r.min.z && z <= r.max.z) {
-                reached = true;
-                break;
-            }
+    // Outside a puff's own reach its q is at least 9, so it adds nothing to
+    // the sum below; outside all of them the density is exactly 0. A NaN point
+    // is outside every reach, as it adds nothing either.
+    std::uint32_t reached = 0;
+    for (std::size_t i = 0; i < puffReach.size(); ++i) {
+        const Box3D& r = puffReach[i];
+        if (x >= r.min.x && x <= r.max.x && y >= r.min.y && y <= r.max.y && z >= r.min.z && z <= r.max.z) {
+            reached |= 1u << i;
         }
-        if (!reached) return 0.0;
     }
+    if (reached == 0) return 0.0;
 
     const double t = smokeAge;
     const double c = -0.028 * settings.smokeCurl;
@@ -65,8 +67,10 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
         z2 = z1 - billow * math::sin(6.0 * x2 - 1.9 * t + 2.2) * math::cos(5.0 * y2 + 1.2 * t);
     }
 
+    // The reached puffs in their order, so the sum keeps its rounding.
     double d = 0.0;
-    for (const Puff& puff : puffs) {
+    for (std::uint32_t left = reached; left != 0; left &= left - 1) {
+        const Puff& puff = puffs[static_cast<std::size_t>(std::countr_zero(left))];
         const double qa = (x2 - puff.axial) / puff.axialRadius;
         const double ql = (y2 - puff.lateral) / puff.lateralRadius;
         const double qd = (z2 - puff.depth) / puff.depthRadius;

@@ -129,16 +129,17 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     project.frames.min = std::min(project.frames.min, t);
     project.frames.max = std::max(project.frames.max, t);
   }
+  usage([&] { render::letterbox(project, o.projectOffset, o.projectSize); });
   if (source) {
     source->useProject(project.width, project.height, project.pixelAspect);
     if (!o.listParams) refuseOverwrite(o.output, times, *source);
   }
 
-  host::HostOptions hostOptions;
-  hostOptions.multiThreadSuite = !o.noThreads;
-  hostOptions.temporalClipAccess = !o.noTemporal;
-  hostOptions.cpus = o.threads;
-  host::Host h(hostOptions);
+  render::HostSwitches switches = o.hostSwitches;
+  switches.noThreads = o.noThreads;
+  switches.noTemporal = o.noTemporal;
+  switches.threads = o.threads;
+  host::Host h(usage([&] { return render::hostOptions(switches); }));
   host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
   host::Instance instance(bundle.plugin(0), context, project);
   instance.setOutputDepth(depth);

@@ -44,7 +44,9 @@ Exit status:
 // Options that take one value; --set and --key may be repeated.
 const char* kSingle[] = {"--bundle", "--frames", "--frame", "--width", "--height", "--render-scale",
                          "--pixel-aspect", "--fps", "--context", "--project", "--preset", "--source",
-                         "--output", "--depth", "--view", "--threads", "--jobs", "--format"};
+                         "--output", "--depth", "--view", "--threads", "--jobs", "--format",
+                         "--host-profile", "--key-functions", "--edit-groups", "--contexts", "--tiles",
+                         "--project-offset", "--project-size"};
 
 }  // namespace
 
@@ -78,6 +80,17 @@ void addOptions(CLI::App& app, Options& o) {
   app.add_option("--jobs", o.jobs, "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
   app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
   app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
+  app.add_option("--host-profile", o.hostSwitches.profile, "Act as a limited host: full (default), minimal or stubbed (see host/README.md); the switches below refine it");
+  app.add_option("--key-functions", o.hostSwitches.keyFunctions, "Key queries and set-value-at-time of the parameter suite: yes, null (absent) or missing (answer kOfxStatErrMissingHostFeature)");
+  app.add_option("--edit-groups", o.hostSwitches.editGroups, "paramEditBegin/End: yes, null or missing");
+  app.add_option("--contexts", o.hostSwitches.contexts, "Contexts the host offers, comma-separated: filter,general,generator");
+  app.add_option("--unknown-property", o.hostSwitches.unknownProperties, "A property the host does not know (kOfxStatErrUnknown); repeatable")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--tiles", o.hostSwitches.tiles, "Send each frame as N render calls, one per horizontal strip (default 1)");
+  app.add_flag("--no-messages", o.hostSwitches.noMessages, "Offer no message suite");
+  app.add_flag("--no-clip-fps", o.hostSwitches.noClipFrameRate, "Report no frame rate on clips");
+  app.add_option("--project-offset", o.projectOffset, "Lower-left corner X,Y of the picture area inside the frame, canonical (a letterbox; default 0,0)");
+  app.add_option("--project-size", o.projectSize, "Size W,H of the picture area inside the frame, canonical (default the whole frame)");
   app.add_flag("--list-params", o.listParams, "Print every parameter (after --preset, --project, --set, --key) instead of rendering");
   app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
   app.add_flag("--continue-on-error", o.continueOnError, "Render the remaining frames after a frame fails; exit 1 at the end");

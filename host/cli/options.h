@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/host_switches.h"
+
 namespace CLI {
 class App;
 }
@@ -42,6 +44,8 @@ struct Options {
   bool stats = false, verbose = false, quiet = false;
   bool continueOnError = false;
   bool version = false;
+  HostSwitches hostSwitches;  // a more limited host
+  std::string projectOffset, projectSize;  // a letterboxed project
 };
 
 // Declares every option on `app`, writing into `o`.
