@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 struct Run {
     bool ok = false;
     double seconds = 0.0;
+    double cpuSeconds = 0.0;  // user and system time of the process: the work itself, whatever the load
     double peakMiB = 0.0;
 };
 
@@ -63,6 +64,8 @@ Run renderSequence(int percent, int jobs, int last) {
         if (wait4(child, &status, 0, &usage) == child) {
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             run.peakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+            run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                             usage.ru_stime.tv_usec * 1e-6;
         }
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -81,6 +84,7 @@ void BM_FrameJobs(benchmark::State& state) {
     }
     state.counters["frames_per_minute"] = 48.0 * 60.0 / run.seconds;
     state.counters["peak_MiB"] = run.peakMiB;
+    state.counters["cpu_s"] = run.cpuSeconds;
     state.counters["cpus"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_FrameJobs)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "model/scalar.h"
@@ -38,6 +39,39 @@ double projectionScale(const SpatialData& s, double depth) {
 }
 
 }  // namespace
+
+// The puff's term of the smoke sum is density e^(-1.5 q) (1 - smoothstep((q - 6) / 3))
+// for q < 9 and falls with q; the cut is where it has fallen to 1e-7 / 64, so that
+// fourteen puffs past their cuts sum to under a quarter of smokeField's 1e-7
+// cut-off, whatever the rounding. A density that is not finite is never cut.
+InstantRenderer::PuffCut InstantRenderer::puffCut(const Puff& puff, double moved) {
+    const auto movedAlong = [moved](double radius, double centre) {
+        return moved * (1.0 + 1e-9) + (std::abs(centre) + 3.0 * std::abs(radius) + 1.0) * 1e-9;
+    };
+    PuffCut cut;
+    cut.moved = {movedAlong(puff.axialRadius, puff.axial), movedAlong(puff.lateralRadius, puff.lateral),
+                 movedAlong(puff.depthRadius, puff.depth)};
+    cut.inverse = {(1.0 / std::abs(puff.axialRadius)) * (1.0 - 1e-9), (1.0 / std::abs(puff.lateralRadius)) * (1.0 - 1e-9),
+                   (1.0 / std::abs(puff.depthRadius)) * (1.0 - 1e-9)};
+    const double density = std::abs(puff.density);
+    if (!std::isfinite(density)) {
+        cut.q = std::numeric_limits<double>::infinity();
+        return cut;
+    }
+    constexpr double kLimit = 1e-7 / 64.0;
+    const auto term = [density](double q) { return density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0)); };
+    // Bisection keeps term(high) <= kLimit; at q = 9 the term is 0.
+    double low = 0.0;
+    double high = 9.0;
+    if (term(low) <= kLimit) high = low;
+    for (int i = 0; i < 40 && high > low; ++i) {
+        const double mid = 0.5 * (low + high);
+        if (term(mid) <= kLimit) high = mid;
+        else low = mid;
+    }
+    cut.q = high;
+    return cut;
+}
 
 InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_)
     : InstantRenderer(settings_, event_, settings_) {}
@@ -145,6 +179,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
                               reach(puff.depthRadius, puff.depth)};
             puffReach.push_back({{puff.axial - extent.x, puff.lateral - extent.y, puff.depth - extent.z},
                                  {puff.axial + extent.x, puff.lateral + extent.y, puff.depth + extent.z}});
+            puffCuts.push_back(puffCut(puff, moved));
         }
     }
 

@@ -176,6 +176,8 @@ private:
     FlameSample flameField3D(double x, double y, double z) const;
     FlameSample turbulentFlame(double x, double y, double z) const;
     static void boundFlameSlabs(SpatialData& s, const Settings& settings);  // fills the slab reaches
+    struct PuffCut;
+    static PuffCut puffCut(const Puff& puff, double moved);
     ScreenReach screenReach3D() const;  // render/screen_reach.cpp
 
     bool detailed() const;  // a 3D mode with the "Detailed flame" style
@@ -199,6 +201,14 @@ private:
     // Per puff, the smoke-local points whose swirled and billowed position can
     // fall inside the puff's 3-radius cut-off; outside all of them the density is 0.
     std::vector<Box3D> puffReach;
+    // Per puff, what smokeField needs to show before any trigonometry that the
+    // puff adds under 1e-7 / 64 wherever the swirl and billow move the point.
+    struct PuffCut {
+        Vec3 moved;     // largest displacement per axis, widened for rounding
+        Vec3 inverse;   // 1 / |axial, lateral, depth radius|, rounded down
+        double q = 0.0; // from this q on the puff adds under 1e-7 / 64
+    };
+    std::vector<PuffCut> puffCuts;
     Box3D smokeBounds;
     double smokeReach = 0.0;
     double smokeAge = 0.0;

@@ -51,6 +51,22 @@ double InstantRenderer::smokeField(double x, double y, double z) const {
         }
     }
     if (reached == 0) return 0.0;
+    // Each reached puff's q is at least that of the point moved straight toward
+    // it by the largest displacement; once that passes every puff's cut, the
+    // sum stays under 1e-7 and the density is exactly 0 below.
+    {
+        bool live = false;
+        for (std::uint32_t left = reached; left != 0 && !live; left &= left - 1) {
+            const std::size_t i = static_cast<std::size_t>(std::countr_zero(left));
+            const Puff& puff = puffs[i];
+            const PuffCut& cut = puffCuts[i];
+            const double ea = std::max(std::abs(x - puff.axial) - cut.moved.x, 0.0) * cut.inverse.x;
+            const double el = std::max(std::abs(y - puff.lateral) - cut.moved.y, 0.0) * cut.inverse.y;
+            const double ed = std::max(std::abs(z - puff.depth) - cut.moved.z, 0.0) * cut.inverse.z;
+            live = ea * ea + el * el + ed * ed < cut.q;
+        }
+        if (!live) return 0.0;
+    }
 
     const double t = smokeAge;
     const double c = -0.028 * settings.smokeCurl;

@@ -98,6 +98,11 @@ TEST_F(RenderCommand, BadInputGivesOneLineAndAFailingExit) {
       {"--output " + path("x.exr") + " --frames 1-2", "needs ####"},
       {"--output " + path("x.exr") + " --set mode=3", "kOfxStatErrValue"},
       {"--bundle " + testing::bundlePath("WrongApi") + " --list-params", "OfxParticleSystemAPI"},
+      {"--list-params --host-profile tiny", "unknown host profile \"tiny\""},
+      {"--list-params --key-functions maybe", "--key-functions must be yes, null or missing"},
+      {"--list-params --contexts filter,paint", "--contexts takes filter, general and generator"},
+      {"--list-params --project-size 0,8", "--project-size must be positive"},
+      {"--list-params --host-profile minimal", "has no OfxImageEffectContextGeneral context"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,6 +52,9 @@ struct InstantRendererProbe {
         r.puffs = std::move(puffs);
         r.smokeBounds = bounds;
         r.puffReach.assign(r.puffs.size(), bounds);  // the bounds are the only rejection
+        InstantRenderer::PuffCut never;
+        never.q = std::numeric_limits<double>::infinity();
+        r.puffCuts.assign(r.puffs.size(), never);
         r.smokeReach = reach;
     }
 };
