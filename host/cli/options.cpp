@@ -70,7 +70,7 @@ void addOptions(CLI::App& app, Options& o) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--project", o.project, "JSON file of values and keys (format below)");
   app.add_option("--preset", o.preset, "Start from a look preset (label or index): applied first, then --project, --set and --key");
-  auto* source = app.add_option("--source", o.source, "Source clip: an image file or a numbered sequence (#### , %04d or @); any format OpenImageIO reads; sets the project size unless --width/--height are given");
+  auto* source = app.add_option("--source", o.source, "Source clip: an image file or a numbered sequence (####, %04d or @); any format OpenImageIO reads; sets the project size unless --width/--height are given");
   app.add_flag("--plate", o.plate, "Use a built-in procedural plate as the source clip")->excludes(source);
   app.add_option("-o,--output", o.output, "Output pattern (####, %04d or @ for the frame number): .exr (float RGBA, premultiplied linear, what made it in the header) or .png (sRGB view)");
   app.add_option("--depth", o.depth, "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
