@@ -6,12 +6,13 @@
 #include <numbers>
 #include <utility>
 
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/jet_count.h"
-#include "render/noise.h"
-#include "model/det_math.h"
+#include "base/noise.h"
+#include "base/det_math.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "model/event.h"
-#include "model/pixel.h"
-#include "model/point.h"
+#include "base/pixel.h"
+#include "base/point.h"
 #include "model/profiles.h"
 #include "model/settings.h"
-#include "model/sparks.h"
+#include "render/sparks.h"
 #include "render/flame_sample.h"
 #include "render/screen_reach.h"
 #include "render/smoke_field.h"

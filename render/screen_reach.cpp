@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace torvane {
 

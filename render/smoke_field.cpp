@@ -8,9 +8,9 @@
 #include <limits>
 #include <utility>
 
-#include "model/det_math.h"
-#include "model/scalar.h"
-#include "render/noise.h"
+#include "base/det_math.h"
+#include "base/scalar.h"
+#include "base/noise.h"
 
 namespace torvane {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "model/det_math.h"
-#include "model/scalar.h"
+#include "base/det_math.h"
+#include "base/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
 #include "render/instant_renderer.h"

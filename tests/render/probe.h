@@ -9,6 +9,7 @@
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 
