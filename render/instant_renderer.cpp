@@ -9,6 +9,7 @@
 #include "base/scalar.h"
 #include "model/timing.h"
 #include "render/camera.h"
+#include "render/flame_extent.h"
 #include "render/jet_count.h"
 #include "base/noise.h"
 #include "base/det_math.h"
@@ -140,8 +141,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
 
     {
         const double f = std::min(event.flashProgress, 1.0);
-        const double growth = 0.12 + 1.05 * (1.0 - math::exp(-12.0 * f));
-        flameConstants = flameShape(f, growth, settings.flameFlow * f);
+        flameConstants = flameShape(f, flameGrowth(f), settings.flameFlow * f);
     }
 
     if (settings.projection == kLegacyPlacement) return;
@@ -160,10 +160,12 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
 
     const double f = std::min(event.flashProgress, 1.0);
     s->flashProgress = f;
-    s->growth = 0.12 + 1.05 * (1.0 - math::exp(-12.0 * f));
+    s->growth = flameGrowth(f);
     s->flow = settings.flameFlow * f;
 
-    s->flameReach = std::max(0.015 + 0.65 * s->growth * settings.jetLength, 1.08 * s->growth);
+    s->flameReach = flameReach(s->growth, settings.jetLength);
+    // 0.62 * 0.65 rounds first here, unlike the image-plane sampler's radius, so
+    // the two radii stay separate formulas.
     s->flameRadius = std::max(0.06 + 0.62 * 0.65 * s->growth * settings.jetLength + 0.025 * settings.rollup,
                               0.21 + 0.06 * settings.rollup);
 

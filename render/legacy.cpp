@@ -5,6 +5,7 @@
 #include "base/det_math.h"
 #include "base/scalar.h"
 #include "render/exp_or_zero.h"
+#include "render/flame_extent.h"
 #include "render/instant_renderer.h"
 #include "render/jet_count.h"
 #include "base/noise.h"
@@ -163,9 +164,9 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const FlameShape& shape = flameConstants;
     const double f = shape.f;
     const double growth = shape.growth;
-    const double a = 0.65 * growth * settings.jetLength;
+    const double a = jetsAxialLength(growth, settings.jetLength);
     const double R = std::max(0.06 + 0.62 * a + 0.025 * settings.rollup, 0.21 + 0.06 * settings.rollup);
-    const double A = std::max(0.015 + a, 1.08 * growth);
+    const double A = flameReach(growth, settings.jetLength);
 
     double flameSum = 0.0;
     double baseSum = 0.0;
