@@ -4,10 +4,13 @@
 
 #include "base/det_math.h"
 #include "base/scalar.h"
+#include "render/classic_flame_colour.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_extent.h"
+#include "render/glow_light.h"
 #include "render/instant_renderer.h"
 #include "render/jet_count.h"
+#include "render/spark_light.h"
 #include "base/noise.h"
 
 namespace torvane {
@@ -207,16 +210,14 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
 
     // A zero glow radius leaves no glow rather than 0/0 at its centre.
     const double glowRadius2 = settings.glowRadius * settings.glowRadius;
-    const double du = u - 0.13;
-    const double gl = glowRadius2 > 0.0
-                          ? expOrZero(-4.0 * (du * du + v * v) / glowRadius2) * settings.glow * event.flash
-                          : 0.0;
-    const double glowEnergy = settings.intensity * gl * exposureGain;
+    const double gl = glowRadius2 > 0.0 ? glowFalloff(u - 0.13, v, glowRadius2) * settings.glow * event.flash : 0.0;
+    const Radiance glow = glowColour(settings.intensity, gl, exposureGain);
 
+    const Radiance light = classicFlameColour(Bl, Fl, Co, T, late, late * late);
     Colour flame;
-    flame.r = Em * (8.0 * Bl + 75.0 * Fl + 210.0 * Co) + 1.5 * glowEnergy;
-    flame.g = Em * (18.0 * Bl + late * (20.0 * T + 13.0) * Fl + 200.0 * Co) + 0.75 * glowEnergy;
-    flame.b = Em * (60.0 * Bl + late * late * (3.0 * T + 0.5) * Fl + 165.0 * Co) + 0.22 * glowEnergy;
+    flame.r = Em * light.r + glow.r;
+    flame.g = Em * light.g + glow.g;
+    flame.b = Em * light.b + glow.b;
     const double tau =
         (0.45 * gl + 3.0 * Bl + 25.0 * Fl + 35.0 * coreSum) * std::min(settings.intensity, 1.0) * event.flash;
     flame.a = 1.0 - math::exp(-tau);
@@ -228,14 +229,11 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
         const double q = (sx * sx + sy * sy) / (spark.radius * spark.radius);
         // Negated so that a degenerate footprint (0/0) is skipped too.
         if (!(q <= 16.0)) continue;
-        const double e = math::exp(-2.0 * q) * spark.brightness * settings.sparks * settings.intensity;
-        const double Es = exposureGain * e;
-        const double heat = spark.heat;
-        const double heat2 = heat * heat;
-        flame.r += 15.0 * Es;
-        flame.g += Es * (9.0 * heat2 + 0.65);
-        flame.b += Es * (4.5 * (heat2 * heat2 * heat) + 0.025);
-        flame.a = 1.0 - (1.0 - flame.a) * math::exp(-2.0 * e);
+        const SparkLight light = sparkLight(spark, q, settings.sparks, settings.intensity, exposureGain);
+        flame.r += light.colour.r;
+        flame.g += light.colour.g;
+        flame.b += light.colour.b;
+        flame.a = 1.0 - (1.0 - flame.a) * light.transmittance;
     }
 
     if (flame.a < 1e-8) flame = Colour{};

@@ -5,10 +5,13 @@
 
 #include "base/det_math.h"
 #include "base/scalar.h"
+#include "render/classic_flame_colour.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
+#include "render/glow_light.h"
 #include "render/instant_renderer.h"
 #include "render/space3d.h"
+#include "render/spark_light.h"
 #include "render/volume_march.h"
 
 namespace torvane {
@@ -108,17 +111,13 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         if (ts < ray.near) {
             continue;
         }
-        const double e = math::exp(-2.0 * q) * spark.brightness * st.sparks * st.intensity;
-        const double es = s.exposureGain * e;
-        const double heat = spark.heat;
-        const double heat2 = heat * heat;
-        const double heat5 = heat2 * heat2 * heat;
+        const SparkLight light = sparkLight(spark, q, st.sparks, st.intensity, s.exposureGain);
         Sprite& sprite = sprites[static_cast<std::size_t>(spriteCount++)];
         sprite.t = ts;
-        sprite.r = static_cast<float>(15.0 * es);
-        sprite.g = static_cast<float>((9.0 * heat2 + 0.65) * es);
-        sprite.b = static_cast<float>((4.5 * heat5 + 0.025) * es);
-        sprite.a = static_cast<float>(1.0 - math::exp(-2.0 * e));
+        sprite.r = static_cast<float>(light.colour.r);
+        sprite.g = static_cast<float>(light.colour.g);
+        sprite.b = static_cast<float>(light.colour.b);
+        sprite.a = static_cast<float>(1.0 - light.transmittance);
         breakpoints[breakpointCount++] = ts;
     }
     std::sort(breakpoints.begin(), breakpoints.begin() + breakpointCount);
@@ -234,9 +233,10 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                 } else {
                     const double base = st.blueBase * w;
                     tau += (25.0 * rho + 35.0 * field.core + 3.0 * base) * m * event.flash * sl * st.flameAbsorption;
-                    sr += emission * sl * (8.0 * base + 75.0 * rho + 210.0 * coreLight);
-                    sg += emission * sl * (18.0 * base + lateFade * (20.0 * t0 + 13.0) * rho + 200.0 * coreLight);
-                    sb += emission * sl * (60.0 * base + lateFade * (3.0 * t0 + 0.5) * rho + 165.0 * coreLight);
+                    const Radiance light = classicFlameColour(base, rho, coreLight, t0, lateFade, lateFade);
+                    sr += emission * sl * light.r;
+                    sg += emission * sl * light.g;
+                    sb += emission * sl * light.b;
                 }
             }
 
@@ -305,12 +305,12 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     if (s.glowVisible) {
         const double gx = x - s.glowCenter.x;
         const double gy = y - s.glowCenter.y;
-        const double gw = expOrZero(-4.0 * (gx * gx + gy * gy) / s.glowRadiusSquared) * s.glowAmount;
-        const double ge = st.intensity * gw * s.exposureGain;
+        const double gw = glowFalloff(gx, gy, s.glowRadiusSquared) * s.glowAmount;
+        const Radiance glow = glowColour(st.intensity, gw, s.exposureGain);
         const double ag = 1.0 - math::exp(-0.45 * gw * m);
-        cr = (1.0 - ag) * cr + ge * 1.5;
-        cg = (1.0 - ag) * cg + ge * 0.75;
-        cb = (1.0 - ag) * cb + ge * 0.22;
+        cr = (1.0 - ag) * cr + glow.r;
+        cg = (1.0 - ag) * cg + glow.g;
+        cb = (1.0 - ag) * cb + glow.b;
         alpha = (1.0 - ag) * alpha + ag;
     }
 
