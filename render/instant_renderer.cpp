@@ -173,8 +173,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->smokeScale = {emitterLength, emitterLength, emitterLength};
 
     s->exposureGain = math::exp2(settings.exposure);
-    s->emission = event.flash * settings.intensity * profile.brightnessScale * s->exposureGain *
-                  (1.0 + 0.7 * settings.variation * (unitHashAt(90) - 0.5));
+    s->emission = shotEmission(s->exposureGain);
 
     s->lightPoint = s->pose.toWorld({0.32 * s->growth * length, 0.0, 0.0});
 
@@ -264,5 +263,10 @@ bool InstantRenderer::detailed() const {
 }
 
 double InstantRenderer::unitHashAt(std::uint32_t k) const { return unitHash(shotHash + k); }
+
+double InstantRenderer::shotEmission(double exposureGain) const {
+    return settings.intensity * event.flash * profile.brightnessScale * exposureGain *
+           (1.0 + 0.7 * settings.variation * (unitHashAt(90) - 0.5));
+}
 
 }  // namespace torvane

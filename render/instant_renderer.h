@@ -171,6 +171,7 @@ private:
 
     bool detailed() const;  // a 3D mode with the "Detailed flame" style
     double unitHashAt(std::uint32_t k) const;  // unitHash(shotHash + k)
+    double shotEmission(double exposureGain) const;  // the flame's brightness, varied per shot
 
     Settings settings;
     Settings emitter;

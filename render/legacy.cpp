@@ -205,8 +205,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double late = 1.0 - 0.55 * smoothstep(std::max(f, 0.0));
 
     const double exposureGain = math::exp2(settings.exposure);
-    const double Em = settings.intensity * event.flash * profile.brightnessScale * exposureGain *
-                      (1.0 + 0.7 * settings.variation * (unitHashAt(90) - 0.5));
+    const double Em = shotEmission(exposureGain);
 
     // A zero glow radius leaves no glow rather than 0/0 at its centre.
     const double glowRadius2 = settings.glowRadius * settings.glowRadius;
