@@ -20,6 +20,23 @@ namespace {
 // Conservative reach of a Gaussian of width w: beyond 20 sqrt(2) w it is zero.
 constexpr double kGaussianReach = 28.284271247461902;
 
+// Width of a detailed-flame jet's Gaussian at xj past the jets' root.
+double jetGaussianWidth(double xj) { return 0.008 * xj + 0.003; }
+
+// Furthest a jet of this width reaches from the axis at xj: its centre's offset plus its Gaussian.
+double jetRadialReach(double width, double xj) { return std::abs(width * xj) + kGaussianReach * jetGaussianWidth(xj); }
+
+// reach widened by every jet still running at xj.
+double widenByJets(const SpatialData& s, double xj, double reach) {
+    for (int j = 0; j < s.jetsUsed; ++j) {
+        const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
+        if (jet.length > xj) {
+            reach = std::max(reach, jetRadialReach(jet.width, xj));
+        }
+    }
+    return reach;
+}
+
 }  // namespace
 
 FlameSample InstantRenderer::flameField3D(double x, double y, double z) const {
@@ -82,14 +99,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
         const double warpAbove = (0.48 * uc + 0.008) * std::abs(st.turbulence);
         const double profileAbove = (0.4 * root * std::sqrt(root) + 0.014) * std::sqrt(std::max(1.0 - u, 0.0));
         double reachAbove = std::max(kGaussianReach * std::abs(cw), profileAbove);
-        if (xj > 0.0) {
-            for (int j = 0; j < s.jetsUsed; ++j) {
-                const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
-                if (jet.length > xj) {
-                    reachAbove = std::max(reachAbove, std::abs(jet.width * xj) + kGaussianReach * (0.008 * xj + 0.003));
-                }
-            }
-        }
+        if (xj > 0.0) reachAbove = widenByJets(s, xj, reachAbove);
         const double above = std::numbers::sqrt2 * (0.5 * warpAbove + std::abs(roll)) + reachAbove;
         if (hypotExceeds(y, z, above * (1.0 + 1e-9) + (1.0 + above) * 1e-10)) {
             return {};
@@ -101,14 +111,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
 
     // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
     double reach = std::max(kGaussianReach * std::abs(cw), profileRadius);
-    if (xj > 0.0) {
-        for (int j = 0; j < s.jetsUsed; ++j) {
-            const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
-            if (jet.length > xj) {
-                reach = std::max(reach, std::abs(jet.width * xj) + kGaussianReach * (0.008 * xj + 0.003));
-            }
-        }
-    }
+    if (xj > 0.0) reach = widenByJets(s, xj, reach);
     const double bound = std::numbers::sqrt2 * (0.5 * std::abs(warp) + std::abs(roll)) + reach;
     if (hypotExceeds(y, z, bound + (1.0 + bound) * 1e-10)) {
         return {};
@@ -145,7 +148,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     std::array<double, 8> jetGauss{};
     bool jetsActive = false;
     if (s.jetsUsed > 0 && xj > 0.0) {
-        const double w = 0.008 * xj + 0.003;
+        const double w = jetGaussianWidth(xj);
         const double w2 = w * w;
         for (int j = 0; j < s.jetsUsed; ++j) {
             const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
@@ -243,7 +246,8 @@ void InstantRenderer::boundFlameSlabs(SpatialData& s, const Settings& st) {
             for (int j = 0; j < s.jetsUsed; ++j) {
                 const SpatialData::Jet& jet = s.jetTable[static_cast<std::size_t>(j)];
                 if (!(jet.length <= xjLo)) {
-                    reachAbove = std::max(reachAbove, std::abs(jet.width) * xjHi + kGaussianReach * (0.008 * xjHi + 0.003));
+                    // |width| xjHi is |width xjHi| to the bit, xjHi being positive.
+                    reachAbove = std::max(reachAbove, jetRadialReach(jet.width, xjHi));
                 }
             }
         }

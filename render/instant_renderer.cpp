@@ -201,7 +201,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         SpatialData::Jet& jet = s->jetTable[static_cast<std::size_t>(j)];
         jet.length = (0.18 + 0.19 * unitHashAt(h + 41)) * settings.jetLength * s->growth;
         jet.width = 0.48 + 0.35 * unitHashAt(h);
-        const double angle = 2.0 * kPi * j / s->jetsUsed + settings.jetRotation * kPi / 180.0;
+        const double angle = jetAngle(j, s->jetsUsed, settings.jetRotation);
         jet.angleCos = math::cos(angle);
         jet.angleSin = math::sin(angle);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace torvane {
 
@@ -11,6 +12,13 @@ inline int jetCountOf(double jetCount) {
     if (!(n >= 2.0)) return 2;
     if (n > 8.0) return 8;
     return static_cast<int>(n);
+}
+
+// Direction of jet j of count around the barrel, radians: evenly spaced and
+// turned by jetRotation degrees.
+inline double jetAngle(int j, int count, double rotationDegrees) {
+    constexpr double pi = std::numbers::pi;
+    return 2.0 * pi * j / count + rotationDegrees * pi / 180.0;
 }
 
 }  // namespace torvane

@@ -59,7 +59,7 @@ InstantRenderer::FlameShape InstantRenderer::flameShape(double f, double growth,
         const std::uint32_t h = 19u * static_cast<std::uint32_t>(j);
         FlameShape::JetSeed& jet = shape.jets[static_cast<std::size_t>(j)];
         jet.length = (0.3 + 0.35 * unitHashAt(h + 41)) * settings.jetLength * growth;
-        const double theta = 2.0 * kPi * j / shape.jetCount + settings.jetRotation * kPi / 180.0;
+        const double theta = jetAngle(j, shape.jetCount, settings.jetRotation);
         jet.angleCos = math::cos(theta);
         jet.angleSin = math::sin(theta);
         jet.reach = 0.4 + 0.22 * unitHashAt(h);
