@@ -8,6 +8,7 @@
 #include "base/det_math.h"
 #include "base/scalar.h"
 #include "render/exp_or_zero.h"
+#include "render/flame_noise.h"
 #include "render/flame_sample.h"
 #include "render/hypot_exceeds.h"
 #include "render/instant_renderer.h"
@@ -176,12 +177,12 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double sy = yw * s.ribbonFrequency;
     const double sz = zw * s.ribbonFrequency;
     const double nr = fbm(18.0 * sx, 30.0 * sy, 30.0 * sz, shotHash + 420u);
-    const double m1 = s.mediumDetailFade == 0.0
-                          ? 0.5
-                          : s.mediumDetailFade * (noise(83.0 * sx, 109.0 * sy, 109.0 * sz, shotHash + 421u) - 0.5) + 0.5;
-    const double m2 = s.fineDetailFade == 0.0
-                          ? 0.5
-                          : s.fineDetailFade * (noise(167.0 * sx, 197.0 * sy, 197.0 * sz, shotHash + 422u) - 0.5) + 0.5;
+    // A faded-out octave is not sampled: it stays at its mean.
+    const auto octave = [&](double fade, double axial, double cross, std::uint32_t seed) {
+        return fade == 0.0 ? 0.5 : fade * (noise(axial * sx, cross * sy, cross * sz, shotHash + seed) - 0.5) + 0.5;
+    };
+    const double m1 = octave(s.mediumDetailFade, kMediumAxialFrequency, kMediumCrossFrequency, 421u);
+    const double m2 = octave(s.fineDetailFade, kFineAxialFrequency, kFineCrossFrequency, 422u);
     const double rx = nr + 0.21 * (m1 - 0.5) + 0.085 * (m2 - 0.5);
 
     // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.

@@ -10,6 +10,7 @@
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/flame_extent.h"
+#include "render/flame_noise.h"
 #include "render/jet_count.h"
 #include "base/noise.h"
 #include "base/det_math.h"
@@ -226,8 +227,8 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     const double wpx = length * widthScale * std::max(s0, 0.001) / std::max(settings.pixelFootprint, 0.001);
     s->ribbonCompress = 1.0 / (1.5 * settings.flameStretch + 1.0);
     s->ribbonFrequency = 0.6 * settings.flameStretch + 1.0;
-    s->mediumDetailFade = smoothstep((wpx / (109.0 * s->ribbonFrequency) - 0.35) / 1.4);
-    s->fineDetailFade = smoothstep((wpx / (197.0 * s->ribbonFrequency) - 0.35) / 1.4);
+    s->mediumDetailFade = smoothstep((wpx / (kMediumCrossFrequency * s->ribbonFrequency) - 0.35) / 1.4);
+    s->fineDetailFade = smoothstep((wpx / (kFineCrossFrequency * s->ribbonFrequency) - 0.35) / 1.4);
 
     boundFlameSlabs(*s, settings);
 

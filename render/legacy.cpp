@@ -7,6 +7,7 @@
 #include "render/classic_flame_colour.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_extent.h"
+#include "render/flame_noise.h"
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
 #include "render/jet_count.h"
@@ -91,7 +92,8 @@ InstantRenderer::FlameTerms InstantRenderer::flameTerms(double x3, double vw, do
     const double growth = shape.growth;
     const double flow = shape.flow;
     const double turb = fbm(9.0 * (x3 - 0.32 * flow), 23.0 * vw, 23.0 * z3, shotHash);
-    const double fine = noise(47.0 * (x3 - 0.4 * flow), 71.0 * vw, 71.0 * z3, shotHash + 47);
+    const double fine = noise(kClassicFineAxialFrequency * (x3 - 0.4 * flow), kClassicFineCrossFrequency * vw,
+                              kClassicFineCrossFrequency * z3, shotHash + 47);
     const double side = noise(11.0 * x3 - flow, 29.0 * vw, 29.0 * z3, shotHash + 71);
 
     // The flame's axis wanders with the turbulence, more so further out.

@@ -7,6 +7,7 @@
 #include "base/scalar.h"
 #include "render/classic_flame_colour.h"
 #include "render/exp_or_zero.h"
+#include "render/flame_noise.h"
 #include "render/flame_sample.h"
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
@@ -134,11 +135,15 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         const double lx = std::abs(dot(dir, s.pose.axisX));
         const double ly = std::abs(dot(dir, s.pose.axisY));
         const double lz = std::abs(dot(dir, s.pose.axisZ));
-        double fa = 47.0;
+        // Across the classic flame the march keeps 73, a little above its fine noise.
+        double fa = kClassicFineAxialFrequency;
         double fb = 73.0;
         if (detailedStyle) {
-            fa = s.ribbonCompress * (83.0 + 84.0 * s.fineDetailFade);
-            fb = s.ribbonFrequency * (109.0 + 88.0 * s.fineDetailFade);
+            // From the medium octave up to the fine one as the fine detail fades in.
+            fa = s.ribbonCompress *
+                 (kMediumAxialFrequency + (kFineAxialFrequency - kMediumAxialFrequency) * s.fineDetailFade);
+            fb = s.ribbonFrequency *
+                 (kMediumCrossFrequency + (kFineCrossFrequency - kMediumCrossFrequency) * s.fineDetailFade);
         }
         flameFrequency = lx / s.flameScale.x * fa + (ly / s.flameScale.y + lz / s.flameScale.z) * fb;
     }
