@@ -147,7 +147,8 @@ double SmokeField::density(double x, double y, double z) const {
     } else {
         const double smokeDetail = look_.detail;
         double micro = smokeDetail != 0.0
-                           ? noise(137.0 * x2 - 0.55 * t, 151.0 * y2, 151.0 * z2, look_.seed + 139)
+                           ? noise(kMicroAxialFrequency * x2 - 0.55 * t, kMicroCrossFrequency * y2,
+                                   kMicroCrossFrequency * z2, look_.seed + 139)
                            : 0.5;
         fine = detailContrast(fine, smokeDetail);
         micro = detailContrast(micro, smokeDetail);

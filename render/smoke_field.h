@@ -36,6 +36,11 @@ public:
         std::uint32_t seed = 0;  // the shot's hash
     };
 
+    // Frequencies of the detailed smoke's micro noise, per flash length along
+    // the barrel (axial) and across it; the ray march steps by them too.
+    static constexpr double kMicroAxialFrequency = 137.0;
+    static constexpr double kMicroCrossFrequency = 151.0;
+
     // No smoke: every density is 0.
     SmokeField() = default;
     // At most 14 puffs (one bit each in a mask); `bounds` holds every point

@@ -152,8 +152,8 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         const double lx = std::abs(dot(dir, s.emitterPose.axisX));
         const double ly = std::abs(dot(dir, s.emitterPose.axisY));
         const double lz = std::abs(dot(dir, s.emitterPose.axisZ));
-        const double c1 = st.smokeDetail > 0.0 ? 151.0 : 99.12;
-        const double c2 = st.smokeDetail > 0.0 ? 137.0 : 74.34;
+        const double c1 = st.smokeDetail > 0.0 ? SmokeField::kMicroCrossFrequency : 99.12;
+        const double c2 = st.smokeDetail > 0.0 ? SmokeField::kMicroAxialFrequency : 74.34;
         smokeFrequency = ((ly + lz) * c1 + lx * c2) / emitterLength * (1.0 + 14.0 * billow);
     }
 
