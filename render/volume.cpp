@@ -71,7 +71,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         flame = intersectBox(ray, s.pose, s.flameScale, s.flameBox);
         core = intersectBox(ray, s.pose, s.flameScale, coreBox);
     }
-    if (!puffs.empty()) {
+    if (!smokeDensity.puffs().empty()) {
         smoke = intersectBox(ray, s.emitterPose, s.smokeScale, s.smokeBox);
     }
 
