@@ -7,8 +7,9 @@
 
 #include "compositor/renderer.h"
 #include "model/event.h"
-#include "model/pixel.h"
+#include "base/pixel.h"
 #include "model/settings.h"
+#include "model/timing.h"
 #include "render/instant_renderer.h"
 #include "tests/render/probe.h"
 
@@ -37,6 +38,37 @@ void BM_Sample3DInsideFlame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Sample3DInsideFlame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The smoke density of a billowing burst late in its life (the third shot of
+// "Repeated shots" at frame 9), along a line through the plume, where most
+// points lie inside some puff's reach and pay for the swirl and billow.
+void BM_SmokeFieldBillow(benchmark::State& state) {
+    Settings settings;
+    settings.timing = 2;
+    settings.smokeBillow = 0.65;
+    const std::vector<Event> live = events(settings, 9.0);
+    const InstantRenderer shot(settings, live.front(), settings);
+    double x = 0.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(InstantRendererProbe{shot}.smokeField(x, 0.02, -0.01));
+        x = x < 0.6 ? x + 0.0071 : 0.0;
+    }
+}
+BENCHMARK(BM_SmokeFieldBillow);
+
+// The compositor at a point off every shot of a burst: every instance of
+// every shutter sample is skipped by its screen reach.
+void BM_RendererSampleOffTheShots(benchmark::State& state) {
+    Settings settings;
+    settings.timing = 2;
+    settings.sparks = 0.8;
+    settings.smoke = 0.8;
+    const Renderer renderer(settings, 2.5);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer.sample(200.0, 900.0));
+    }
+}
+BENCHMARK(BM_RendererSampleOffTheShots)->Unit(benchmark::kMicrosecond);
 
 // A whole 1920 x 1080 frame of the default settings through the frame
 // compositor (Fine quality, Fine shutter, preview timing), one sample per

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "compositor/renderer.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
 #include "render/exp_or_zero.h"
 
 namespace torvane {
@@ -12,7 +12,10 @@ Pixel Renderer::sample(double x, double y) const {
     for (const Layer& layer : layers_) {
         // The newest shot lies on top of the older ones.
         Pixel stacked;
-        for (const InstantRenderer& instant : layer.instants) stacked = over(instant.sample(x, y), stacked);
+        for (const InstantRenderer& instant : layer.instants) {
+            // Over a stack that is never -0, an empty Pixel changes no bit.
+            if (instant.reaches(x, y)) stacked = over(instant.sample(x, y), stacked);
+        }
         addLayer(total, stacked, layer.weight * layer.settings.opacity, exposureScale_);
     }
     total.a = std::clamp(total.a, 0.0f, 1.0f);
@@ -40,7 +43,8 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height) con
 double Renderer::illumination(double x, double y) const {
     double light = 0.0;
     for (const Layer& layer : layers_) {
-        if (!layer.lightVisible) continue;
+        // A layer without spill adds +0 (a finite exponential times 0), unless the exposure is not finite.
+        if (!layer.lightVisible || (layer.lightIntensity == 0.0 && std::isfinite(exposureScale_))) continue;
         const double dx = x - layer.lightCenter.x;
         const double dy = y - layer.lightCenter.y;
         light += expOrZero(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;

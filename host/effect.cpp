@@ -38,6 +38,7 @@ Effect::Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context)
   p.addInt(kOfxPropParamSetNeedsSyncing, {0});
   p.addString(kOfxPropIcon, {"", ""}, 2);
   if (kind != EffectKind::Descriptor) p.addString(kOfxImageEffectPropContext, {context_}, 1, true);
+  host.trim(p);
 }
 
 Effect* Effect::from(OfxImageEffectHandle h) {

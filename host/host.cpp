@@ -48,8 +48,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   p.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
   p.addString(kOfxImageEffectHostPropNativeOrigin, {kOfxHostNativeOriginBottomLeft}, 1, true);
   p.addString(kOfxImageEffectPropSupportedComponents, {kOfxImageComponentRGBA}, 0, true);
-  p.addString(kOfxImageEffectPropSupportedContexts,
-              {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral, kOfxImageEffectContextGenerator}, 0, true);
+  p.addString(kOfxImageEffectPropSupportedContexts, options_.contexts, 0, true);
   p.addString(kOfxImageEffectPropSupportedPixelDepths, {kOfxBitDepthFloat, kOfxBitDepthShort, kOfxBitDepthByte}, 0,
               true);
   p.addInt(kOfxParamHostPropSupportsCustomInteract, {0}, 1, true);
@@ -63,6 +62,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   p.addInt(kOfxParamHostPropMaxPages, {0}, 1, true);
   p.addInt(kOfxParamHostPropPageRowColumnCount, {0, 0}, 2, true);
   trim(p);
+
+  parameterSuite_ = limitedParameterSuite(options_.keyFunctions, options_.editGroups);
 
   record_.host = props_.handle();
   record_.fetchSuite = fetchSuiteEntry;
@@ -96,7 +97,7 @@ const void* Host::fetchSuite(const char* name, int version) const {
   const std::string n = name;
   if (n == kOfxPropertySuite && version == 1) return propertySuite();
   if (n == kOfxImageEffectSuite && version == 1) return imageEffectSuite();
-  if (n == kOfxParameterSuite && version == 1) return parameterSuite();
+  if (n == kOfxParameterSuite && version == 1) return &parameterSuite_;
   if (n == kOfxMultiThreadSuite && version == 1 && options_.multiThreadSuite) return multiThreadSuite();
   if (n == kOfxMemorySuite && version == 1 && options_.memorySuite) return memorySuite();
   if (n == kOfxMessageSuite && (version == 1 || version == 2) && options_.messageSuite) return messageSuite();

@@ -21,16 +21,44 @@ namespace torvane::host {
 class Effect;
 struct RenderScope;
 
+// How a host offers a group of optional suite functions.
+enum class Offered {
+  Yes,             // present and working
+  Null,            // null pointers in the suite
+  MissingFeature,  // present, answering kOfxStatErrMissingHostFeature
+};
+
 struct HostOptions {
   bool multiThreadSuite = true;
   bool memorySuite = true;
   bool messageSuite = true;
   bool temporalClipAccess = true;
   unsigned cpus = 0;  // CPUs reported by the multithread suite; 0 = this machine's
-  // Properties the host leaves out of every set it fills (host descriptor,
-  // instances, clips, images, action arguments), to act as a more limited host.
+  // Key queries and edits of the parameter suite: number of keys, key time
+  // and index, delete key(s) and set-value-at-time.
+  Offered keyFunctions = Offered::Yes;
+  Offered editGroups = Offered::Yes;  // paramEditBegin and paramEditEnd
+  bool clipFrameRate = true;          // clips report OfxImageEffectPropFrameRate
+  // The contexts the host offers, in the order it describes them.
+  std::vector<std::string> contexts = allContexts();
+  // More than 1: every render is sent as this many render calls, one for each
+  // horizontal strip of the render window, the way tiling hosts split a frame.
+  int tiles = 1;
+  // Properties the host leaves out of every set it makes (host descriptor,
+  // effect, clip and parameter descriptors, instances, clips, images, action
+  // arguments): setting or reading one answers kOfxStatErrUnknown.
   std::set<std::string> omittedProperties;
+
+  // A named profile: "full" (everything above) or one of the limited hosts
+  // that host/README.md lists. Throws HostError for an unknown name.
+  static HostOptions profile(const std::string& name);
+  static std::vector<std::string> allContexts();  // filter, general, generator
+  static std::vector<std::string> profileNames();
 };
+
+// The properties OpenFX added after 1.0 that this host knows; a 1.0 host
+// answers kOfxStatErrUnknown to each.
+const std::set<std::string>& newerProperties();
 
 struct ActionRecord {
   std::string action;
@@ -109,6 +137,8 @@ class Host {
   std::map<OfxPropertySetHandle, std::unique_ptr<ImageRecord>> images_;
   std::atomic<long> fetched_{0};
   std::atomic<long> released_{0};
+
+  OfxParameterSuiteV1 parameterSuite_{};  // the library's, with the functions this host lacks
 
   mutable std::mutex logMutex_;
   std::vector<ActionRecord> actions_;

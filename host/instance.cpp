@@ -29,9 +29,9 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
   Host& h = plugin.host();
   effect_ = std::make_unique<Effect>(h, &plugin, EffectKind::Instance, context);
   Effect& e = *effect_;
-  const double extentX = project.width * project.pixelAspect;
-  const double extentY = project.height;
-  e.projectSize = {extentX, extentY};
+  const OfxPointD extent = project.extent();
+  const OfxPointD size = project.pictureSize();
+  e.projectSize = size;
   e.projectOffset = project.offset;
 
   PropertySet& p = e.props;
@@ -39,9 +39,11 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
   p.addString(kOfxPropType, {kOfxTypeImageEffectInstance}, 1, true);
   p.addString(kOfxImageEffectPropContext, {context}, 1, true);
   p.addPointer(kOfxImageEffectPropPluginHandle, {plugin.descriptor().handle()}, 1, true);
-  p.addDouble(kOfxImageEffectPropProjectSize, {extentX, extentY}, 2, true);
+  // As the standard defines them: the extent is the whole frame, the size
+  // and offset the part of it that holds the picture.
+  p.addDouble(kOfxImageEffectPropProjectSize, {size.x, size.y}, 2, true);
   p.addDouble(kOfxImageEffectPropProjectOffset, {project.offset.x, project.offset.y}, 2, true);
-  p.addDouble(kOfxImageEffectPropProjectExtent, {project.offset.x + extentX, project.offset.y + extentY}, 2, true);
+  p.addDouble(kOfxImageEffectPropProjectExtent, {extent.x, extent.y}, 2, true);
   p.addDouble(kOfxImageEffectPropProjectPixelAspectRatio, {project.pixelAspect}, 1, true);
   p.addDouble(kOfxImageEffectInstancePropEffectDuration, {project.frames.max - project.frames.min + 1.0}, 1, true);
   p.addDouble(kOfxImageEffectPropFrameRate, {project.fps}, 1, true);
@@ -50,8 +52,7 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
   p.addPointer(kOfxPropInstanceData, {nullptr});
   h.trim(p);
 
-  const OfxRectD projectRect{project.offset.x, project.offset.y, project.offset.x + extentX,
-                             project.offset.y + extentY};
+  const OfxRectD projectRect{0.0, 0.0, extent.x, extent.y};
   for (auto& c : descriptor->clips) {
     auto clip = std::make_unique<Clip>(e, *c);
     PropertySet& cp = clip->props;
@@ -62,6 +63,10 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
     cp.addDouble(kOfxImageEffectPropUnmappedFrameRange, {project.frames.min, project.frames.max}, 2, true);
     clip->regionOfDefinition = projectRect;
     h.trim(cp);
+    if (!h.options().clipFrameRate) {
+      cp.remove(kOfxImageEffectPropFrameRate);
+      cp.remove(kOfxImageEffectPropUnmappedFrameRate);
+    }
     e.clips.push_back(std::move(clip));
   }
   for (auto& param : descriptor->params.params()) e.params.add(std::make_unique<Param>(e.params, *param));
@@ -270,12 +275,25 @@ OfxStatus Instance::clipPreferences() {
 }
 
 OfxRectI Instance::outputBounds(OfxPointD scale) const {
-  const double par = project_.pixelAspect;
-  const int x1 = static_cast<int>(std::lround(project_.offset.x * scale.x / par));
-  const int y1 = static_cast<int>(std::lround(project_.offset.y * scale.y));
-  return {x1, y1, x1 + static_cast<int>(std::lround(project_.width * scale.x)),
-          y1 + static_cast<int>(std::lround(project_.height * scale.y))};
+  return {0, 0, static_cast<int>(std::lround(project_.width * scale.x)),
+          static_cast<int>(std::lround(project_.height * scale.y))};
 }
+
+namespace {
+
+// The render window cut into `count` horizontal strips, bottom first; fewer
+// when the window has fewer rows.
+std::vector<OfxRectI> strips(const OfxRectI& window, int count) {
+  const long rows = std::max(0L, static_cast<long>(window.y2) - window.y1);
+  const long n = std::clamp<long>(count, 1, std::max(1L, rows));
+  std::vector<OfxRectI> out;
+  for (long i = 0; i < n; ++i)
+    out.push_back({window.x1, static_cast<int>(window.y1 + rows * i / n), window.x2,
+                   static_cast<int>(window.y1 + rows * (i + 1) / n)});
+  return out;
+}
+
+}  // namespace
 
 RenderResult Instance::render(double time, const RenderOptions& options) {
   const auto start = std::chrono::steady_clock::now();
@@ -324,8 +342,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     if (!c->isOutput()) inputs.push_back(c.get());
 
   // Region of definition, defaulting the way the context prescribes.
-  OfxRectD rod{project_.offset.x, project_.offset.y, project_.offset.x + project_.width * par,
-               project_.offset.y + project_.height};
+  OfxRectD rod{0.0, 0.0, project_.width * par, static_cast<double>(project_.height)};
   if (e.context() != kOfxImageEffectContextGenerator) {
     bool first = true;
     for (Clip* c : inputs) {
@@ -390,16 +407,19 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
   image->pixelAspect = par;
   image->renderScale = options.scale;
   scope.output = image;
-  PropertySet in;
-  in.addDouble(kOfxPropTime, {time}, 1, true);
-  in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
-  in.addInt(kOfxImageEffectPropRenderWindow, {window.x1, window.y1, window.x2, window.y2}, 4, true);
-  in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
-  in.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
-  in.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
-  in.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
-  h.trim(in);
-  s = call(kOfxImageEffectActionRender, &in, nullptr);
+  for (const OfxRectI& tile : strips(window, h.options().tiles)) {
+    PropertySet in;
+    in.addDouble(kOfxPropTime, {time}, 1, true);
+    in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
+    in.addInt(kOfxImageEffectPropRenderWindow, {tile.x1, tile.y1, tile.x2, tile.y2}, 4, true);
+    in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
+    in.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
+    in.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
+    in.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
+    h.trim(in);
+    s = call(kOfxImageEffectActionRender, &in, nullptr);
+    if (s != kOfxStatOK) break;
+  }
   scope.output.reset();
   const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);
   r.image = image;

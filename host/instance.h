@@ -18,15 +18,20 @@
 
 namespace torvane::host {
 
-// The project in full-resolution pixels; its canonical extent is
-// width x pixelAspect by height.
+// The project in full-resolution pixels; its canonical extent, the whole
+// frame from the canonical origin, is width x pixelAspect by height. The
+// picture may fill only part of it (a letterbox): `size` from `offset`.
 struct Project {
   int width = 1920;
   int height = 1080;
   double pixelAspect = 1.0;
   double fps = 24.0;
-  OfxPointD offset{0.0, 0.0};   // canonical
-  OfxRangeD frames{0.0, 0.0};   // inclusive; also the effect's duration
+  OfxPointD offset{0.0, 0.0};     // canonical lower-left corner of the picture area
+  std::optional<OfxPointD> size;  // canonical size of the picture area; none = the extent
+  OfxRangeD frames{0.0, 0.0};     // inclusive; also the effect's duration
+
+  OfxPointD extent() const { return {width * pixelAspect, static_cast<double>(height)}; }
+  OfxPointD pictureSize() const { return size.value_or(extent()); }
 };
 
 // How an input clip delivers its frames.
@@ -42,7 +47,8 @@ struct RenderOptions {
   std::optional<OfxRectI> window;  // pixels; none = the whole output image
   RowLayout layout;                // of the output image
   unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
-  std::function<bool()> abort;     // this render's abort answer, asked beside the host's; may be empty
+  std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
+                                   // its threads; may be empty
 };
 
 struct RenderResult {

@@ -306,6 +306,7 @@ OfxStatus paramDefine(OfxParamSetHandle set, const char* type, const char* name,
   if (ps->find(name) != nullptr) return kOfxStatErrExists;
   try {
     Param& p = ps->add(std::make_unique<Param>(*ps, type, name));
+    ps->effect().host().trim(p.props);
     if (props) *props = p.props.handle();
     return kOfxStatOK;
   } catch (const HostError& e) {
@@ -558,8 +559,37 @@ const OfxParameterSuiteV1 suite = {
     paramEditBegin,     paramEditEnd,
 };
 
+// The answers of a host that has a function but not the feature behind it.
+OfxStatus lacksNumKeys(OfxParamHandle, unsigned int*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksKeyTime(OfxParamHandle, unsigned int, OfxTime*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksKeyIndex(OfxParamHandle, OfxTime, int, int*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksDeleteKey(OfxParamHandle, OfxTime) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksDeleteAllKeys(OfxParamHandle) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksSetValueAtTime(OfxParamHandle, OfxTime, ...) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksEditBegin(OfxParamSetHandle, const char*) { return kOfxStatErrMissingHostFeature; }
+OfxStatus lacksEditEnd(OfxParamSetHandle) { return kOfxStatErrMissingHostFeature; }
+
 }  // namespace
 
 const OfxParameterSuiteV1* parameterSuite() { return &suite; }
+
+OfxParameterSuiteV1 limitedParameterSuite(Offered keyFunctions, Offered editGroups) {
+  OfxParameterSuiteV1 s = suite;
+  if (keyFunctions != Offered::Yes) {
+    const bool null = keyFunctions == Offered::Null;
+    s.paramGetNumKeys = null ? nullptr : lacksNumKeys;
+    s.paramGetKeyTime = null ? nullptr : lacksKeyTime;
+    s.paramGetKeyIndex = null ? nullptr : lacksKeyIndex;
+    s.paramDeleteKey = null ? nullptr : lacksDeleteKey;
+    s.paramDeleteAllKeys = null ? nullptr : lacksDeleteAllKeys;
+    s.paramSetValueAtTime = null ? nullptr : lacksSetValueAtTime;
+  }
+  if (editGroups != Offered::Yes) {
+    const bool null = editGroups == Offered::Null;
+    s.paramEditBegin = null ? nullptr : lacksEditBegin;
+    s.paramEditEnd = null ? nullptr : lacksEditEnd;
+  }
+  return s;
+}
 
 }  // namespace torvane::host

@@ -119,4 +119,9 @@ class ParamSet {
 
 const OfxParameterSuiteV1* parameterSuite();
 
+enum class Offered;
+// The parameter suite of a host that offers its key functions and edit
+// groups as given (host/host.h).
+OfxParameterSuiteV1 limitedParameterSuite(Offered keyFunctions, Offered editGroups);
+
 }  // namespace torvane::host

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ofx/best_effort.h"
 #include "ofx/define_params.h"
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
@@ -37,17 +38,11 @@ void setRect(OfxPropertySetHandle outArgs, const char* name, const OfxRectD& r) 
     require(props->propSetDoubleN(outArgs, name, 4, values));
 }
 
-// The version is shown to users and never needed to run: a host that keeps
-// none, or fewer than three numbers, answers "unknown", "bad value" or "bad
-// index", and the effect is described anyway.
+// The version is shown to users and never needed to run: best effort.
 void versionProperties(OfxPropertySetHandle set) {
-    const auto shown = [](OfxStatus status) {
-        if (status != kOfxStatErrUnknown && status != kOfxStatErrValue && status != kOfxStatErrBadIndex)
-            require(status);
-    };
     const int numbers[] = {version::versionMajor, version::versionMinor, version::versionPatch};
-    for (int i = 0; i < 3; ++i) shown(props->propSetInt(set, kOfxPropVersion, i, numbers[i]));
-    shown(props->propSetString(set, kOfxPropVersionLabel, 0, version::label));
+    for (int i = 0; i < 3; ++i) requireSet(props->propSetInt(set, kOfxPropVersion, i, numbers[i]), kOfxPropVersion);
+    str(set, kOfxPropVersionLabel, version::label);
 }
 
 // The answer of a host that does not offer what was asked for.

@@ -11,11 +11,13 @@ namespace {
 
 // Beside the parameter table: the properties of describe, the parameter
 // definitions and the clip preferences that a host may not know.
-constexpr const char* bestEffortProperties[] = {
-    // the effect's presentation
+constexpr const char* optionalProperties[] = {
+    // the effect's presentation, and its version
     kOfxPropPluginDescription,
     kOfxImageEffectPluginPropGrouping,
     kOfxPropIcon,
+    kOfxPropVersion,
+    kOfxPropVersionLabel,
     // parameter presentation and layout
     kOfxParamPropHint,
     kOfxParamPropParent,
@@ -38,15 +40,19 @@ constexpr const char* bestEffortProperties[] = {
 
 }  // namespace
 
+std::span<const char* const> bestEffortProperties() { return optionalProperties; }
+
 bool bestEffort(const char* name) {
-    for (const char* optional : bestEffortProperties)
+    for (const char* optional : optionalProperties)
         if (std::strcmp(name, optional) == 0) return true;
     return false;
 }
 
 void requireSet(OfxStatus status, const char* name) {
     if (status == kOfxStatOK) return;
-    if ((status == kOfxStatErrUnknown || status == kOfxStatErrValue) && bestEffort(name)) return;
+    // "bad index": a host that keeps fewer entries (version numbers, icons) than were set
+    const bool refused = status == kOfxStatErrUnknown || status == kOfxStatErrValue || status == kOfxStatErrBadIndex;
+    if (refused && bestEffort(name)) return;
     throw Status{status};
 }
 

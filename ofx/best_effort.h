@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "ofx/api/ofx_core.h"
 
 namespace torvane {
@@ -13,8 +15,12 @@ namespace torvane {
 // it cannot work without.
 bool bestEffort(const char* name);
 
+// Every best-effort property, for the tests that refuse each in turn.
+std::span<const char* const> bestEffortProperties();
+
 // What becomes of a host's answer to setting the property `name`: success,
-// or a refusal of a best-effort property, returns; any other failure raises.
+// or a refusal of a best-effort property ("unknown", "bad value", "bad
+// index"), returns; any other failure raises.
 void requireSet(OfxStatus status, const char* name);
 
 }  // namespace torvane

@@ -52,11 +52,12 @@ double valueAt(const ParamDef& def, OfxParamHandle handle, double time) {
     return v;
 }
 
+// A key-index query answers kOfxStatFailed when no key sits at the time; any
+// other answer, or no query at all, leaves it unknown.
 bool hasKeyAt(OfxParamHandle handle, double time) {
     if (!params->paramGetKeyIndex) return true;
     int index = -1;
-    const OfxStatus status = params->paramGetKeyIndex(handle, time, 0, &index);
-    return status != kOfxStatFailed || index >= 0;
+    return params->paramGetKeyIndex(handle, time, 0, &index) != kOfxStatFailed;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "model/settings.h"
 #include "ofx/host_suites.h"
 #include "ofx/status.h"
-#include "tracking/pixel_buffer.h"
+#include "base/pixel_buffer.h"
 
 namespace torvane {
 

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <utility>
 
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/jet_count.h"
-#include "render/noise.h"
-#include "model/det_math.h"
+#include "base/noise.h"
+#include "base/det_math.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 
@@ -49,8 +52,9 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
       profile(profileFor(settings_.model)) {
     const GunProfile& emitterProfile = profileFor(emitter.model);
 
-    smokeBounds.min = {1e30, 1e30, 1e30};
-    smokeBounds.max = {-1e30, -1e30, -1e30};
+    // Every point whose swirled and billowed position can fall inside a puff's cut-off.
+    Box3D smokeBounds{{1e30, 1e30, 1e30}, {-1e30, -1e30, -1e30}};
+    std::vector<Puff> puffs;
     smokeReach = 0.0;
     smokeAge = 0.0;
     billow = 0.0;
@@ -130,23 +134,9 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
             smokeReach = std::max(smokeReach, 3.0 * puff.radius + std::abs(puff.depth));
         }
     }
-
-    // The swirl moves a point by at most |0.028 smokeCurl| per axis and the
-    // billow by at most billow; the slack keeps rounding on the safe side,
-    // also for a puff far from the muzzle, where the rounding grows with the position.
-    {
-        const double moved = std::abs(0.028 * settings.smokeCurl) + (billow > 0.0 ? billow : 0.0);
-        puffReach.reserve(puffs.size());
-        for (const Puff& puff : puffs) {
-            const auto reach = [moved](double radius, double centre) {
-                return (3.0 * std::abs(radius) + moved) * (1.0 + 1e-9) + (std::abs(centre) + 1.0) * 1e-9;
-            };
-            const Vec3 extent{reach(puff.axialRadius, puff.axial), reach(puff.lateralRadius, puff.lateral),
-                              reach(puff.depthRadius, puff.depth)};
-            puffReach.push_back({{puff.axial - extent.x, puff.lateral - extent.y, puff.depth - extent.z},
-                                 {puff.axial + extent.x, puff.lateral + extent.y, puff.depth + extent.z}});
-        }
-    }
+    smokeDensity = SmokeField(std::move(puffs), smokeBounds,
+                              {smokeAge, settings.smokeCurl, billow, settings.smokeDetail, settings.smokeErosion, isDetailed,
+                               shotHash});
 
     {
         const double f = std::min(event.flashProgress, 1.0);
@@ -252,12 +242,13 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->smokeBox.min = {1e20, 1e20, 1e20};
     s->smokeBox.max = {-1e20, -1e20, -1e20};
     const double m2 = std::abs(billow) + 0.04 * settings.smokeCurl;
-    for (const Puff& puff : puffs) {
+    for (const Puff& puff : smokeDensity.puffs()) {
         const double across = 3.0 * emitterWidthScale * puff.radius + m2;
         widen(s->smokeBox, {puff.axial, puff.lateral, puff.depth}, {4.5 * puff.radius + m2, across, across});
     }
 
     spatial = std::move(s);
+    reach = screenReach3D();
 }
 
 Pixel InstantRenderer::sample(double x, double y) const {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "model/event.h"
-#include "model/pixel.h"
-#include "model/point.h"
+#include "base/pixel.h"
+#include "base/point.h"
 #include "model/profiles.h"
 #include "model/settings.h"
-#include "model/sparks.h"
+#include "render/sparks.h"
 #include "render/flame_sample.h"
+#include "render/screen_reach.h"
+#include "render/smoke_field.h"
 #include "render/space3d.h"
 
 namespace torvane {
@@ -86,17 +88,7 @@ struct SpatialData {
 // read-only and may be sampled from any number of threads at once.
 class InstantRenderer {
 public:
-    // One smoke puff, in flash lengths of the smoke-local frame.
-    struct Puff {
-        double axial = 0.0;
-        double lateral = 0.0;
-        double depth = 0.0;
-        double radius = 0.0;
-        double density = 0.0;
-        double axialRadius = 0.0;
-        double lateralRadius = 0.0;
-        double depthRadius = 0.0;
-    };
+    using Puff = SmokeField::Puff;
 
     // settings: at the sample time; event: the shot; emitter: at the shot's
     // emission time, where smoke and sparks take their placement from.
@@ -110,6 +102,8 @@ public:
 
     // Premultiplied scene-linear colour of the shot at a canonical image point.
     Pixel sample(double x, double y) const;
+    // False only where sample(x, y) is exactly Pixel{}, so a caller may skip it.
+    bool reaches(double x, double y) const { return reach.contains(x, y); }
 
 private:
     friend struct InstantRendererProbe;  // lets tests inspect the per-shot state
@@ -163,9 +157,9 @@ private:
     FlameTerms flameTerms(double x3, double vw, double z3, const FlameShape& shape,
                           const TongueSet& tongues) const;
 
-    // Smoke (render/smoke.cpp): density at a smoke-local point, and the Legacy
-    // smoke of one image point.
-    double smokeField(double x, double y, double z) const;
+    // Smoke: density at a smoke-local point (render/smoke_field.cpp), and the
+    // Legacy smoke of one image point (render/smoke.cpp).
+    double smokeField(double x, double y, double z) const { return smokeDensity.density(x, y, z); }
     Pixel smokeSample(double x, double y) const;
 
     // 3D modes (render/volume.cpp, render/flame_field.cpp).
@@ -173,6 +167,7 @@ private:
     FlameSample flameField3D(double x, double y, double z) const;
     FlameSample turbulentFlame(double x, double y, double z) const;
     static void boundFlameSlabs(SpatialData& s, const Settings& settings);  // fills the slab reaches
+    ScreenReach screenReach3D() const;  // render/screen_reach.cpp
 
     bool detailed() const;  // a 3D mode with the "Detailed flame" style
     double unitHashAt(std::uint32_t k) const;  // unitHash(shotHash + k)
@@ -191,11 +186,7 @@ private:
     double emitterWidthScale = 1.0;
     std::uint32_t shotHash = 0;
     std::vector<SparkState> shotSparks;
-    std::vector<Puff> puffs;
-    // Per puff, the smoke-local points whose swirled and billowed position can
-    // fall inside the puff's 3-radius cut-off; outside all of them the density is 0.
-    std::vector<Box3D> puffReach;
-    Box3D smokeBounds;
+    SmokeField smokeDensity;  // the smoke as a density provider
     double smokeReach = 0.0;
     double smokeAge = 0.0;
     double billow = 0.0;
@@ -205,6 +196,9 @@ private:
     // shared by every pixel in Legacy placement and every march step of the
     // classic 3D style.
     FlameShape flameConstants;
+
+    // Where the shot can give anything; the whole plane in Legacy placement.
+    ScreenReach reach = ScreenReach::everywhere();
 };
 
 }  // namespace torvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,11 +69,12 @@ struct RayAccumulator {
     // The factor (1 - e^-tau) / tau integrates a step of constant density and
     // colour exactly, so splitting it into more steps changes nothing.
     void addStep(double tau, double sr, double sg, double sb) {
-        const double weight = tau > 1e-8 ? (1.0 - math::exp(-tau)) / tau : 1.0;
+        const double e = math::exp(-tau);
+        const double weight = tau > 1e-8 ? (1.0 - e) / tau : 1.0;
         r += transmittance * weight * sr;
         g += transmittance * weight * sg;
         b += transmittance * weight * sb;
-        transmittance *= math::exp(-tau);
+        transmittance *= e;
     }
 };
 

@@ -12,16 +12,20 @@
 
 namespace torvane::render {
 
-// How many frames render at once and the CPUs each job slot reports to
-// the effect. The shares add up to the CPUs whenever there are at least as
-// many CPUs as jobs; every job gets at least one.
+// How many frames render at once, and the CPUs each frame's render reports
+// to the effect. Frames of full rounds share the CPUs between the jobs; the
+// frames of a last, partial round share them among themselves, so the
+// sequence does not end on a few frames of one CPU each while the others
+// idle. A frame starts only when its share is free, so the shares of the
+// frames in flight never add up to more than the CPUs.
 struct JobPlan {
-  std::vector<unsigned> cpus;  // one entry per job
-  unsigned jobs() const { return static_cast<unsigned>(cpus.size()); }
+  unsigned jobs = 1;
+  unsigned cpus = 1;
+  std::vector<unsigned> shares;  // one per frame, in order
 };
 
-// `requested` 0 is automatic: one job per CPU (a single row worker each),
-// fewer when there are fewer frames, whose jobs then share the CPUs left.
+// `requested` 0 is automatic: one job per CPU, each frame on one row
+// worker; fewer jobs when there are fewer frames.
 JobPlan planJobs(unsigned requested, std::size_t frames, unsigned cpus);
 
 // A rendered frame, handed to `done` on the thread of the job that rendered it.

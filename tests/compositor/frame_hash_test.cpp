@@ -11,7 +11,7 @@
 #include <string>
 
 #include "compositor/renderer.h"
-#include "model/pixel.h"
+#include "base/pixel.h"
 #include "model/settings.h"
 
 namespace torvane {

@@ -22,7 +22,8 @@ tmp="$(mktemp -d)"
 chmod 755 "$tmp"  # munged wants its socket's folder reachable by every user
 pids=()
 cleanup() {
-    scancel --quiet --full "--clusters=torvane$$" 2>/dev/null || true
+    # Only this test's own cluster is asked, never one the machine belongs to.
+    if [ "${SLURM_CONF:-}" = "$tmp/slurm.conf" ]; then scancel --quiet --user="$(id -un)" 2>/dev/null || true; fi
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$tmp"

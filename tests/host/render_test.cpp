@@ -121,7 +121,9 @@ TEST(Threads, TheEffectRunsOnTheThreadsTheHostReports) {
 }
 
 TEST(Threads, SuiteSemantics) {
-  Host host(HostOptions{true, true, true, true, 3, {}});
+  HostOptions options;
+  options.cpus = 3;
+  Host host(options);
   const OfxMultiThreadSuiteV1* s = multiThreadSuite();
   unsigned n = 0;
   ASSERT_EQ(s->multiThreadNumCPUs(&n), kOfxStatOK);

@@ -309,5 +309,27 @@ TEST(Instance, HostWithoutClipRegionFunction) {
     EXPECT_EQ(out.doubles("OfxImageEffectPropRegionOfDefinition"), (std::vector<double>{0, 0, 1920, 1080}));
 }
 
+// A host that has the function but not the feature leaves the regions to the
+// host's defaults; a real failure still fails.
+TEST(Instance, ClipRegionOfDefinitionTheHostCannotAnswer) {
+    const struct {
+        OfxStatus answer;
+        OfxStatus regionsOfInterest;
+    } cases[] = {{kOfxStatErrMissingHostFeature, kOfxStatReplyDefault},
+                 {kOfxStatErrUnknown, kOfxStatReplyDefault},
+                 {kOfxStatErrBadHandle, kOfxStatErrBadHandle}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Session s(filter);
+        Clip& source = *s.effect->clip("Source");
+        source.rodAt[0.0] = {-10.0, -20.0, 2000.0, 1000.0};
+        source.rodAnswer = c.answer;
+        PropertySet out;
+        EXPECT_EQ(s.action("OfxImageEffectActionGetRegionsOfInterest", 0, out), c.regionsOfInterest);
+        ASSERT_EQ(s.action("OfxImageEffectActionGetRegionOfDefinition", 0, out), kOfxStatOK);
+        EXPECT_EQ(out.doubles("OfxImageEffectPropRegionOfDefinition"), (std::vector<double>{0, 0, 1920, 1080}));
+    }
+}
+
 }  // namespace
 }  // namespace torvane::test

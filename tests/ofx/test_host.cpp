@@ -129,6 +129,7 @@ OfxStatus clipGetPropertySet(OfxImageClipHandle clip, OfxPropertySetHandle* out)
 OfxStatus clipGetRegionOfDefinition(OfxImageClipHandle clip, OfxTime time, OfxRectD* out) {
     if (!clip) return kOfxStatErrBadHandle;
     if (C(clip)->rodFails) return kOfxStatFailed;
+    if (C(clip)->rodAnswer != kOfxStatOK) return C(clip)->rodAnswer;
     const auto it = C(clip)->rodAt.find(time);
     *out = it != C(clip)->rodAt.end() ? it->second : C(clip)->rod;
     return kOfxStatOK;

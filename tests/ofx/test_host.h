@@ -72,6 +72,7 @@ struct Clip {
     OfxRectD rod = {0.0, 0.0, 1920.0, 1080.0};
     std::map<double, OfxRectD> rodAt;  // per-time regions, overriding rod
     bool rodFails = false;
+    OfxStatus rodAnswer = kOfxStatOK;  // anything else: the region of definition answers this code
 };
 
 struct Effect {

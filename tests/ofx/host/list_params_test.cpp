@@ -105,5 +105,31 @@ TEST(ListParams, HostWithoutTemporalAccessDisablesTracking) {
     EXPECT_EQ(field(list.at(14 + 25), "enabled"), false);
 }
 
+// Every host profile and single switch of the command gets the same preset
+// values. The rear anchor is left out: its default is normalised, which a 1.0
+// host does not know and a letterbox places inside the picture area.
+TEST(ListParams, PresetAppliesUnderEveryHostProfileAndSwitch) {
+    const auto values = [](const std::string& arguments) {
+        std::map<std::string, json> out;
+        const json list = listParams("--preset 13 --set center=700,400 " + arguments);
+        EXPECT_TRUE(list.is_array()) << arguments;
+        if (!list.is_array()) return out;
+        for (const json& o : list)
+            if (o.contains("value") && o.at("name") != "rear") out[o.at("name").get<std::string>()] = o.at("value");
+        return out;
+    };
+    const std::map<std::string, json> full = values("");
+    ASSERT_EQ(full.at("model"), 3);
+    ASSERT_EQ(full.at("smokeErosion"), 0.5);
+    for (const char* arguments :
+         {"--host-profile minimal --context filter", "--host-profile stubbed --context generator",
+          "--key-functions missing --edit-groups null --no-messages",
+          "--key-functions null --edit-groups missing --no-clip-fps --unknown-property OfxParamPropHint",
+          "--contexts general,filter --project-offset 0,131 --project-size 1920,817"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(values(arguments), full);
+    }
+}
+
 }  // namespace
 }  // namespace torvane::test
