@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <random>
 
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/noise.h"
+#include "base/noise.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "compositor/renderer.h"
 #include "model/event.h"
-#include "model/pixel.h"
+#include "base/pixel.h"
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"

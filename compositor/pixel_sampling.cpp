@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "compositor/renderer.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
 #include "render/exp_or_zero.h"
 
 namespace torvane {

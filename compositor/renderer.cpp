@@ -10,7 +10,7 @@
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/space3d.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace torvane {
 

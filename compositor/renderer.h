@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "model/pixel.h"
-#include "model/point.h"
+#include "base/pixel.h"
+#include "base/point.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "model/extent.h"
-#include "model/point.h"
+#include "base/extent.h"
+#include "base/point.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "model/timing.h"
 
 namespace torvane {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/scalar.h"
-#include "model/det_math.h"
+#include "base/scalar.h"
+#include "base/det_math.h"
 
 namespace torvane {
 

@@ -5,7 +5,7 @@
 
 #include "render/camera.h"
 #include "render/space3d.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace torvane {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/pixel.h"
-#include "model/point.h"
+#include "base/pixel.h"
+#include "base/point.h"
 #include "model/settings.h"
 
 namespace torvane {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "model/pixel.h"
+#include "base/pixel.h"
 #include "ofx/api/ofx.h"
-#include "tracking/pixel_buffer.h"
+#include "base/pixel_buffer.h"
 
 namespace torvane {
 

@@ -7,7 +7,7 @@
 #include "model/settings.h"
 #include "ofx/host_suites.h"
 #include "ofx/status.h"
-#include "tracking/pixel_buffer.h"
+#include "base/pixel_buffer.h"
 
 namespace torvane {
 
@@ -143,7 +143,13 @@ OfxStatus runWorkers(FrameWork& work) {
         worker(0, 1);
     } else {
         WorkerCall call{worker, work.failure};
-        require(threading->multiThread(threadEntry, count, &call));
+        const OfxStatus status = threading->multiThread(threadEntry, count, &call);
+        // A host that cannot start threads after all: the calling thread
+        // takes whatever rows are left in the queue.
+        if (status == kOfxStatErrMissingHostFeature || status == kOfxStatErrUnknown)
+            worker(0, 1);
+        else
+            require(status);
     }
     return work.failure.load();
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "model/pixel.h"
+#include "base/pixel.h"
 #include "ofx/api/ofx.h"
 #include "ofx/guides.h"
 #include "ofx/image.h"

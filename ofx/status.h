@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ofx/api/ofx_core.h"
-#include "tracking/cancelled.h"
+#include "base/cancelled.h"
 
 namespace torvane {
 

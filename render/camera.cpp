@@ -1,6 +1,6 @@
 #include "render/camera.h"
 
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "model/settings.h"
 
 #include <cmath>

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "model/det_math.h"
-#include "model/scalar.h"
+#include "base/det_math.h"
+#include "base/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
 #include "render/hypot_exceeds.h"
 #include "render/instant_renderer.h"
-#include "render/noise.h"
+#include "base/noise.h"
 
 namespace torvane {
 

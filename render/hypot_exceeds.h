@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace torvane {
 

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/jet_count.h"
-#include "render/noise.h"
-#include "model/det_math.h"
+#include "base/noise.h"
+#include "base/det_math.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 
@@ -40,39 +42,6 @@ double projectionScale(const SpatialData& s, double depth) {
 
 }  // namespace
 
-// The puff's term of the smoke sum is density e^(-1.5 q) (1 - smoothstep((q - 6) / 3))
-// for q < 9 and falls with q; the cut is where it has fallen to 1e-7 / 64, so that
-// fourteen puffs past their cuts sum to under a quarter of smokeField's 1e-7
-// cut-off, whatever the rounding. A density that is not finite is never cut.
-InstantRenderer::PuffCut InstantRenderer::puffCut(const Puff& puff, double moved) {
-    const auto movedAlong = [moved](double radius, double centre) {
-        return moved * (1.0 + 1e-9) + (std::abs(centre) + 3.0 * std::abs(radius) + 1.0) * 1e-9;
-    };
-    PuffCut cut;
-    cut.moved = {movedAlong(puff.axialRadius, puff.axial), movedAlong(puff.lateralRadius, puff.lateral),
-                 movedAlong(puff.depthRadius, puff.depth)};
-    cut.inverse = {(1.0 / std::abs(puff.axialRadius)) * (1.0 - 1e-9), (1.0 / std::abs(puff.lateralRadius)) * (1.0 - 1e-9),
-                   (1.0 / std::abs(puff.depthRadius)) * (1.0 - 1e-9)};
-    const double density = std::abs(puff.density);
-    if (!std::isfinite(density)) {
-        cut.q = std::numeric_limits<double>::infinity();
-        return cut;
-    }
-    constexpr double kLimit = 1e-7 / 64.0;
-    const auto term = [density](double q) { return density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0)); };
-    // Bisection keeps term(high) <= kLimit; at q = 9 the term is 0.
-    double low = 0.0;
-    double high = 9.0;
-    if (term(low) <= kLimit) high = low;
-    for (int i = 0; i < 40 && high > low; ++i) {
-        const double mid = 0.5 * (low + high);
-        if (term(mid) <= kLimit) high = mid;
-        else low = mid;
-    }
-    cut.q = high;
-    return cut;
-}
-
 InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_)
     : InstantRenderer(settings_, event_, settings_) {}
 
@@ -83,8 +52,9 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
       profile(profileFor(settings_.model)) {
     const GunProfile& emitterProfile = profileFor(emitter.model);
 
-    smokeBounds.min = {1e30, 1e30, 1e30};
-    smokeBounds.max = {-1e30, -1e30, -1e30};
+    // Every point whose swirled and billowed position can fall inside a puff's cut-off.
+    Box3D smokeBounds{{1e30, 1e30, 1e30}, {-1e30, -1e30, -1e30}};
+    std::vector<Puff> puffs;
     smokeReach = 0.0;
     smokeAge = 0.0;
     billow = 0.0;
@@ -164,24 +134,9 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
             smokeReach = std::max(smokeReach, 3.0 * puff.radius + std::abs(puff.depth));
         }
     }
-
-    // The swirl moves a point by at most |0.028 smokeCurl| per axis and the
-    // billow by at most billow; the slack keeps rounding on the safe side,
-    // also for a puff far from the muzzle, where the rounding grows with the position.
-    {
-        const double moved = std::abs(0.028 * settings.smokeCurl) + (billow > 0.0 ? billow : 0.0);
-        puffReach.reserve(puffs.size());
-        for (const Puff& puff : puffs) {
-            const auto reach = [moved](double radius, double centre) {
-                return (3.0 * std::abs(radius) + moved) * (1.0 + 1e-9) + (std::abs(centre) + 1.0) * 1e-9;
-            };
-            const Vec3 extent{reach(puff.axialRadius, puff.axial), reach(puff.lateralRadius, puff.lateral),
-                              reach(puff.depthRadius, puff.depth)};
-            puffReach.push_back({{puff.axial - extent.x, puff.lateral - extent.y, puff.depth - extent.z},
-                                 {puff.axial + extent.x, puff.lateral + extent.y, puff.depth + extent.z}});
-            puffCuts.push_back(puffCut(puff, moved));
-        }
-    }
+    smokeDensity = SmokeField(std::move(puffs), smokeBounds,
+                              {smokeAge, settings.smokeCurl, billow, settings.smokeDetail, settings.smokeErosion, isDetailed,
+                               shotHash});
 
     {
         const double f = std::min(event.flashProgress, 1.0);
@@ -287,7 +242,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     s->smokeBox.min = {1e20, 1e20, 1e20};
     s->smokeBox.max = {-1e20, -1e20, -1e20};
     const double m2 = std::abs(billow) + 0.04 * settings.smokeCurl;
-    for (const Puff& puff : puffs) {
+    for (const Puff& puff : smokeDensity.puffs()) {
         const double across = 3.0 * emitterWidthScale * puff.radius + m2;
         widen(s->smokeBox, {puff.axial, puff.lateral, puff.depth}, {4.5 * puff.radius + m2, across, across});
     }

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "model/event.h"
-#include "model/pixel.h"
-#include "model/point.h"
+#include "base/pixel.h"
+#include "base/point.h"
 #include "model/profiles.h"
 #include "model/settings.h"
-#include "model/sparks.h"
+#include "render/sparks.h"
 #include "render/flame_sample.h"
 #include "render/screen_reach.h"
+#include "render/smoke_field.h"
 #include "render/space3d.h"
 
 namespace torvane {
@@ -87,17 +88,7 @@ struct SpatialData {
 // read-only and may be sampled from any number of threads at once.
 class InstantRenderer {
 public:
-    // One smoke puff, in flash lengths of the smoke-local frame.
-    struct Puff {
-        double axial = 0.0;
-        double lateral = 0.0;
-        double depth = 0.0;
-        double radius = 0.0;
-        double density = 0.0;
-        double axialRadius = 0.0;
-        double lateralRadius = 0.0;
-        double depthRadius = 0.0;
-    };
+    using Puff = SmokeField::Puff;
 
     // settings: at the sample time; event: the shot; emitter: at the shot's
     // emission time, where smoke and sparks take their placement from.
@@ -166,9 +157,9 @@ private:
     FlameTerms flameTerms(double x3, double vw, double z3, const FlameShape& shape,
                           const TongueSet& tongues) const;
 
-    // Smoke (render/smoke.cpp): density at a smoke-local point, and the Legacy
-    // smoke of one image point.
-    double smokeField(double x, double y, double z) const;
+    // Smoke: density at a smoke-local point (render/smoke_field.cpp), and the
+    // Legacy smoke of one image point (render/smoke.cpp).
+    double smokeField(double x, double y, double z) const { return smokeDensity.density(x, y, z); }
     Pixel smokeSample(double x, double y) const;
 
     // 3D modes (render/volume.cpp, render/flame_field.cpp).
@@ -176,8 +167,6 @@ private:
     FlameSample flameField3D(double x, double y, double z) const;
     FlameSample turbulentFlame(double x, double y, double z) const;
     static void boundFlameSlabs(SpatialData& s, const Settings& settings);  // fills the slab reaches
-    struct PuffCut;
-    static PuffCut puffCut(const Puff& puff, double moved);
     ScreenReach screenReach3D() const;  // render/screen_reach.cpp
 
     bool detailed() const;  // a 3D mode with the "Detailed flame" style
@@ -197,19 +186,7 @@ private:
     double emitterWidthScale = 1.0;
     std::uint32_t shotHash = 0;
     std::vector<SparkState> shotSparks;
-    std::vector<Puff> puffs;  // at most 14: smokeField keeps one bit of a mask for each
-    // Per puff, the smoke-local points whose swirled and billowed position can
-    // fall inside the puff's 3-radius cut-off; outside all of them the density is 0.
-    std::vector<Box3D> puffReach;
-    // Per puff, what smokeField needs to show before any trigonometry that the
-    // puff adds under 1e-7 / 64 wherever the swirl and billow move the point.
-    struct PuffCut {
-        Vec3 moved;     // largest displacement per axis, widened for rounding
-        Vec3 inverse;   // 1 / |axial, lateral, depth radius|, rounded down
-        double q = 0.0; // from this q on the puff adds under 1e-7 / 64
-    };
-    std::vector<PuffCut> puffCuts;
-    Box3D smokeBounds;
+    SmokeField smokeDensity;  // the smoke as a density provider
     double smokeReach = 0.0;
     double smokeAge = 0.0;
     double billow = 0.0;

@@ -2,12 +2,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "model/det_math.h"
-#include "model/scalar.h"
+#include "base/det_math.h"
+#include "base/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
 #include "render/jet_count.h"
-#include "render/noise.h"
+#include "base/noise.h"
 
 namespace torvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace torvane {
 
@@ -55,7 +55,7 @@ ScreenReach InstantRenderer::screenReach3D() const {
     const SpatialData& s = *spatial;
     ScreenReach reach;
     if (event.flash > 0.0) addBox(reach, s, s.pose, s.flameScale, s.flameBox);
-    if (!puffs.empty()) addBox(reach, s, s.emitterPose, s.smokeScale, s.smokeBox);
+    if (!smokeDensity.puffs().empty()) addBox(reach, s, s.emitterPose, s.smokeScale, s.smokeBox);
     // A sprite is drawn only where q <= 16, within four radii of its centre.
     for (const SparkState& spark : shotSparks) {
         if (!spark.visible) continue;

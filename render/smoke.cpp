@@ -1,15 +1,12 @@
 #include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
 #include <cmath>
 #include <numbers>
 
-#include "model/det_math.h"
-#include "model/scalar.h"
+#include "base/det_math.h"
+#include "base/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
-#include "render/noise.h"
+#include "base/noise.h"
 
 namespace torvane {
 
@@ -27,98 +24,10 @@ int smokeSteps(int quality) {
     }
 }
 
-// Rescales a noise value about 0.5 by the smoke detail; 0.7 leaves it as it is.
-double detailContrast(double value, double smokeDetail) {
-    if (smokeDetail == 0.7) return value;
-    return (smokeDetail / 0.7) * (value - 0.5) + 0.5;
-}
-
 }  // namespace
 
-double InstantRenderer::smokeField(double x, double y, double z) const {
-    // Reject points outside the swirl-widened puff bounds before any trigonometry.
-    if (x < smokeBounds.min.x || y < smokeBounds.min.y || z < smokeBounds.min.z || x > smokeBounds.max.x ||
-        y > smokeBounds.max.y || z > smokeBounds.max.z)
-        return 0.0;
-    // Outside a puff's own reach its q is at least 9, so it adds nothing to
-    // the sum below; outside all of them the density is exactly 0. A NaN point
-    // is outside every reach, as it adds nothing either.
-    std::uint32_t reached = 0;
-    for (std::size_t i = 0; i < puffReach.size(); ++i) {
-        const Box3D& r = puffReach[i];
-        if (x >= r.min.x && x <= r.max.x && y >= r.min.y && y <= r.max.y && z >= r.min.z && z <= r.max.z) {
-            reached |= 1u << i;
-        }
-    }
-    if (reached == 0) return 0.0;
-    // Each reached puff's q is at least that of the point moved straight toward
-    // it by the largest displacement; once that passes every puff's cut, the
-    // sum stays under 1e-7 and the density is exactly 0 below.
-    {
-        bool live = false;
-        for (std::uint32_t left = reached; left != 0 && !live; left &= left - 1) {
-            const std::size_t i = static_cast<std::size_t>(std::countr_zero(left));
-            const Puff& puff = puffs[i];
-            const PuffCut& cut = puffCuts[i];
-            const double ea = std::max(std::abs(x - puff.axial) - cut.moved.x, 0.0) * cut.inverse.x;
-            const double el = std::max(std::abs(y - puff.lateral) - cut.moved.y, 0.0) * cut.inverse.y;
-            const double ed = std::max(std::abs(z - puff.depth) - cut.moved.z, 0.0) * cut.inverse.z;
-            live = ea * ea + el * el + ed * ed < cut.q;
-        }
-        if (!live) return 0.0;
-    }
-
-    const double t = smokeAge;
-    const double c = -0.028 * settings.smokeCurl;
-    const double x1 = x + c * math::sin(19.0 * y + 3.3 * t);
-    const double y1 = y + c * math::sin(17.0 * z + 2.7 * t + 1.2);
-    const double z1 = z + c * math::sin(15.0 * x1 - 2.1 * t + 2.1);
-
-    double x2 = x1;
-    double y2 = y1;
-    double z2 = z1;
-    if (billow > 0.0) {
-        x2 = x1 - billow * math::sin(6.0 * y1 + 2.1 * t) * math::cos(4.0 * z1 - 1.4 * t);
-        y2 = y1 - billow * math::sin(7.0 * z1 + 1.7 * t + 1.1) * math::cos(5.0 * x2 - 1.3 * t);
-        z2 = z1 - billow * math::sin(6.0 * x2 - 1.9 * t + 2.2) * math::cos(5.0 * y2 + 1.2 * t);
-    }
-
-    // The reached puffs in their order, so the sum keeps its rounding.
-    double d = 0.0;
-    for (std::uint32_t left = reached; left != 0; left &= left - 1) {
-        const Puff& puff = puffs[static_cast<std::size_t>(std::countr_zero(left))];
-        const double qa = (x2 - puff.axial) / puff.axialRadius;
-        const double ql = (y2 - puff.lateral) / puff.lateralRadius;
-        const double qd = (z2 - puff.depth) / puff.depthRadius;
-        const double q = qa * qa + ql * ql + qd * qd;
-        if (!(q < 9.0)) continue;
-        d += puff.density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0));
-    }
-    if (d < 1e-7) return 0.0;
-
-    const double base = fbm(18.0 * x2 - 0.25 * t, 24.0 * y2, 24.0 * z2, shotHash + 100);
-    double fine = noise(61.0 * x2 - 0.4 * t, 73.0 * y2, 73.0 * z2, shotHash + 129);
-
-    double shape = 0.0;
-    if (!detailed()) {
-        shape = smoothstep((base - 0.23) / 0.48) * (1.0 - 0.65 * settings.smokeDetail + 0.9 * fine * settings.smokeDetail);
-    } else {
-        const double smokeDetail = settings.smokeDetail;
-        double micro = smokeDetail != 0.0
-                           ? noise(137.0 * x2 - 0.55 * t, 151.0 * y2, 151.0 * z2, shotHash + 139)
-                           : 0.5;
-        fine = detailContrast(fine, smokeDetail);
-        micro = detailContrast(micro, smokeDetail);
-        // Thin smoke erodes more; dense interiors stay.
-        const double th = 0.3 + 0.1 * settings.smokeErosion * (1.0 - std::min(d, 1.0));
-        shape = (0.5 * micro + 0.7) * (0.85 * fine + 0.5) *
-                math::pow(smoothstep((base + 0.22 * (fine - 0.5) - th) / 0.34), 1.4);
-    }
-    return d * shape;
-}
-
 Pixel InstantRenderer::smokeSample(double x, double y) const {
-    if (puffs.empty()) return Pixel{};
+    if (smokeDensity.puffs().empty()) return Pixel{};
     const double t = smokeAge;
 
     // Offset from the emitter's muzzle, moved by wind and rise.
@@ -131,7 +40,7 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
     double minAx = 100.0;
     double maxAx = -100.0;
     double maxLat = 0.0;
-    for (const Puff& puff : puffs) {
+    for (const Puff& puff : smokeDensity.puffs()) {
         minAx = std::min(minAx, puff.axial - 4.5 * puff.radius);
         maxAx = std::max(maxAx, puff.axial + 4.5 * puff.radius);
         maxLat = std::max(maxLat, std::abs(puff.lateral) + 3.0 * emitterWidthScale * puff.radius);

@@ -2,7 +2,7 @@
 
 #include "model/settings.h"
 #include "render/camera.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 #include <cmath>
 #include <limits>

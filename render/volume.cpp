@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "model/det_math.h"
-#include "model/scalar.h"
+#include "base/det_math.h"
+#include "base/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
 #include "render/instant_renderer.h"
@@ -71,7 +71,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         flame = intersectBox(ray, s.pose, s.flameScale, s.flameBox);
         core = intersectBox(ray, s.pose, s.flameScale, coreBox);
     }
-    if (!puffs.empty()) {
+    if (!smokeDensity.puffs().empty()) {
         smoke = intersectBox(ray, s.emitterPose, s.smokeScale, s.smokeBox);
     }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes model/det_math_tables.h: the constant tables behind torvane::math.
+"""Writes base/det_math_tables.h: the constant tables behind torvane::math.
 
 Every value is computed here at 1600-bit precision and rounded once to double,
 so the tables are the same bits wherever the header is compiled.
@@ -150,4 +150,4 @@ w("};")
 w("")
 w("}  // namespace torvane::math::detail")
 
-open("model/det_math_tables.h", "w").write("\n".join(out) + "\n")
+open("base/det_math_tables.h", "w").write("\n".join(out) + "\n")

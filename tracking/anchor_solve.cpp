@@ -1,5 +1,5 @@
 #include "tracking/anchor_solve.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
 #include "render/space3d.h"
 
 #include <algorithm>

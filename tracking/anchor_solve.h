@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/point.h"
+#include "base/point.h"
 #include "model/settings.h"
 #include "tracking/pixel_grid.h"
 #include "tracking/tracker.h"

@@ -1,6 +1,6 @@
 #include "tracking/gray.h"
 
-#include "tracking/cancelled.h"
+#include "base/cancelled.h"
 
 #include <cmath>
 #include <limits>

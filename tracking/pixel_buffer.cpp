@@ -1,4 +1,4 @@
-#include "tracking/pixel_buffer.h"
+#include "base/pixel_buffer.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/point.h"
+#include "base/point.h"
 #include "model/settings.h"
 #include "tracking/gray_image.h"
-#include "tracking/pixel_buffer.h"
+#include "base/pixel_buffer.h"
 #include "tracking/pixel_grid.h"
 
 #include <cmath>

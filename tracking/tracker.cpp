@@ -1,6 +1,6 @@
 #include "tracking/tracker.h"
 
-#include "tracking/cancelled.h"
+#include "base/cancelled.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/point.h"
+#include "base/point.h"
 #include "tracking/gray_image.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct TrackResult {
 // zero-mean normalised cross-correlation, refined to subpixel precision.
 // patchRadius is clamped to [3, 40], searchRadius to [1, 256]. The abort
 // callable (may be empty) is asked once per search row; when it answers yes
-// the search throws Cancelled (tracking/cancelled.h).
+// the search throws Cancelled (base/cancelled.h).
 TrackResult track(const GrayImage& reference, const GrayImage& current, Point referencePoint,
                   Point startPoint, int32_t patchRadius, int32_t searchRadius,
                   double minimumConfidence, const std::function<bool()>& abort = {});

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "host/cli/name_suggestions.h"
 #include "host/host_error.h"
 
 namespace torvane::render {
@@ -57,13 +58,16 @@ std::vector<double> parseValue(Param& p, const std::string& raw) {
     throw HostError("parameter " + p.name() + " is a " + typeName(p) + " and holds no value", kOfxStatErrValue);
   if (p.kind() == ValueKind::String) throw HostError("parameter " + p.name() + " holds text, which is not supported");
   if (type == kOfxParamTypeChoice) {
+    // Labels match without regard to case, as people type them.
     const std::vector<std::string> labels = options(p);
     for (std::size_t i = 0; i < labels.size(); ++i)
-      if (labels[i] == text) return {static_cast<double>(i)};
+      if (lowercase(labels[i]) == lowercase(text)) return {static_cast<double>(i)};
     double v;
     if (parseNumber(text, v) && v == std::floor(v) && v >= 0 && v < static_cast<double>(labels.size()))
       return {v};
-    throw HostError("parameter " + p.name() + " has no option \"" + text + "\"", kOfxStatErrValue);
+    throw HostError("parameter " + p.name() + " has no option \"" + text + "\"" + didYouMean(text, labels) +
+                        " (options are 0 to " + std::to_string(labels.size() - 1) + " or their labels; see --list-params)",
+                    kOfxStatErrValue);
   }
   if (type == kOfxParamTypeBoolean) {
     if (text == "1" || text == "true") return {1.0};
@@ -84,6 +88,36 @@ std::vector<double> parseValue(Param& p, const std::string& raw) {
       throw HostError("parameter " + p.name() + " takes whole numbers, not " + trim(parts[i]), kOfxStatErrValue);
   }
   return v;
+}
+
+Param& findParam(host::Instance& instance, const std::string& name) {
+  if (Param* p = instance.effect().params.find(name)) return *p;
+  std::vector<std::string> names;
+  std::string byLabel;
+  for (Param* p : instance.params()) {
+    names.push_back(p->name());
+    const host::Property* label = p->props.find(kOfxPropLabel);
+    if (label && !label->strings.empty() && lowercase(label->strings[0]) == lowercase(name)) byLabel = p->name();
+  }
+  std::string hint = didYouMean(name, names);
+  if (!byLabel.empty()) hint = "; \"" + name + "\" is the label of \"" + byLabel + "\"";
+  throw HostError("unknown parameter " + name + hint, kOfxStatErrUnknown);
+}
+
+std::string valueText(const Param& p, const std::vector<double>& v) {
+  if (p.type() == kOfxParamTypeChoice && v.size() == 1) {
+    const std::vector<std::string> labels = options(p);
+    const long i = std::lround(v[0]);
+    if (i >= 0 && i < static_cast<long>(labels.size())) return labels[static_cast<std::size_t>(i)];
+  }
+  if (p.type() == kOfxParamTypeBoolean && v.size() == 1) return v[0] != 0.0 ? "true" : "false";
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    std::ostringstream s;
+    s << std::setprecision(15) << v[i];
+    out += (i ? "," : "") + s.str();
+  }
+  return out;
 }
 
 std::vector<double> jsonValue(Param& p, const json& value) {
@@ -123,43 +157,6 @@ Assignment parseAssignment(const std::string& text, bool keyed) {
     if (!parseNumber(time, a.time)) throw HostError("key time \"" + time + "\" is not a finite number");
   }
   return a;
-}
-
-void applyProject(host::Instance& instance, const std::string& path, double time) {
-  std::ifstream in(path);
-  if (!in) throw HostError("cannot read project file " + path);
-  json project;
-  try {
-    project = json::parse(in);
-  } catch (const json::exception& e) {
-    throw HostError("project file " + path + " is not valid JSON: " + e.what());
-  }
-  if (!project.is_object()) throw HostError("project file " + path + " must hold a JSON object");
-  for (auto it = project.begin(); it != project.end(); ++it)
-    if (it.key() != "values" && it.key() != "keys")
-      throw HostError("project file " + path + ": unknown entry \"" + it.key() + "\"");
-  if (project.contains("values")) {
-    const json& values = project["values"];
-    if (!values.is_object()) throw HostError("project file " + path + ": \"values\" must be an object");
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      Param& p = instance.param(it.key());
-      instance.setValue(it.key(), jsonValue(p, it.value()), time);
-    }
-  }
-  if (project.contains("keys")) {
-    const json& keys = project["keys"];
-    if (!keys.is_object()) throw HostError("project file " + path + ": \"keys\" must be an object");
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-      Param& p = instance.param(it.key());
-      if (!it.value().is_array()) throw HostError("project file " + path + ": keys of " + it.key() + " must be an array");
-      for (const json& key : it.value()) {
-        if (!key.is_array() || key.size() != 2 || !key[0].is_number())
-          throw HostError("project file " + path + ": a key of " + it.key() + " must be [time, value]");
-        const double t = key[0].get<double>();
-        instance.setKey(it.key(), t, jsonValue(p, key[1]));
-      }
-    }
-  }
 }
 
 std::string typeName(const Param& p) {
@@ -289,6 +286,12 @@ std::string listText(host::Instance& instance, double time) {
     out << std::setw(static_cast<int>(nameWidth) + 2) << o["name"].get<std::string>()
         << std::setw(static_cast<int>(typeWidth) + 2) << o["type"].get<std::string>() << std::setw(24) << value
         << std::setw(30) << range << std::setw(6) << keys << label << "\n";
+    if (o.contains("options")) {
+      std::string line;
+      for (std::size_t i = 0; i < o["options"].size(); ++i)
+        line += (i ? " | " : "") + std::to_string(i) + " " + o["options"][i].get<std::string>();
+      out << std::string(nameWidth + 2, ' ') << "options: " << line << "\n";
+    }
   }
   return out.str();
 }

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "compositor/renderer.h"
-#include "model/pixel.h"
+#include "base/pixel.h"
 #include "model/settings.h"
 
 namespace torvane {

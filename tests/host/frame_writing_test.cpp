@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/cli/frame_files.h"
+#include "host/cli/output_files.h"
 #include "host/image_buffer.h"
 
 namespace torvane::host {

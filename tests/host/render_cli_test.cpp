@@ -32,11 +32,17 @@ class RenderCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  // The test effect in a 16 x 8 project, unless the case names another
+  // bundle, a size or a source (whose size the project then takes).
   Outcome run(const std::string& args) {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = std::string(TORVANE_RENDER_BINARY) + " --bundle " +
-                                testing::bundlePath("TestEffect") + " --width 16 --height 8 " + args + " >" +
-                                out.string() + " 2>" + err.string() + " </dev/null";
+    const bool bundled = args.find("--bundle") != std::string::npos;
+    const bool sized = args.find("--width") != std::string::npos || args.find("--height") != std::string::npos ||
+                       args.find("--source") != std::string::npos;
+    const std::string command = std::string(TORVANE_RENDER_BINARY) +
+                                (bundled ? "" : " --bundle " + testing::bundlePath("TestEffect")) +
+                                (sized ? " " : " --width 16 --height 8 ") + args + " >" + out.string() + " 2>" +
+                                err.string() + " </dev/null";
     const int raw = std::system(command.c_str());
     auto slurp = [](const fs::path& p) {
       std::ifstream in(p);
@@ -180,6 +186,225 @@ TEST_F(RenderCommand, WritesUprightFramesAndReadsThemBackAsSource) {
   EXPECT_NE(outside.err.find("kOfxStatFailed"), std::string::npos) << outside.err;
   const Outcome mismatch = run("--frame 1 --width 8 --source " + path("s.0003.exr") + " --output " + path("m.exr"));
   EXPECT_NE(mismatch.err.find("is 16x8 pixels, the project is 8x8"), std::string::npos) << mismatch.err;
+}
+
+}  // namespace
+}  // namespace torvane::host
+
+// Tests below: the command line as the tools users know it behave.
+namespace torvane::host {
+namespace {
+
+// The header attributes and windows of an EXR, as a compositor reads them.
+struct ExrHeader {
+  OIIO::ImageSpec spec;
+  bool ok = false;
+};
+ExrHeader header(const std::string& file) {
+  ExrHeader h;
+  if (auto in = OIIO::ImageInput::open(file)) {
+    h.spec = in->spec();
+    h.ok = true;
+  }
+  return h;
+}
+
+TEST_F(RenderCommand, FrameListsAndPatternsNameTheFilesUsersExpect) {
+  struct Case {
+    std::string args, pattern;
+    std::vector<std::string> files, absent;
+  } cases[] = {
+      {"--frames 1-5x2", "a.####.exr", {"a.0001.exr", "a.0003.exr", "a.0005.exr"}, {"a.0002.exr"}},
+      {"--frames 1,5,9", "b.####.exr", {"b.0001.exr", "b.0005.exr", "b.0009.exr"}, {"b.0002.exr"}},
+      {"--frames 1-2,5-6", "c.####.exr", {"c.0001.exr", "c.0002.exr", "c.0005.exr", "c.0006.exr"}, {"c.0003.exr"}},
+      {"--frames 7-8", "d.%04d.exr", {"d.0007.exr", "d.0008.exr"}, {}},
+      {"--frames 7-8", "e.@.exr", {"e.7.exr", "e.8.exr"}, {}},
+      {"--frames 9-10", "f.@@@.exr", {"f.009.exr", "f.010.exr"}, {}},
+      {"--frames 3-4", "g_#.png", {"g_3.png", "g_4.png"}, {}},
+      {"--frame 12", "h.####.exr", {"h.0012.exr"}, {}},
+      {"--frame 12", "i.%04d.exr", {"i.0012.exr"}, {}},
+      {"--frames 5-3x1,2", "j.####.exr", {}, {"j.0005.exr", "j.0002.exr"}},  // ends before it starts
+      {"--frames 100%d", "k.%d.exr", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args + " -o " + path(c.pattern));
+    EXPECT_EQ(r.status, c.files.empty() ? 2 : 0) << c.args << " " << c.pattern << ": " << r.err;
+    for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(path(f))) << c.args << " " << f;
+    for (const std::string& f : c.absent) EXPECT_FALSE(fs::exists(path(f))) << c.args << " " << f;
+  }
+}
+
+TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
+  std::ofstream(path("broken.exr")) << "not a picture";
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"-o " + path("a.exr") + " --output " + path("b.exr"), 2, "--output was given 2 times"},
+      {"--frames 1-2 --frames 3-4 -o " + path("a.####.exr"), 2, "--frames was given 2 times"},
+      {"--preset 1 --preset 2 --list-params", 2, "--preset was given 2 times"},
+      {"--frames 1- -o " + path("a.####.exr"), 2, "is not a frame"},
+      {"--frames 1-4x0 -o " + path("a.####.exr"), 2, "whole step"},
+      {"--frames 1,,2 -o " + path("a.####.exr"), 2, "empty part"},
+      {"--no-such-option", 2, "no-such-option"},
+      {"--list-params --set gian=1", 2, "did you mean \"gain\""},
+      {"--list-params --set Gain=1", 2, "the label of \"gain\""},
+      {"--list-params --set mode=Copy", 2, "did you mean \"Copy source\""},
+      {"--list-params --key gain=1", 2, "name@time=value"},
+      {"--list-params --depth 12", 2, "--depth must be"},
+      {"-o " + path("a.exr") + " --set", 2, "--set"},
+      {"--list-params --preset 1", 1, "no look presets"},
+      {"--list-params --source " + path("absent.exr"), 1, "cannot read source"},
+      {"--list-params --source " + path("broken.exr"), 1, "cannot read source"},
+      {"-o " + path("missing/a.exr"), 1, "does not exist"},
+      {"-o " + path("a.exr") + " --set mode=\"Fail render\"", 1, "frame 0 failed"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(RenderCommand, NamesMatchAsTypedAndValuesOutOfRangeSayWhatIsUsed) {
+  // Option labels without regard to case; a value beyond the range is used clamped, with a warning.
+  const Outcome r = run("--list-params --format json --set mode=\"copy SOURCE\" --set gain=9 --set point=1,2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(list[6]["value"], 1);
+  EXPECT_NE(r.err.find("warning: --set gain=9: 9 is outside the range of gain (its range is 0 to 4); the effect uses 4"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("point"), std::string::npos) << r.err;  // unbounded: no warning
+
+  // The text listing shows the options of every choice.
+  const Outcome text = run("--list-params");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("options: 0 Pattern | 1 Copy source | 2 Leak image"), std::string::npos) << text.out;
+}
+
+TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
+  struct Case {
+    std::string args, warning;
+  } cases[] = {
+      {"--half -o " + path("a.png"), "--half does nothing here"},
+      {"--view linear -o " + path("a.exr"), "--view does nothing here"},
+      {"--format json -o " + path("b.exr"), "--format does nothing here"},
+      {"--list-params --stats", "--stats does nothing here"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(RenderCommand, RefusesToOverwriteTheSource) {
+  ASSERT_EQ(run("--frames 1-2 -o " + path("plate.####.exr")).status, 0);
+  ASSERT_EQ(run("--frame 1 -o " + path("still.exr")).status, 0);
+  const auto before = fs::last_write_time(path("plate.0001.exr"));
+  const std::string cases[] = {
+      "--frames 1-2 --source " + path("plate.####.exr") + " -o " + path("plate.####.exr"),
+      "--frames 1-2 --source " + path("plate.####.exr") + " -o " + path("plate.%04d.exr"),
+      "--frame 2 --source " + path("plate.####.exr") + " -o " + (dir / "." / "plate.0002.exr").string(),
+      "--frame 1 --source " + path("still.exr") + " -o " + path("still.exr"),
+  };
+  for (const std::string& args : cases) {
+    const Outcome r = run(args + " --set mode=1");
+    EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("would overwrite the source file"), std::string::npos) << args << ": " << r.err;
+  }
+  EXPECT_EQ(fs::last_write_time(path("plate.0001.exr")), before);
+}
+
+TEST_F(RenderCommand, ProjectTakesTheSourceSizeAndPixelAspectFromItsHeader) {
+  ASSERT_EQ(run("--width 12 --height 6 --pixel-aspect 2 --frame 1 -o " + path("wide.exr")).status, 0);
+  const Outcome r = run("--frame 1 --set mode=1 --source " + path("wide.exr") + " -o " + path("out.exr"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ExrHeader h = header(path("out.exr"));
+  ASSERT_TRUE(h.ok);
+  EXPECT_EQ(h.spec.full_width, 12);
+  EXPECT_EQ(h.spec.full_height, 6);
+  EXPECT_EQ(h.spec.get_float_attribute("PixelAspectRatio"), 2.0f);
+  // A project size that is not the source's is still an error.
+  const Outcome other = run("--frame 1 --width 16 --height 8 --source " + path("wide.exr") + " -o " + path("o.exr"));
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("is 12x6 pixels, the project is 16x8"), std::string::npos) << other.err;
+}
+
+TEST_F(RenderCommand, ADamagedSourceFrameKeepsTheFramesWrittenAndNamesTheFrame) {
+  ASSERT_EQ(run("--frames 1-3 -o " + path("s.####.exr")).status, 0);
+  std::ofstream(path("s.0002.exr"), std::ios::trunc) << "damaged";
+  const std::string shot = "--frames 1-3 --set mode=1 --source " + path("s.####.exr");
+
+  // One frame at a time, so no later frame is in flight when frame 2 fails.
+  const Outcome stop = run(shot + " --jobs 1 -o " + path("a.####.exr"));
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_NE(stop.err.find("frame 2 failed"), std::string::npos) << stop.err;
+  EXPECT_NE(stop.err.find("s.0002.exr"), std::string::npos) << stop.err;
+  EXPECT_TRUE(fs::exists(path("a.0001.exr")));
+  EXPECT_FALSE(fs::exists(path("a.0002.exr")));
+  EXPECT_FALSE(fs::exists(path("a.0003.exr")));
+
+  const Outcome on = run(shot + " --continue-on-error -o " + path("b.####.exr"));
+  EXPECT_EQ(on.status, 1);
+  EXPECT_NE(on.err.find("frame 2 failed"), std::string::npos) << on.err;
+  EXPECT_NE(on.err.find("1 of 3 frames failed"), std::string::npos) << on.err;
+  EXPECT_TRUE(fs::exists(path("b.0001.exr")));
+  EXPECT_FALSE(fs::exists(path("b.0002.exr")));
+  EXPECT_TRUE(fs::exists(path("b.0003.exr")));
+}
+
+TEST_F(RenderCommand, ProgressIsOneLinePerFrameInALogQuietOnAskAndDetailedWhenVerbose) {
+  const Outcome log = run("--frames 1-3 -o " + path("p.####.exr"));
+  ASSERT_EQ(log.status, 0) << log.err;
+  for (const char* line : {"frame 1 done in ", "frame 2 done in ", "frame 3 done in ", "(3/3, 00:00:00 left)"})
+    EXPECT_NE(log.err.find(line), std::string::npos) << line << ": " << log.err;
+
+  const Outcome quiet = run("-q --frames 1-3 -o " + path("q.####.exr"));
+  ASSERT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+
+  const Outcome verbose = run("-v --frames 1-2 -o " + path("v.####.exr"));
+  ASSERT_EQ(verbose.status, 0);
+  EXPECT_NE(verbose.err.find("frame 2: "), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("image(s) fetched"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("frame 2 done in "), std::string::npos) << verbose.err;
+}
+
+TEST_F(RenderCommand, ExrHeaderSaysWhatMadeTheFrame) {
+  const Outcome r = run("--frame 4 --set gain=1.5 --set mode=Pattern --key count@0=1 --key count@8=5 -o " +
+                        path("m.####.exr"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ExrHeader h = header(path("m.0004.exr"));
+  ASSERT_TRUE(h.ok);
+  EXPECT_EQ(h.spec.get_string_attribute("torvane:effect"), "org.torvane.test.effect");
+  EXPECT_EQ(h.spec.get_string_attribute("torvane:effectVersion"), "1.0");
+  EXPECT_EQ(h.spec.get_float_attribute("torvane:frame"), 4.0f);
+  EXPECT_EQ(h.spec.get_string_attribute("torvane:param:gain"), "1.5");
+  EXPECT_EQ(h.spec.get_string_attribute("torvane:param:count"), "1 (keyed)");
+  // Values left at their defaults, even when set, are not listed.
+  EXPECT_EQ(h.spec.find_attribute("torvane:param:mode"), nullptr);
+  EXPECT_EQ(h.spec.find_attribute("torvane:param:flag"), nullptr);
+  // No wall-clock time: the same frame always makes the same file.
+  EXPECT_EQ(h.spec.find_attribute("DateTime"), nullptr);
+  // oiiotool shows them as they are stored.
+  const std::string info = dir.string() + "/info.txt";
+  ASSERT_EQ(std::system(("oiiotool --info -v " + path("m.0004.exr") + " >" + info).c_str()), 0);
+  std::ifstream in(info);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("torvane:param:gain: \"1.5\""), std::string::npos) << text.str();
+}
+
+TEST_F(RenderCommand, HelpSaysHowToPlaceTheMuzzleAndWhatTheExitStatusMeans) {
+  const Outcome r = run("--help");
+  ASSERT_EQ(r.status, 0);
+  for (const char* word : {"-o,--output", "--continue-on-error", "-q,--quiet", "-v,--verbose", "center=X,Y",
+                           "y up from the bottom", "rotationX/Y/Z", "positionX/Y/Z", "Exit status", "0  every frame",
+                           "1  a render or input error", "2  a usage error", "1-48x2", "%04d"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 }  // namespace

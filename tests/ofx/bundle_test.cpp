@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,10 +54,28 @@ std::map<std::string, std::string> plistStrings(const std::filesystem::path& pat
     std::stringstream text;
     text << in.rdbuf();
     const std::string s = text.str();
-    static const std::regex entry(R"(<key>([^<]*)</key>\s*<string>([^<]*)</string>)");
+    // Read without std::regex, whose g++ 12 headers trip a false
+    // maybe-uninitialized warning under the sanitizers.
+    const auto between = [&s](std::size_t& at, const std::string& open, const std::string& close, std::string& found) {
+        const std::size_t start = s.find(open, at);
+        if (start == std::string::npos) return false;
+        const std::size_t end = s.find(close, start + open.size());
+        if (end == std::string::npos) return false;
+        found = s.substr(start + open.size(), end - start - open.size());
+        at = end + close.size();
+        return true;
+    };
     std::map<std::string, std::string> out;
-    for (auto m = std::sregex_iterator(s.begin(), s.end(), entry); m != std::sregex_iterator(); ++m)
-        out[(*m)[1]] = (*m)[2];
+    std::size_t at = 0;
+    std::string key, value;
+    while (between(at, "<key>", "</key>", key)) {
+        std::size_t next = at;
+        while (next < s.size() && std::isspace(static_cast<unsigned char>(s[next]))) ++next;
+        if (s.compare(next, 8, "<string>") == 0 && between(next, "<string>", "</string>", value)) {
+            out[key] = value;
+            at = next;
+        }
+    }
     return out;
 }
 

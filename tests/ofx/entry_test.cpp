@@ -9,7 +9,7 @@
 
 #include "ofx/status.h"
 #include "tests/ofx/test_host.h"
-#include "tracking/cancelled.h"
+#include "base/cancelled.h"
 
 namespace torvane::test {
 namespace {

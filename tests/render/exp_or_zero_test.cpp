@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 namespace torvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/det_math.h"
-#include "render/noise.h"
+#include "base/det_math.h"
+#include "base/noise.h"
 
 namespace torvane {
 namespace {

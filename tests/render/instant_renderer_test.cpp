@@ -8,8 +8,9 @@
 
 #include "model/profiles.h"
 #include "render/instant_renderer.h"
-#include "render/noise.h"
+#include "base/noise.h"
 #include "tests/render/probe.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 namespace {

@@ -7,10 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "render/instant_renderer.h"
-#include "render/noise.h"
+#include "base/noise.h"
 #include "tests/render/probe.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 namespace {

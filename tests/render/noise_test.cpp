@@ -1,7 +1,8 @@
-#include "render/noise.h"
+#include "base/noise.h"
 
 #include "model/event.h"
 #include "model/settings.h"
+#include "render/shot_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"
+#include "render/shot_hash.h"
 
 namespace torvane {
 
@@ -24,8 +25,8 @@ struct InstantRendererProbe {
     double smokeAge() const { return shot.smokeAge; }
     double smokeReach() const { return shot.smokeReach; }
     double billow() const { return shot.billow; }
-    const Box3D& smokeBounds() const { return shot.smokeBounds; }
-    const std::vector<InstantRenderer::Puff>& puffs() const { return shot.puffs; }
+    const Box3D& smokeBounds() const { return shot.smokeDensity.bounds(); }
+    const std::vector<InstantRenderer::Puff>& puffs() const { return shot.smokeDensity.puffs(); }
     const std::vector<SparkState>& sparks() const { return shot.shotSparks; }
     const SpatialData* spatial() const { return shot.spatial.get(); }
     double smokeField(double x, double y, double z) const { return shot.smokeField(x, y, z); }
@@ -49,12 +50,7 @@ struct InstantRendererProbe {
     static void setSparks(InstantRenderer& r, std::vector<SparkState> sparks) { r.shotSparks = std::move(sparks); }
     static void setPuffs(InstantRenderer& r, std::vector<InstantRenderer::Puff> puffs, const Box3D& bounds,
                          double reach) {
-        r.puffs = std::move(puffs);
-        r.smokeBounds = bounds;
-        r.puffReach.assign(r.puffs.size(), bounds);  // the bounds are the only rejection
-        InstantRenderer::PuffCut never;
-        never.q = std::numeric_limits<double>::infinity();
-        r.puffCuts.assign(r.puffs.size(), never);
+        r.smokeDensity = SmokeField(std::move(puffs), bounds, r.smokeDensity.look());
         r.smokeReach = reach;
     }
 };

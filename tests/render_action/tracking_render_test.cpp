@@ -7,7 +7,7 @@
 
 #include "tests/render_action/rig.h"
 #include "tests/tracking/synthetic.h"
-#include "model/point.h"
+#include "base/point.h"
 
 namespace torvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tracking/cancelled.h"
+#include "base/cancelled.h"
 #include "tracking/placement_tracking.h"
 
 #include "tests/tracking/synthetic.h"

@@ -1,4 +1,4 @@
-#include "tracking/cancelled.h"
+#include "base/cancelled.h"
 #include "tracking/tracker.h"
 
 #include "tests/tracking/synthetic.h"

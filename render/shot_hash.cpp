@@ -1,4 +1,4 @@
-#include "render/noise.h"
+#include "render/shot_hash.h"
 
 #include "model/event.h"
 #include "model/settings.h"

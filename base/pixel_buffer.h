@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/pixel.h"
+#include "base/pixel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "model/det_math.h"
+#include "base/det_math.h"
 
 #include <gtest/gtest.h>
 

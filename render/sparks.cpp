@@ -1,11 +1,12 @@
-#include "model/sparks.h"
+#include "render/sparks.h"
 
 #include "model/profiles.h"
-#include "model/scalar.h"
+#include "base/scalar.h"
 #include "render/camera.h"
-#include "render/noise.h"
+#include "base/noise.h"
 #include "render/space3d.h"
-#include "model/det_math.h"
+#include "base/det_math.h"
+#include "render/shot_hash.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "model/det_math_tables.h"
+#include "base/det_math_tables.h"
 
 namespace torvane::math {
 

@@ -4,9 +4,6 @@
 
 namespace torvane {
 
-struct Settings;
-struct Event;
-
 // Every random-looking value of the flash comes from these functions. They
 // keep no state and use no tables; all integer arithmetic wraps modulo 2^32.
 
@@ -81,8 +78,5 @@ inline double fbm(double x, double y, double z, std::uint32_t seed) {
            0.15 * noise(4.13 * x, 4.13 * y, 4.13 * z, seed + 89u);
 }
 
-// Per-shot key: model x 7919 + shot index x 1907 + seed truncated toward
-// zero, in wrap-around 32-bit arithmetic.
-std::uint32_t shotHash(const Settings& settings, const Event& event);
 
 }  // namespace torvane

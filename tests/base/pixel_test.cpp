@@ -1,5 +1,5 @@
-#include "model/pixel.h"
-#include "model/scalar.h"
+#include "base/pixel.h"
+#include "base/scalar.h"
 
 #include <gtest/gtest.h>
 

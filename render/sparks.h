@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "model/event.h"
-#include "model/point.h"
+#include "base/point.h"
 #include "model/settings.h"
 
 namespace torvane {

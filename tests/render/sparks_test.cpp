@@ -1,4 +1,4 @@
-#include "model/sparks.h"
+#include "render/sparks.h"
 
 #include "render/camera.h"
 

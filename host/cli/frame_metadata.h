@@ -1,0 +1,18 @@
+#pragma once
+// What made a frame, for its EXR header: the effect's identifier and
+// version, every parameter that differs from its default, the frame and
+// the time it was rendered.
+
+#include <vector>
+
+#include "host/cli/output_files.h"
+#include "host/instance.h"
+
+namespace torvane::render {
+
+// "torvane:effect", "torvane:effectVersion", "torvane:frame",
+// "torvane:param:NAME" (the value at this frame as --set takes it, with
+// " (keyed)" when the parameter has keys) and "DateTime".
+std::vector<Attribute> frameMetadata(host::Instance& instance, double time);
+
+}  // namespace torvane::render

@@ -1,0 +1,40 @@
+#pragma once
+// Output pictures: EXR (scene-linear, premultiplied, with what made it in
+// the header) or PNG (a display view), written whole or not at all.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/image_buffer.h"
+
+namespace torvane::render {
+
+enum class View { Srgb, Linear };
+
+struct OutputFormat {
+  bool half = false;       // EXR
+  View view = View::Srgb;  // PNG
+  int pngBits = 16;
+};
+
+// Header attributes: a name and its text or number.
+struct Attribute {
+  std::string name;
+  std::string text;
+  double number = 0.0;
+  bool isNumber = false;
+};
+
+bool isPng(const std::string& path);
+
+// Checks the pattern's extension and folder before any rendering.
+void checkOutput(const std::string& pattern, bool sequence);
+
+// Writes top row first to a temporary name and renames it when complete.
+// EXR files get `attributes` and a data window around the pixels that are
+// not all zero, inside the full picture as display window.
+void writeFrame(const host::ImageBuffer& image, const std::string& path, const OutputFormat& format,
+                const std::vector<Attribute>& attributes = {});
+
+}  // namespace torvane::render

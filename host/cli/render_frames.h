@@ -1,0 +1,31 @@
+#pragma once
+// Rendering the frames of a command: each frame rendered, checked and
+// written on its own, so a failed frame never takes the written ones along.
+
+#include <string>
+#include <vector>
+
+#include "host/cli/frame_jobs.h"
+#include "host/cli/output_files.h"
+#include "host/cli/progress.h"
+#include "host/instance.h"
+
+namespace torvane::render {
+
+struct FrameSetup {
+  host::Instance* instance = nullptr;
+  OfxPointD scale{1.0, 1.0};
+  std::string output;  // pattern
+  OutputFormat format;
+  bool stats = false;  // the per-frame details line
+  JobPlan jobs;        // frames in flight and the CPUs of each
+};
+
+// Every frame, several at once as `setup.jobs` plans, each reported to
+// `progress` as it is written. A failure (the effect fails, a source frame
+// cannot be read, the file cannot be written) stops the render once the
+// frames in flight are done and throws HostError naming the frame, unless
+// `keepGoing`, which reports it and goes on. Returns the frames that failed.
+std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress);
+
+}  // namespace torvane::render

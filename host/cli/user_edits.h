@@ -1,0 +1,40 @@
+#pragma once
+// The user's edits of one render, in the order a compositor would make
+// them: the look preset first as a starting point, then the project file,
+// --set and --key on top of it, whatever their order on the command line.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/instance.h"
+
+namespace torvane::render {
+
+// One value or key, with where it came from for messages.
+struct Edit {
+  std::string origin;  // "--set size=5000", "project.json"
+  std::string name;
+  bool keyed = false;
+  double time = 0.0;
+  std::vector<double> value;
+};
+
+// "name=value" or, when keyed, "name@time=value", checked against the
+// instance's parameters. Throws HostError naming the cause.
+Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed);
+// The values and keys of a project file.
+std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path);
+
+struct EditPlan {
+  std::string preset;  // label or index of lookPreset; empty for none
+  std::vector<Edit> edits;
+};
+
+using Warn = std::function<void(const std::string&)>;
+
+// Applies the preset at `time`, then every edit as a user edit, then warns
+// about values the effect will clamp and controls the current modes disable.
+void applyEdits(host::Instance& instance, const EditPlan& plan, double time, const Warn& warn);
+
+}  // namespace torvane::render

@@ -1,0 +1,162 @@
+#include "render/smoke_field.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "base/det_math.h"
+#include "base/scalar.h"
+#include "base/noise.h"
+
+namespace torvane {
+
+namespace {
+
+// Rescales a noise value about 0.5 by the smoke detail; 0.7 leaves it as it is.
+double detailContrast(double value, double smokeDetail) {
+    if (smokeDetail == 0.7) return value;
+    return (smokeDetail / 0.7) * (value - 0.5) + 0.5;
+}
+
+}  // namespace
+
+// The puff's term of the smoke sum is density e^(-1.5 q) (1 - smoothstep((q - 6) / 3))
+// for q < 9 and falls with q; the cut is where it has fallen to 1e-7 / 64, so that
+// fourteen puffs past their cuts sum to under a quarter of density()'s 1e-7
+// cut-off, whatever the rounding. A density that is not finite is never cut.
+SmokeField::Cut SmokeField::cutOf(const Puff& puff, double moved) {
+    const auto movedAlong = [moved](double radius, double centre) {
+        return moved * (1.0 + 1e-9) + (std::abs(centre) + 3.0 * std::abs(radius) + 1.0) * 1e-9;
+    };
+    Cut cut;
+    cut.moved = {movedAlong(puff.axialRadius, puff.axial), movedAlong(puff.lateralRadius, puff.lateral),
+                 movedAlong(puff.depthRadius, puff.depth)};
+    cut.inverse = {(1.0 / std::abs(puff.axialRadius)) * (1.0 - 1e-9), (1.0 / std::abs(puff.lateralRadius)) * (1.0 - 1e-9),
+                   (1.0 / std::abs(puff.depthRadius)) * (1.0 - 1e-9)};
+    const double density = std::abs(puff.density);
+    if (!std::isfinite(density)) {
+        cut.q = std::numeric_limits<double>::infinity();
+        return cut;
+    }
+    constexpr double kLimit = 1e-7 / 64.0;
+    const auto term = [density](double q) { return density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0)); };
+    // Bisection keeps term(high) <= kLimit; at q = 9 the term is 0.
+    double low = 0.0;
+    double high = 9.0;
+    if (term(low) <= kLimit) high = low;
+    for (int i = 0; i < 40 && high > low; ++i) {
+        const double mid = 0.5 * (low + high);
+        if (term(mid) <= kLimit) high = mid;
+        else low = mid;
+    }
+    cut.q = high;
+    return cut;
+}
+
+SmokeField::SmokeField(std::vector<Puff> puffs, const Box3D& bounds, const Look& look)
+    : puffs_(std::move(puffs)), bounds_(bounds), look_(look) {
+    // The swirl moves a point by at most |0.028 curl| per axis and the
+    // billow by at most billow; the slack keeps rounding on the safe side,
+    // also for a puff far from the muzzle, where the rounding grows with the position.
+    const double moved = std::abs(0.028 * look_.curl) + (look_.billow > 0.0 ? look_.billow : 0.0);
+    reach_.reserve(puffs_.size());
+    cuts_.reserve(puffs_.size());
+    for (const Puff& puff : puffs_) {
+        const auto reach = [moved](double radius, double centre) {
+            return (3.0 * std::abs(radius) + moved) * (1.0 + 1e-9) + (std::abs(centre) + 1.0) * 1e-9;
+        };
+        const Vec3 extent{reach(puff.axialRadius, puff.axial), reach(puff.lateralRadius, puff.lateral),
+                          reach(puff.depthRadius, puff.depth)};
+        reach_.push_back({{puff.axial - extent.x, puff.lateral - extent.y, puff.depth - extent.z},
+                          {puff.axial + extent.x, puff.lateral + extent.y, puff.depth + extent.z}});
+        cuts_.push_back(cutOf(puff, moved));
+    }
+}
+
+double SmokeField::density(double x, double y, double z) const {
+    // Reject points outside the swirl-widened puff bounds before any trigonometry.
+    if (x < bounds_.min.x || y < bounds_.min.y || z < bounds_.min.z || x > bounds_.max.x ||
+        y > bounds_.max.y || z > bounds_.max.z)
+        return 0.0;
+    // Outside a puff's own reach its q is at least 9, so it adds nothing to
+    // the sum below; outside all of them the density is exactly 0. A NaN point
+    // is outside every reach, as it adds nothing either.
+    std::uint32_t reached = 0;
+    for (std::size_t i = 0; i < reach_.size(); ++i) {
+        const Box3D& r = reach_[i];
+        if (x >= r.min.x && x <= r.max.x && y >= r.min.y && y <= r.max.y && z >= r.min.z && z <= r.max.z) {
+            reached |= 1u << i;
+        }
+    }
+    if (reached == 0) return 0.0;
+    // Each reached puff's q is at least that of the point moved straight toward
+    // it by the largest displacement; once that passes every puff's cut, the
+    // sum stays under 1e-7 and the density is exactly 0 below.
+    {
+        bool live = false;
+        for (std::uint32_t left = reached; left != 0 && !live; left &= left - 1) {
+            const std::size_t i = static_cast<std::size_t>(std::countr_zero(left));
+            const Puff& puff = puffs_[i];
+            const Cut& cut = cuts_[i];
+            const double ea = std::max(std::abs(x - puff.axial) - cut.moved.x, 0.0) * cut.inverse.x;
+            const double el = std::max(std::abs(y - puff.lateral) - cut.moved.y, 0.0) * cut.inverse.y;
+            const double ed = std::max(std::abs(z - puff.depth) - cut.moved.z, 0.0) * cut.inverse.z;
+            live = ea * ea + el * el + ed * ed < cut.q;
+        }
+        if (!live) return 0.0;
+    }
+
+    const double t = look_.age;
+    const double c = -0.028 * look_.curl;
+    const double x1 = x + c * math::sin(19.0 * y + 3.3 * t);
+    const double y1 = y + c * math::sin(17.0 * z + 2.7 * t + 1.2);
+    const double z1 = z + c * math::sin(15.0 * x1 - 2.1 * t + 2.1);
+
+    double x2 = x1;
+    double y2 = y1;
+    double z2 = z1;
+    if (look_.billow > 0.0) {
+        x2 = x1 - look_.billow * math::sin(6.0 * y1 + 2.1 * t) * math::cos(4.0 * z1 - 1.4 * t);
+        y2 = y1 - look_.billow * math::sin(7.0 * z1 + 1.7 * t + 1.1) * math::cos(5.0 * x2 - 1.3 * t);
+        z2 = z1 - look_.billow * math::sin(6.0 * x2 - 1.9 * t + 2.2) * math::cos(5.0 * y2 + 1.2 * t);
+    }
+
+    // The reached puffs in their order, so the sum keeps its rounding.
+    double d = 0.0;
+    for (std::uint32_t left = reached; left != 0; left &= left - 1) {
+        const Puff& puff = puffs_[static_cast<std::size_t>(std::countr_zero(left))];
+        const double qa = (x2 - puff.axial) / puff.axialRadius;
+        const double ql = (y2 - puff.lateral) / puff.lateralRadius;
+        const double qd = (z2 - puff.depth) / puff.depthRadius;
+        const double q = qa * qa + ql * ql + qd * qd;
+        if (!(q < 9.0)) continue;
+        d += puff.density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0));
+    }
+    if (d < 1e-7) return 0.0;
+
+    const double base = fbm(18.0 * x2 - 0.25 * t, 24.0 * y2, 24.0 * z2, look_.seed + 100);
+    double fine = noise(61.0 * x2 - 0.4 * t, 73.0 * y2, 73.0 * z2, look_.seed + 129);
+
+    double shape = 0.0;
+    if (!look_.detailed) {
+        shape = smoothstep((base - 0.23) / 0.48) * (1.0 - 0.65 * look_.detail + 0.9 * fine * look_.detail);
+    } else {
+        const double smokeDetail = look_.detail;
+        double micro = smokeDetail != 0.0
+                           ? noise(137.0 * x2 - 0.55 * t, 151.0 * y2, 151.0 * z2, look_.seed + 139)
+                           : 0.5;
+        fine = detailContrast(fine, smokeDetail);
+        micro = detailContrast(micro, smokeDetail);
+        // Thin smoke erodes more; dense interiors stay.
+        const double th = 0.3 + 0.1 * look_.erosion * (1.0 - std::min(d, 1.0));
+        shape = (0.5 * micro + 0.7) * (0.85 * fine + 0.5) *
+                math::pow(smoothstep((base + 0.22 * (fine - 0.5) - th) / 0.34), 1.4);
+    }
+    return d * shape;
+}
+
+}  // namespace torvane
