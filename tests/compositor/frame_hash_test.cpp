@@ -146,6 +146,8 @@ std::string writeFrame(const fs::path& path, const Frame& frame) {
                            OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::UINT32, OIIO::TypeDesc::UINT32};
     spec.alpha_channel = 3;
     spec.attribute("compression", "zip");
+    // No wall-clock stamp: rewriting an unchanged reference leaves its bytes alone.
+    spec.attribute("DateTime", "");
     if (!out->open(path.string(), spec) ||
         !out->write_image(OIIO::TypeDesc::UNKNOWN, frame.pixels.data()) || !out->close())
         return "cannot write " + path.string() + ": " + out->geterror();
