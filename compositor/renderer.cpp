@@ -7,6 +7,7 @@
 
 #include "model/choices.h"
 #include "model/event.h"
+#include "model/placement.h"
 #include "model/shutter.h"
 #include "model/timing.h"
 #include "render/camera.h"
@@ -79,22 +80,11 @@ int32_t minimumSamples(const Settings& frame, double time, const Renderer::Setti
 }
 
 // The emitter of a shot with detached trails: the sample's settings with the
-// placement of the host time at which the shot fired.
+// placement of the host time at which the shot fired, and the camera that
+// then carried its muzzle point into the world.
 Settings firingPlacement(const Settings& sample, const Settings& fired) {
     Settings emitter = sample;
-    emitter.center = fired.center;
-    emitter.rotation = fired.rotation;
-    emitter.size = fired.size;
-    emitter.width = fired.width;
-    emitter.offsetX = fired.offsetX;
-    emitter.offsetY = fired.offsetY;
-    emitter.positionX = fired.positionX;
-    emitter.positionY = fired.positionY;
-    emitter.positionZ = fired.positionZ;
-    emitter.rotationX = fired.rotationX;
-    emitter.rotationY = fired.rotationY;
-    emitter.rotationZ = fired.rotationZ;
-    emitter.offsetZ = fired.offsetZ;
+    applyPlacement(emitter, placementOf(fired));
     emitter.focalLength = fired.focalLength;
     emitter.sensorWidth = fired.sensorWidth;
     emitter.cameraDistance = fired.cameraDistance;

@@ -8,6 +8,7 @@
 
 #include "base/scalar.h"
 #include "model/choices.h"
+#include "model/placement.h"
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/jet_count.h"
@@ -74,20 +75,10 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     emitterLength = std::max(emitter.size, 1.0) * emitterProfile.lengthScale * (1.0 + emitter.variation * vL * 0.5);
     emitterWidthScale = profile.widthScale * std::max(emitter.width, 0.1);
 
-    // Sparks keep the emitter's placement, so detached trails hold them too.
+    // Sparks keep the emitter's placement, so detached trails hold them too;
+    // they are still seen through this sample's camera.
     Settings sparkSettings = settings;
-    sparkSettings.size = emitter.size;
-    sparkSettings.rotation = emitter.rotation;
-    sparkSettings.offsetX = emitter.offsetX;
-    sparkSettings.offsetY = emitter.offsetY;
-    sparkSettings.center = emitter.center;
-    sparkSettings.positionX = emitter.positionX;
-    sparkSettings.positionY = emitter.positionY;
-    sparkSettings.positionZ = emitter.positionZ;
-    sparkSettings.rotationX = emitter.rotationX;
-    sparkSettings.rotationY = emitter.rotationY;
-    sparkSettings.rotationZ = emitter.rotationZ;
-    sparkSettings.offsetZ = emitter.offsetZ;
+    applyPlacement(sparkSettings, placementOf(emitter));
     shotSparks = sparksAt(sparkSettings, event, emitter);
 
     smokeAge = event.smokeProgress * smokeLifetime(settings);
