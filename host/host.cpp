@@ -64,6 +64,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   trim(p);
 
   parameterSuite_ = limitedParameterSuite(options_.keyFunctions, options_.editGroups);
+  multiThreadSuite_ = limitedMultiThreadSuite(options_.threadLaunch);
 
   record_.host = props_.handle();
   record_.fetchSuite = fetchSuiteEntry;
@@ -98,7 +99,7 @@ const void* Host::fetchSuite(const char* name, int version) const {
   if (n == kOfxPropertySuite && version == 1) return propertySuite();
   if (n == kOfxImageEffectSuite && version == 1) return imageEffectSuite();
   if (n == kOfxParameterSuite && version == 1) return &parameterSuite_;
-  if (n == kOfxMultiThreadSuite && version == 1 && options_.multiThreadSuite) return multiThreadSuite();
+  if (n == kOfxMultiThreadSuite && version == 1 && options_.multiThreadSuite) return &multiThreadSuite_;
   if (n == kOfxMemorySuite && version == 1 && options_.memorySuite) return memorySuite();
   if (n == kOfxMessageSuite && (version == 1 || version == 2) && options_.messageSuite) return messageSuite();
   return nullptr;

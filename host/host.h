@@ -38,6 +38,7 @@ struct HostOptions {
   // and index, delete key(s) and set-value-at-time.
   Offered keyFunctions = Offered::Yes;
   Offered editGroups = Offered::Yes;  // paramEditBegin and paramEditEnd
+  Offered threadLaunch = Offered::Yes;  // multiThread of the multithread suite
   bool clipFrameRate = true;          // clips report OfxImageEffectPropFrameRate
   // The contexts the host offers, in the order it describes them.
   std::vector<std::string> contexts = allContexts();
@@ -139,6 +140,7 @@ class Host {
   std::atomic<long> released_{0};
 
   OfxParameterSuiteV1 parameterSuite_{};  // the library's, with the functions this host lacks
+  OfxMultiThreadSuiteV1 multiThreadSuite_{};  // likewise
 
   mutable std::mutex logMutex_;
   std::vector<ActionRecord> actions_;
@@ -147,6 +149,8 @@ class Host {
 
 const OfxImageEffectSuiteV1* imageEffectSuite();
 const OfxMultiThreadSuiteV1* multiThreadSuite();
+// The multithread suite with multiThread itself as `launch` offers it.
+OfxMultiThreadSuiteV1 limitedMultiThreadSuite(Offered launch);
 const OfxMemorySuiteV1* memorySuite();
 const OfxMessageSuiteV2* messageSuite();
 

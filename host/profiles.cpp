@@ -48,6 +48,9 @@ HostOptions stubbed() {
   HostOptions o = minimal();
   o.keyFunctions = Offered::MissingFeature;
   o.editGroups = Offered::MissingFeature;
+  // The multithread suite is there, but cannot start threads.
+  o.multiThreadSuite = true;
+  o.threadLaunch = Offered::MissingFeature;
   o.contexts = HostOptions::allContexts();
   o.tiles = 3;
   return o;

@@ -181,4 +181,12 @@ const OfxMultiThreadSuiteV1 suite = {
 
 const OfxMultiThreadSuiteV1* multiThreadSuite() { return &suite; }
 
+OfxMultiThreadSuiteV1 limitedMultiThreadSuite(Offered launch) {
+  OfxMultiThreadSuiteV1 s = suite;
+  if (launch == Offered::Null) s.multiThread = nullptr;
+  if (launch == Offered::MissingFeature)
+    s.multiThread = [](OfxThreadFunctionV1*, unsigned int, void*) -> OfxStatus { return kOfxStatErrMissingHostFeature; };
+  return s;
+}
+
 }  // namespace torvane::host

@@ -141,7 +141,13 @@ OfxStatus runWorkers(FrameWork& work) {
         worker(0, 1);
     } else {
         WorkerCall call{worker, work.failure};
-        require(threading->multiThread(threadEntry, count, &call));
+        const OfxStatus status = threading->multiThread(threadEntry, count, &call);
+        // A host that cannot start threads after all: the calling thread
+        // takes whatever rows are left in the queue.
+        if (status == kOfxStatErrMissingHostFeature || status == kOfxStatErrUnknown)
+            worker(0, 1);
+        else
+            require(status);
     }
     return work.failure.load();
 }

@@ -1,7 +1,5 @@
 #include "host/cli/frame_metadata.h"
 
-#include <ctime>
-
 #include "host/cli/param_values.h"
 
 namespace torvane::render {
@@ -22,15 +20,6 @@ std::string effectVersion(host::Plugin& plugin) {
   return version;
 }
 
-std::string now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y:%m:%d %H:%M:%S", &local);
-  return buffer;
-}
-
 }  // namespace
 
 std::vector<Attribute> frameMetadata(host::Instance& instance, double time) {
@@ -44,7 +33,6 @@ std::vector<Attribute> frameMetadata(host::Instance& instance, double time) {
     if (p->keys.empty() && value == p->defaultValue()) continue;
     out.push_back({"torvane:param:" + p->name(), valueText(*p, value) + (p->keys.empty() ? "" : " (keyed)")});
   }
-  out.push_back({"DateTime", now()});
   return out;
 }
 

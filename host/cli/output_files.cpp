@@ -121,6 +121,9 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
     spec.attribute("oiio:ColorSpace", "Linear");
     spec.attribute("compression", "zip");
     spec.attribute("PixelAspectRatio", static_cast<float>(image.pixelAspect));
+    // An empty DateTime keeps OpenImageIO from stamping the wall clock, so
+    // the same frame always makes the same file, on any machine or run.
+    spec.attribute("DateTime", "");
     for (const Attribute& a : attributes) setAttribute(spec, a);
     const OfxRectI box = dataWindow(pixels, w, h);
     if (box.x1 != 0 || box.y1 != 0 || box.x2 != w || box.y2 != h) {

@@ -2,7 +2,7 @@
 # scripts/farm against a stand-in sbatch: chunks, the job folder, quoting of
 # hostile names, the check, and a resubmission that renders only the frames
 # missing or damaged. Pictures are compared with a local render by the hash
-# of their pixels (EXR headers carry a time stamp).
+# of their pixels.
 #   farm_script_test.sh TORVANE_RENDER FARM_SCRIPT
 set -euo pipefail
 render="$1" farm="$2"

@@ -387,7 +387,8 @@ TEST_F(RenderCommand, ExrHeaderSaysWhatMadeTheFrame) {
   // Values left at their defaults, even when set, are not listed.
   EXPECT_EQ(h.spec.find_attribute("torvane:param:mode"), nullptr);
   EXPECT_EQ(h.spec.find_attribute("torvane:param:flag"), nullptr);
-  EXPECT_FALSE(h.spec.get_string_attribute("DateTime").empty());
+  // No wall-clock time: the same frame always makes the same file.
+  EXPECT_EQ(h.spec.find_attribute("DateTime"), nullptr);
   // oiiotool shows them as they are stored.
   const std::string info = dir.string() + "/info.txt";
   ASSERT_EQ(std::system(("oiiotool --info -v " + path("m.0004.exr") + " >" + info).c_str()), 0);

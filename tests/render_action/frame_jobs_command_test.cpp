@@ -25,8 +25,7 @@ std::string bytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The stored pixels of a picture file (the EXR header's time stamp aside,
-// which differs from run to run), empty when it cannot be read.
+// The stored pixels of a picture file, empty when it cannot be read.
 std::string pixels(const fs::path& file) {
     auto in = OIIO::ImageInput::open(file.string());
     if (!in) return {};
@@ -53,6 +52,8 @@ TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
         const std::string one = pixels(dir / ("1" + std::string(name))), eight = pixels(dir / ("8" + std::string(name)));
         EXPECT_FALSE(one.empty()) << frame;
         EXPECT_TRUE(one == eight) << "frame " << frame;
+        // The files themselves too: the header holds nothing that depends on the run.
+        EXPECT_TRUE(bytes(dir / ("1" + std::string(name))) == bytes(dir / ("8" + std::string(name)))) << frame;
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
