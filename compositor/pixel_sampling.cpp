@@ -24,7 +24,7 @@ Pixel Renderer::sample(double x, double y) const {
 
 Pixel Renderer::samplePixel(double x, double y, double width, double height) const {
     if (layers_.empty()) return {};
-    const int n = edgeQuality_ == 0 ? 1 : edgeQuality_ == 1 ? 2 : 3;
+    const int n = edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
     const double share = 1.0 / (n * n);
     Pixel result;
     for (int i = 0; i < n; ++i) {

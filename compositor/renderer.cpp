@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/choices.h"
 #include "model/event.h"
+#include "model/placement.h"
 #include "model/shutter.h"
 #include "model/timing.h"
 #include "render/camera.h"
@@ -56,18 +58,18 @@ int32_t minimumSamples(const Settings& frame, double time, const Renderer::Setti
     const double fraction = std::clamp(frame.shutterAngle, 0.0, 360.0) / 360.0;
     const double spf = secondsPerFrame(frame);
     double sweep = (std::abs(frame.spinVelocity) * kDegree * frame.size + math::hypot(frame.velocityX, frame.velocityY)) * fraction * spf;
-    if (frame.timing != 0 && frame.sparks > 0.0) sweep = std::max(sweep, frame.size * frame.sparkSpeed * fraction * spf);
-    if (settingsAt && frame.placementBlur == 1 && fraction > 0.0) {
+    if (timingOf(frame) != Timing::Preview && frame.sparks > 0.0) sweep = std::max(sweep, frame.size * frame.sparkSpeed * fraction * spf);
+    if (settingsAt && placementBlurOn(frame) && fraction > 0.0) {
         const Settings open = settingsAt(time + frame.shutterPhase * fraction);
         const Settings close = settingsAt(time + (frame.shutterPhase + 1.0) * fraction);
-        sweep += frame.projection != 0 ? placementSweep3D(open, close) : placementSweepLegacy(frame, open, close);
+        sweep += spatialModeOf(frame) != SpatialMode::Legacy ? placementSweep3D(open, close) : placementSweepLegacy(frame, open, close);
     }
     double pixelsPerSample = 1.25;
     double cap = 64.0;
-    if (frame.temporalQuality == 0) {
+    if (temporalQualityOf(frame) == TemporalQuality::Draft) {
         pixelsPerSample = 3.0;
         cap = 24.0;
-    } else if (frame.temporalQuality == 2) {
+    } else if (temporalQualityOf(frame) == TemporalQuality::High) {
         pixelsPerSample = 0.6;
         cap = 128.0;
     }
@@ -78,22 +80,11 @@ int32_t minimumSamples(const Settings& frame, double time, const Renderer::Setti
 }
 
 // The emitter of a shot with detached trails: the sample's settings with the
-// placement of the host time at which the shot fired.
+// placement of the host time at which the shot fired, and the camera that
+// then carried its muzzle point into the world.
 Settings firingPlacement(const Settings& sample, const Settings& fired) {
     Settings emitter = sample;
-    emitter.center = fired.center;
-    emitter.rotation = fired.rotation;
-    emitter.size = fired.size;
-    emitter.width = fired.width;
-    emitter.offsetX = fired.offsetX;
-    emitter.offsetY = fired.offsetY;
-    emitter.positionX = fired.positionX;
-    emitter.positionY = fired.positionY;
-    emitter.positionZ = fired.positionZ;
-    emitter.rotationX = fired.rotationX;
-    emitter.rotationY = fired.rotationY;
-    emitter.rotationZ = fired.rotationZ;
-    emitter.offsetZ = fired.offsetZ;
+    applyPlacement(emitter, placementOf(fired));
     emitter.focalLength = fired.focalLength;
     emitter.sensorWidth = fired.sensorWidth;
     emitter.cameraDistance = fired.cameraDistance;
@@ -104,7 +95,7 @@ Settings firingPlacement(const Settings& sample, const Settings& fired) {
 
 void placeLightSpill(Renderer::Layer& layer) {
     const Settings& s = layer.settings;
-    if (s.projection == 0) {
+    if (spatialModeOf(s) == SpatialMode::Legacy) {
         layer.lightCenter = s.center;
         layer.lightRadius = std::max(s.size, 1.0);
         layer.lightVisible = true;
@@ -119,17 +110,17 @@ void placeLightSpill(Renderer::Layer& layer) {
 
 }  // namespace
 
-Renderer::Renderer(const Settings& settings, double time, const SettingsAt& settingsAt) : edgeQuality_(settings.edgeQuality) {
+Renderer::Renderer(const Settings& settings, double time, const SettingsAt& settingsAt) : edgeQuality_(edgeQualityOf(settings)) {
     const double spf = secondsPerFrame(settings);
-    if (settings.shutterExposure == 1 && settings.shutterAngle > 0.0) {
+    if (shutterExposureOf(settings) == ShutterExposure::FollowsShutter && settings.shutterAngle > 0.0) {
         // Exposure time relative to 1/48 s, the exposure of 24 fps at 180 degrees.
         exposureScale_ = (settings.shutterAngle / 360.0) * spf * 48.0;
     }
 
     Settings working = settings;
     working.minShutterSamples = minimumSamples(settings, time, settingsAt);
-    const bool reread = settingsAt && settings.placementBlur == 1;
-    const bool preview = settings.timing == 0;
+    const bool reread = settingsAt && placementBlurOn(settings);
+    const bool preview = timingOf(settings) == Timing::Preview;
 
     for (const TimeSample& ts : exposureSamples(working, time)) {
         Settings sample = reread ? settingsAt(ts.time) : settings;
@@ -138,7 +129,7 @@ Renderer::Renderer(const Settings& settings, double time, const SettingsAt& sett
         const double d = (ts.time - time) * spf;
         sample.center.x += d * settings.velocityX;
         sample.center.y += d * settings.velocityY;
-        if (sample.projection != 0) {
+        if (spatialModeOf(sample) != SpatialMode::Legacy) {
             sample.rotationZ += d * settings.spinVelocity;
         } else {
             sample.rotation += d * settings.spinVelocity;
@@ -152,7 +143,8 @@ Renderer::Renderer(const Settings& settings, double time, const SettingsAt& sett
         Layer layer;
         layer.weight = ts.weight;
         const std::vector<Event> live = events(sample, ts.time);
-        const bool detached = sample.detachedTrails == 1 && sample.tracking == 0 && sample.timing != 0 && settingsAt;
+        const bool detached = sample.detachedTrails == 1 && trackingOf(sample) == TrackingMode::Manual &&
+                              timingOf(sample) != Timing::Preview && settingsAt;
         const double sampleSpf = secondsPerFrame(sample);
         layer.instants.reserve(live.size());
         for (const Event& event : live) {

@@ -6,6 +6,7 @@
 
 #include "base/pixel.h"
 #include "base/point.h"
+#include "model/choices.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
 
@@ -52,12 +53,12 @@ public:
 
     const std::vector<Layer>& layers() const { return layers_; }
     double exposureScale() const { return exposureScale_; }
-    int32_t edgeQuality() const { return edgeQuality_; }
+    int32_t edgeQuality() const { return static_cast<int32_t>(edgeQuality_); }
 
 private:
     std::vector<Layer> layers_;
     double exposureScale_ = 1.0;
-    int32_t edgeQuality_ = 0;
+    EdgeQuality edgeQuality_ = EdgeQuality::OneSample;
 };
 
 // Adds one layer's stacked shots to the running total: colour scaled by the

@@ -5,14 +5,12 @@
 #include <cstdint>
 
 #include "base/scalar.h"
+#include "model/choices.h"
 #include "model/timing.h"
 
 namespace torvane {
 
 namespace {
-
-constexpr std::int32_t kPreview = 0;
-constexpr std::int32_t kRepeatedShots = 2;
 
 // Adds the instants at which the shots overlapping [open, close] change
 // character, strictly inside the exposure.
@@ -26,7 +24,7 @@ void addShotBreakpoints(const Settings& s, double open, double close, std::vecto
 
     std::int64_t first = 0;
     std::int64_t last = 0;
-    if (s.timing == kRepeatedShots) {
+    if (timingOf(s) == Timing::RepeatedShots) {
         const std::int64_t newest = truncatedIn(atLeast(std::floor(s.shots) - 1.0, 0.0), 0, INT32_MAX);
         // Kept in double until clamped, so far-off times cannot overflow.
         const double f = std::floor(((open - s.start) * spf - longest) / interval);
@@ -65,14 +63,16 @@ std::vector<TimeSample> exposureSamples(const Settings& s, double time) {
     if (!std::isfinite(open) || !std::isfinite(close)) return {{time, 1.0}};
 
     std::vector<double> points{open, close};
-    if (s.timing != kPreview) addShotBreakpoints(s, open, close, points);
+    if (timingOf(s) != Timing::Preview) addShotBreakpoints(s, open, close, points);
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     if (points.size() < 2) return {};
 
-    const std::int32_t quality = s.temporalQuality;
-    const std::int32_t budget = std::max(quality == 0 ? 2 : quality == 2 ? 12 : 6, s.minShutterSamples);
-    const std::int64_t perPiece = quality == 0 ? 1 : quality == 2 ? 6 : 3;
+    const TemporalQuality quality = temporalQualityOf(s);
+    const bool draft = quality == TemporalQuality::Draft;
+    const bool high = quality == TemporalQuality::High;
+    const std::int32_t budget = std::max(draft ? 2 : high ? 12 : 6, s.minShutterSamples);
+    const std::int64_t perPiece = draft ? 1 : high ? 6 : 3;
 
     // Each piece takes at most its share of the budget rounded up, or the minimum.
     std::vector<TimeSample> samples;

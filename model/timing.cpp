@@ -6,16 +6,11 @@
 
 #include "base/scalar.h"
 #include "base/det_math.h"
+#include "model/choices.h"
 
 namespace torvane {
 
 namespace {
-
-constexpr std::int32_t kLegacyFrames = 0;
-constexpr std::int32_t kPreview = 0;
-constexpr std::int32_t kRepeatedShots = 2;
-constexpr std::int32_t kLegacyPlacement = 0;
-constexpr std::int32_t kDetailedFlame = 1;
 
 // 1 up to 80 % of a lifetime, falling smoothly to 0 at its end.
 double fadeOut(double p) { return 1.0 - smoothstep((p - 0.8) / 0.2); }
@@ -29,7 +24,7 @@ Event envelopes(const Settings& s, double a, std::int32_t index) {
     const double p = a / atLeast(flashLifetime(s), 0.0001);
     e.flashProgress = p;
     if (p < 1.0) {
-        if (s.timebase == kLegacyFrames) {
+        if (timebaseOf(s) == Timebase::LegacyFrames) {
             e.flash = math::exp(-2.8 * p);
         } else {
             e.flash = fadeOut(p) * math::exp(-atLeast(p - s.attack, 0.0) * s.decay) *
@@ -41,7 +36,7 @@ Event envelopes(const Settings& s, double a, std::int32_t index) {
     e.smokeProgress = q;
     if (q < 1.0) {
         // The detailed 3D flame lets its smoke build faster.
-        const bool fastRise = s.projection != kLegacyPlacement && s.renderStyle == kDetailedFlame;
+        const bool fastRise = spatialModeOf(s) != SpatialMode::Legacy && renderStyleOf(s) == RenderStyle::Detailed;
         const double rise = fastRise ? 0.006 : 0.025;
         e.smoke = fadeOut(q) * math::exp(-2.0 * q) * smoothstep(a / rise);
     }
@@ -54,15 +49,15 @@ Event envelopes(const Settings& s, double a, std::int32_t index) {
 }  // namespace
 
 double timelineFps(const Settings& s) {
-    if (s.rateMode == 0 && std::isfinite(s.hostFrameRate) && s.hostFrameRate >= 1.0) return s.hostFrameRate;
+    if (rateModeOf(s) == RateMode::HostRate && std::isfinite(s.hostFrameRate) && s.hostFrameRate >= 1.0) return s.hostFrameRate;
     return atLeast(s.fpsOverride, 1.0);
 }
 
 double secondsPerFrame(const Settings& s) {
-    switch (s.playback) {
-        case 1:  // conformed capture: one capture frame per host frame
+    switch (playbackOf(s)) {
+        case Playback::ConformedCapture:  // conformed capture: one capture frame per host frame
             return 1.0 / atLeast(s.captureFps, 1.0);
-        case 2:  // custom constant speed
+        case Playback::CustomSpeed:  // custom constant speed
             return atLeast(s.speed / 100.0, 0.01) / timelineFps(s);
         default:
             return 1.0 / timelineFps(s);
@@ -70,21 +65,21 @@ double secondsPerFrame(const Settings& s) {
 }
 
 double flashLifetime(const Settings& s) {
-    return s.timebase == kLegacyFrames ? s.duration / timelineFps(s) : s.flashMs * 0.001;
+    return timebaseOf(s) == Timebase::LegacyFrames ? s.duration / timelineFps(s) : s.flashMs * 0.001;
 }
 
 double shotInterval(const Settings& s) {
-    return s.timebase == kLegacyFrames ? s.interval / timelineFps(s) : s.intervalMs * 0.001;
+    return timebaseOf(s) == Timebase::LegacyFrames ? s.interval / timelineFps(s) : s.intervalMs * 0.001;
 }
 
 double smokeLifetime(const Settings& s) {
-    return s.timebase == kLegacyFrames ? s.smokeLife / timelineFps(s) : s.smokeSeconds;
+    return timebaseOf(s) == Timebase::LegacyFrames ? s.smokeLife / timelineFps(s) : s.smokeSeconds;
 }
 
 double sparkLifetime(const Settings& s) { return s.sparkSeconds; }
 
 std::vector<Event> events(const Settings& s, double time) {
-    if (s.timing == kPreview) {
+    if (timingOf(s) == Timing::Preview) {
         Event e;
         e.flash = 1.0;
         e.smoke = 0.35;
@@ -101,7 +96,7 @@ std::vector<Event> events(const Settings& s, double time) {
 
     const double interval = shotInterval(s);
     std::int64_t newest = 0;
-    if (s.timing == kRepeatedShots) {
+    if (timingOf(s) == Timing::RepeatedShots) {
         const double lastShot = atLeast(std::floor(s.shots) - 1.0, 0.0);
         const double reached = std::floor(x / atLeast(interval, 0.0001));
         newest = truncatedIn(reached < lastShot ? reached : lastShot, 0,

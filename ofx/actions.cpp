@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "model/choices.h"
 #include "ofx/best_effort.h"
 #include "ofx/define_params.h"
 #include "ofx/host_calls.h"
@@ -173,7 +174,7 @@ OfxStatus framesNeeded(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs,
     const Settings s = settings(inst, time);
     double ranges[4] = {time, time, time, time};
     int count = 2;
-    if (s.tracking != 0 && connected(inst.sourceClip)) {
+    if (trackingOf(s) != TrackingMode::Manual && connected(inst.sourceClip)) {
         ranges[2] = ranges[3] = referenceTime(inst, s.referenceFrame);
         count = 4;
     }
@@ -211,7 +212,7 @@ OfxStatus regionsOfInterest(OfxImageEffectHandle effect, OfxPropertySetHandle in
     if (unanswered(status)) return kOfxStatReplyDefault;
     require(status);
     const Settings s = settings(inst, time);
-    if (s.tracking != 0) {
+    if (trackingOf(s) != TrackingMode::Manual) {
         OfxRectD reference = {0.0, 0.0, 0.0, 0.0};
         if (effects->clipGetRegionOfDefinition(inst.sourceClip, referenceTime(inst, s.referenceFrame),
                                                &reference) == kOfxStatOK) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/choices.h"
 #include "render/camera.h"
 #include "render/space3d.h"
 #include "base/det_math.h"
@@ -10,9 +11,6 @@
 namespace torvane {
 
 namespace {
-
-constexpr int32_t kLegacy = 0;
-constexpr int32_t kShowAnchors = 1;
 
 constexpr std::array<float, 4> kAxisX{1.0f, 0.06f, 0.03f, 1.0f};
 constexpr std::array<float, 4> kAxisY{0.05f, 1.0f, 0.12f, 1.0f};
@@ -49,8 +47,8 @@ bool onAxis(const Axis& axis, double qx, double qy, double renderScaleX, double 
 Guides prepareGuides(const Settings& frame, int32_t trackingStatus) {
     Guides guides;
     guides.trackingStatus = trackingStatus;
-    guides.showCross = frame.diagnostics == kShowAnchors;
-    if (frame.projection == kLegacy) {
+    guides.showCross = diagnosticsOf(frame) == Diagnostics::ShowAnchors;
+    if (spatialModeOf(frame) == SpatialMode::Legacy) {
         // The cross marks the muzzle, not the offset flame origin.
         guides.anchor = frame.center;
         guides.anchorValid = true;

@@ -1,5 +1,6 @@
 #include "ofx/refresh_controls.h"
 
+#include "model/choices.h"
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
 #include "ofx/settings_reader.h"
@@ -29,12 +30,12 @@ void refreshControls(OfxImageEffectHandle effect, double time) {
     };
 
     // Any index other than the first option counts as "not the first mode".
-    const bool shot = s.timing != 0;
-    const bool repeated = s.timing == 2;
-    const bool frames = s.timebase == 0;
-    const bool tracking = s.tracking != 0;
-    const bool space3D = s.projection != 0;
-    const bool detailed3D = space3D && s.renderStyle == 1;
+    const bool shot = timingOf(s) != Timing::Preview;
+    const bool repeated = timingOf(s) == Timing::RepeatedShots;
+    const bool frames = timebaseOf(s) == Timebase::LegacyFrames;
+    const bool tracking = trackingOf(s) != TrackingMode::Manual;
+    const bool space3D = spatialModeOf(s) != SpatialMode::Legacy;
+    const bool detailed3D = space3D && renderStyleOf(s) == RenderStyle::Detailed;
 
     enable("duration", shot && frames);
     enable("interval", repeated && frames);
@@ -45,13 +46,13 @@ void refreshControls(OfxImageEffectHandle effect, double time) {
     enable("start", shot);
     enable("shots", repeated);
     enable("historyLayers", repeated);
-    enable("captureFps", s.playback == 1);
-    enable("speed", s.playback == 2);
+    enable("captureFps", playbackOf(s) == Playback::ConformedCapture);
+    enable("speed", playbackOf(s) == Playback::CustomSpeed);
     enable("referenceFrame", tracking);
     enable("patchRadius", tracking);
     enable("searchRadius", tracking);
     enable("confidence", tracking);
-    enable("rear", s.tracking == 2);
+    enable("rear", trackingOf(s) == TrackingMode::PositionRotationScale);
     enable("renderStyle", space3D);
     enable("flameAbsorption", space3D);
     enable("rotation", !space3D);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "compositor/renderer.h"
+#include "model/placement.h"
 #include "ofx/guides.h"
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
@@ -85,23 +86,20 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
     frame.pixelFootprint = std::max(1.0 / renderScaleY, pixelAspect / renderScaleX);
     projectFrame(effect, output, pixelAspect, renderScaleX, renderScaleY, frame);
 
-    const Settings untracked = frame;
+    const Placement untracked = placementOf(frame);
     const int32_t trackingStatus =
         trackingStep(effect, inst, time, frame, source.get(), renderScaleX, renderScaleY, pixelAspect);
 
     // Every other time the compositor evaluates for this frame gets the same
     // frame facts and the same tracking correction.
+    const Placement tracked = placementOf(frame);
     const auto settingsAt = [&](double t) {
         Settings s = settings(inst, t);
         s.hostFrameRate = frame.hostFrameRate;
         s.pixelFootprint = frame.pixelFootprint;
         s.projectExtent = frame.projectExtent;
         s.projectOffset = frame.projectOffset;
-        s.center.x += frame.center.x - untracked.center.x;
-        s.center.y += frame.center.y - untracked.center.y;
-        s.rotation += frame.rotation - untracked.rotation;
-        s.rotationZ += frame.rotationZ - untracked.rotationZ;
-        s.size *= frame.size / untracked.size;
+        carryCorrection(s, untracked, tracked);
         return s;
     };
     const Renderer renderer(frame, time, settingsAt);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "compositor/renderer.h"
+#include "model/choices.h"
 #include "model/settings.h"
 #include "ofx/host_suites.h"
 #include "ofx/status.h"
@@ -12,9 +13,6 @@
 namespace torvane {
 
 namespace {
-
-constexpr int32_t kComposite = 0;
-constexpr int32_t kElement = 1;
 
 bool stopped(FrameWork& work) {
     if (work.failure.load() != kOfxStatOK) return true;
@@ -49,7 +47,7 @@ void renderRowsAs(FrameWork& work) {
     const double pixelWidth = work.pixelAspect / work.renderScaleX;
     const double pixelHeight = 1.0 / work.renderScaleY;
     const bool unpremultiply = work.output.unpremultiplied;
-    const int32_t mode = work.settings.output;
+    const Output mode = outputOf(work.settings);
 
     while (const std::optional<RowSpan> span = takeSpan(work.spansTaken, area)) {
         const int32_t row = span->row;
@@ -60,9 +58,9 @@ void renderRowsAs(FrameWork& work) {
             const double cx = (column + 0.5) * work.pixelAspect / work.renderScaleX;
             const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight);
             Pixel out;
-            if (mode == kComposite)
+            if (mode == Output::Composite)
                 out = over(flash, background(work, source, column, row, cx, cy));
-            else if (mode == kElement)
+            else if (mode == Output::Element)
                 out = flash;
             else
                 out = Pixel{flash.a, flash.a, flash.a, 1.0f};

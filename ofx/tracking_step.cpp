@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "model/choices.h"
 #include "ofx/host_suites.h"
 #include "ofx/settings_reader.h"
 #include "ofx/status.h"
@@ -12,8 +13,6 @@
 namespace torvane {
 
 namespace {
-
-constexpr int32_t kManual = 0;
 
 Point pointAt(OfxParamHandle handle, double time) {
     double x = 0.0, y = 0.0;
@@ -32,7 +31,7 @@ GrayImage gray(const Image& image, OfxImageEffectHandle effect) { return gray(im
 
 int32_t trackingStep(OfxImageEffectHandle effect, const Instance& instance, double time, Settings& frame,
                      const Image* source, double renderScaleX, double renderScaleY, double pixelAspect) {
-    if (frame.tracking == kManual) return 0;
+    if (trackingOf(frame) == TrackingMode::Manual) return 0;
     if (!source) return -1;
     const double reference = referenceTime(instance, frame.referenceFrame);
     const Point referenceCenter = pointAt(instance.center, reference);

@@ -1,6 +1,7 @@
 #include "render/camera.h"
 
 #include "base/scalar.h"
+#include "model/choices.h"
 #include "model/settings.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ Camera::Camera(const Settings& settings) {
     focalPixels = atLeast(width, 1.0) * settings.focalLength / atLeast(settings.sensorWidth, 0.01);
     viewDistance = atLeast(settings.cameraDistance, 10.0);
     nearDepth = settings.nearClip > 0.01 ? settings.nearClip : 0.01;
-    perspective = settings.projection == 2;
+    perspective = spatialModeOf(settings) == SpatialMode::Perspective;
 }
 
 Ray3D Camera::ray(double x, double y) const {

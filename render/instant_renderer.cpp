@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "base/scalar.h"
+#include "model/choices.h"
+#include "model/placement.h"
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/flame_extent.h"
@@ -21,8 +23,6 @@ namespace torvane {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr std::int32_t kLegacyPlacement = 0;  // `projection` choice
-constexpr std::int32_t kDetailedFlame = 1;    // `renderStyle` choice
 
 // Widens box so that it holds centre +- extent on every axis.
 void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
@@ -77,20 +77,10 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     emitterLength = std::max(emitter.size, 1.0) * emitterProfile.lengthScale * (1.0 + emitter.variation * vL * 0.5);
     emitterWidthScale = profile.widthScale * std::max(emitter.width, 0.1);
 
-    // Sparks keep the emitter's placement, so detached trails hold them too.
+    // Sparks keep the emitter's placement, so detached trails hold them too;
+    // they are still seen through this sample's camera.
     Settings sparkSettings = settings;
-    sparkSettings.size = emitter.size;
-    sparkSettings.rotation = emitter.rotation;
-    sparkSettings.offsetX = emitter.offsetX;
-    sparkSettings.offsetY = emitter.offsetY;
-    sparkSettings.center = emitter.center;
-    sparkSettings.positionX = emitter.positionX;
-    sparkSettings.positionY = emitter.positionY;
-    sparkSettings.positionZ = emitter.positionZ;
-    sparkSettings.rotationX = emitter.rotationX;
-    sparkSettings.rotationY = emitter.rotationY;
-    sparkSettings.rotationZ = emitter.rotationZ;
-    sparkSettings.offsetZ = emitter.offsetZ;
+    applyPlacement(sparkSettings, placementOf(emitter));
     shotSparks = sparksAt(sparkSettings, event, emitter);
 
     smokeAge = event.smokeProgress * smokeLifetime(settings);
@@ -105,7 +95,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         const double t = smokeAge;
         const double sq = std::sqrt(std::max(t, 0.0));
         const double g = 1.0 + settings.smokeExpansion * sq * 2.2;
-        const double depthScale = settings.projection != kLegacyPlacement ? emitterWidthScale : 1.0;
+        const double depthScale = spatialModeOf(settings) != SpatialMode::Legacy ? emitterWidthScale : 1.0;
         const double m = std::abs(0.028 * settings.smokeCurl) + billow + 1e-9;
         puffs.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -145,7 +135,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
         flameConstants = flameShape(f, flameGrowth(f), settings.flameFlow * f);
     }
 
-    if (settings.projection == kLegacyPlacement) return;
+    if (spatialModeOf(settings) == SpatialMode::Legacy) return;
 
     auto s = std::make_shared<SpatialData>();
     const Camera camera(settings);
@@ -194,7 +184,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     }
     const double glowRadius = std::max(settings.glowRadius * length * glowScale, 0.01);
     s->glowRadiusSquared = glowRadius * glowRadius;
-    s->glowAmount = settings.glow * (settings.renderStyle == kDetailedFlame ? 0.22 : 1.0) * event.flash;
+    s->glowAmount = settings.glow * (renderStyleOf(settings) == RenderStyle::Detailed ? 0.22 : 1.0) * event.flash;
 
     s->jetsUsed = jetCountOf(settings.jetCount);
     for (int j = 0; j < s->jetsUsed; ++j) {
@@ -216,7 +206,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
     const Vec3 unit{s->lightLocal.x / lightNorm, s->lightLocal.y / lightNorm, s->lightLocal.z / lightNorm};
     s->lightWorld = unit.x * ep.axisX + unit.y * ep.axisY + unit.z * ep.axisZ;
     // "High" and "Hero" probe twice as finely; every other value gets four probes.
-    s->shadowSteps = settings.quality == 2 || settings.quality == 3 ? 8 : 4;
+    s->shadowSteps = qualityOf(settings) == Quality::High || qualityOf(settings) == Quality::Hero ? 8 : 4;
     s->shadowStep = 0.32 / s->shadowSteps;
     for (int k = 0; k < s->shadowSteps; ++k) {
         s->shadowOffsets[static_cast<std::size_t>(k)] = ((k + 0.5) * s->shadowStep) * unit;
@@ -255,12 +245,12 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
 
 Pixel InstantRenderer::sample(double x, double y) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (settings.projection != kLegacyPlacement) return sample3D(x, y);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y);
     return legacySample(x, y);
 }
 
 bool InstantRenderer::detailed() const {
-    return settings.projection != kLegacyPlacement && settings.renderStyle == kDetailedFlame;
+    return spatialModeOf(settings) != SpatialMode::Legacy && renderStyleOf(settings) == RenderStyle::Detailed;
 }
 
 double InstantRenderer::unitHashAt(std::uint32_t k) const { return unitHash(shotHash + k); }

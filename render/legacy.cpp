@@ -4,6 +4,7 @@
 
 #include "base/det_math.h"
 #include "base/scalar.h"
+#include "model/choices.h"
 #include "render/classic_flame_colour.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_extent.h"
@@ -21,11 +22,11 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // Depth samples through the tilted flame volume, by quality.
-int flameDepthSamples(int quality) {
+int flameDepthSamples(Quality quality) {
     switch (quality) {
-        case 0: return 8;
-        case 2: return 32;
-        case 3: return 48;
+        case Quality::Draft: return 8;
+        case Quality::High: return 32;
+        case Quality::Hero: return 48;
         default: return 16;
     }
 }
@@ -164,7 +165,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double view = settings.viewAngle * kPi / 180.0;
     const double sinV = math::sin(view);
     const double cosV = math::cos(view);
-    const int n = flameDepthSamples(settings.quality);
+    const int n = flameDepthSamples(qualityOf(settings));
 
     const FlameShape& shape = flameConstants;
     const double f = shape.f;

@@ -4,6 +4,7 @@
 
 #include "base/det_math.h"
 #include "base/scalar.h"
+#include "model/choices.h"
 #include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
 #include "base/noise.h"
@@ -15,11 +16,11 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // March steps through the Legacy smoke, by quality.
-int smokeSteps(int quality) {
+int smokeSteps(Quality quality) {
     switch (quality) {
-        case 0: return 8;
-        case 2: return 20;
-        case 3: return 32;
+        case Quality::Draft: return 8;
+        case Quality::High: return 20;
+        case Quality::Hero: return 32;
         default: return 12;
     }
 }
@@ -48,7 +49,7 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
     const double m = 0.04 * settings.smokeCurl;
     if (ax < minAx - m || ax > maxAx + m || std::abs(ay) > maxLat + m) return Pixel{};
 
-    const int n = smokeSteps(settings.quality);
+    const int n = smokeSteps(qualityOf(settings));
     const double h = m + smokeReach;
     const double dz = 2.0 * h / n;
 

@@ -1,5 +1,6 @@
 #include "render/sparks.h"
 
+#include "model/choices.h"
 #include "model/profiles.h"
 #include "base/scalar.h"
 #include "render/camera.h"
@@ -33,10 +34,10 @@ std::vector<SparkState> sparksAt(const Settings& settings, const Event& event, c
     const std::uint32_t shot = shotHash(settings, event);
     const double length = std::max(settings.size, 1.0) * profileFor(settings.model).lengthScale *
                           (1.0 + 0.5 * settings.variation * (unitHash(shot + 18u) - 0.5));
-    const double shotAge = settings.timing == 0 ? 0.22 * settings.sparkSeconds : event.age;
+    const double shotAge = timingOf(settings) == Timing::Preview ? 0.22 * settings.sparkSeconds : event.age;
     const double birthSpread = std::min(0.25 * settings.sparkSeconds, settings.sparkBirthMs * 0.001);
     const double k = settings.drag;
-    const bool legacy = settings.projection == 0;
+    const bool legacy = spatialModeOf(settings) == SpatialMode::Legacy;
     const double rotation = settings.rotation * deg;
     const double cosR = math::cos(rotation), sinR = math::sin(rotation);
     const Camera camera(settings);

@@ -127,7 +127,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     std::sort(sprites.begin(), sprites.begin() + spriteCount,
               [](const Sprite& l, const Sprite& r) { return l.t < r.t; });
 
-    const StepBudget budget = stepBudget(st.quality);
+    const StepBudget budget = stepBudget(qualityOf(st));
 
     // Highest noise frequencies along the ray, so fine detail is not stepped over.
     double flameFrequency = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/det_math.h"
+#include "model/choices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,12 @@ struct StepBudget {
     double multiplier = 1.0;  // scales the steps that follow the noise frequency
 };
 
-inline StepBudget stepBudget(std::int32_t quality) {
+inline StepBudget stepBudget(Quality quality) {
     switch (quality) {
-        case 0: return {8.0, 3, 0.5};
-        case 1: return {16.0, 6, 1.0};
-        case 2: return {32.0, 12, 2.0};
-        case 3: return {48.0, 12, 3.0};
+        case Quality::Draft: return {8.0, 3, 0.5};
+        case Quality::Fine: return {16.0, 6, 1.0};
+        case Quality::High: return {32.0, 12, 2.0};
+        case Quality::Hero: return {48.0, 12, 3.0};
         default: return {16.0, 2, 1.0};
     }
 }

@@ -1,5 +1,6 @@
 #include "tracking/anchor_solve.h"
 #include "base/det_math.h"
+#include "model/choices.h"
 #include "render/space3d.h"
 
 #include <algorithm>
@@ -7,16 +8,6 @@
 #include <numbers>
 
 namespace torvane {
-
-namespace {
-
-constexpr int32_t kManual = 0;
-constexpr int32_t kPositionRotationScale = 2;
-constexpr int32_t kLegacy = 0;
-constexpr int32_t kPerspective = 2;
-
-
-}  // namespace
 
 BarrelMotion barrelMotion(Point referenceCenter, Point referenceRear, Point trackedCenter, Point trackedRear) {
     const Point vr{referenceCenter.x - referenceRear.x, referenceCenter.y - referenceRear.y};
@@ -34,7 +25,7 @@ BarrelMotion barrelMotion(Point referenceCenter, Point referenceRear, Point trac
 }
 
 double trackingDepthFactor(const Settings& frame) {
-    if (frame.projection != kPerspective) return 1.0;
+    if (spatialModeOf(frame) != SpatialMode::Perspective) return 1.0;
     return std::max(frame.cameraDistance + Pose3D(frame).origin.z, frame.nearClip) / frame.cameraDistance;
 }
 
@@ -42,14 +33,14 @@ TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, P
                                  const TrackResult& muzzle, const std::optional<TrackResult>& rear,
                                  const PixelGrid& current) {
     TrackingCorrection correction;
-    if (frame.tracking == kManual) return correction;
+    if (trackingOf(frame) == TrackingMode::Manual) return correction;
     correction.status = -1;
     if (!muzzle.accepted) return correction;
     const Point m = pixelToCanonical(current, muzzle.position);
 
     double rotationChange = 0.0;
     double scaleRatio = 1.0;
-    if (frame.tracking == kPositionRotationScale) {
+    if (trackingOf(frame) == TrackingMode::PositionRotationScale) {
         if (!rear || !rear->accepted) return correction;
         const BarrelMotion motion =
             barrelMotion(referenceCenter, referenceRear, m, pixelToCanonical(current, rear->position));
@@ -76,7 +67,7 @@ void applyTracking(Settings& frame, const TrackingCorrection& correction) {
     if (correction.status != 1) return;
     frame.center.x += correction.centerShift.x;
     frame.center.y += correction.centerShift.y;
-    if (frame.projection == kLegacy)
+    if (spatialModeOf(frame) == SpatialMode::Legacy)
         frame.rotation += correction.rotationChange;
     else
         frame.rotationZ += correction.rotationChange;

@@ -1,5 +1,6 @@
 #include "tracking/placement_tracking.h"
 
+#include "model/choices.h"
 #include "tracking/anchor_solve.h"
 #include "tracking/gray.h"
 #include "tracking/tracker.h"
@@ -12,7 +13,7 @@ int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRe
                        const GrayImage& reference, const PixelGrid& referenceGrid,
                        const GrayImage& current, const PixelGrid& currentGrid,
                        const std::function<bool()>& abort) {
-    if (frame.tracking == 0) return 0;
+    if (trackingOf(frame) == TrackingMode::Manual) return 0;
     const TrackRadii radii = trackRadii(currentGrid, frame.patchRadius, frame.searchRadius);
     // The same canonical point in both images: the patch centre in the
     // reference, the search centre in the current frame.
@@ -23,7 +24,7 @@ int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRe
     };
     const TrackResult muzzle = follow(referenceCenter);
     std::optional<TrackResult> rear;
-    if (muzzle.accepted && frame.tracking == 2) rear = follow(referenceRear);
+    if (muzzle.accepted && trackingOf(frame) == TrackingMode::PositionRotationScale) rear = follow(referenceRear);
     const TrackingCorrection correction =
         solveTracking(frame, referenceCenter, referenceRear, muzzle, rear, currentGrid);
     applyTracking(frame, correction);
@@ -33,7 +34,7 @@ int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRe
 int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
                        const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
                        double renderScaleY, double pixelAspect, const std::function<bool()>& abort) {
-    if (frame.tracking == 0) return 0;
+    if (trackingOf(frame) == TrackingMode::Manual) return 0;
     const GrayImage referenceGray = gray(reference, abort);
     const GrayImage currentGray = gray(current, abort);
     return trackPlacement(frame, referenceCenter, referenceRear, referenceGray,

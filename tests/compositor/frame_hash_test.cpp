@@ -1,14 +1,38 @@
-// Whole-frame fingerprints of the compositor in its main configurations. The
-// golden hashes pin the exact output, every bit of every Pixel and of the
-// light spill, so that a speed-up that changes a single rounding shows up
-// here. Update them only for a change that is meant to alter the image.
+// Whole frames of the compositor in its main configurations, pinned bit for
+// bit against one small EXR reference each in tests/compositor/golden/, so
+// that a speed-up that changes a single rounding shows up here.
+//
+// Each reference holds the frame's pixels as float channels R, G, B, A and
+// the light spill of each pixel, a double, as two uint32 channels
+// "light.hi" and "light.lo" (its high and low words), so nothing is rounded.
+// Rows are stored top down, the frame's top row first, so the file reads as
+// a picture. The table's hash of each frame is a second check: it must also
+// match the reference as read back, so a reference that was rewritten
+// without meaning to fails too.
+//
+// On a mismatch the test writes the new frame and a difference image to
+// golden-failures/ in the build tree. When a change is meant to alter the
+// image, rewrite the references and the hashes with
+//     TORVANE_UPDATE_GOLDEN=1 ctest --test-dir build -R FrameHash
+// which writes the new files and prints each configuration's new hash to
+// paste into the table; then look at the frames before committing them.
 
 #include <gtest/gtest.h>
 
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "compositor/renderer.h"
 #include "base/pixel.h"
@@ -16,6 +40,8 @@
 
 namespace torvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 // 64-bit FNV-1a over raw bytes.
 struct Fnv1a {
@@ -49,25 +75,170 @@ constexpr Window kPlumeCoarse{700.0, 300.0, 24.0, 32, 18};
 constexpr Window kFlameCoarse{940.0, 440.0, 14.0, 24, 14};
 constexpr Window kMuzzleCoarse{950.0, 500.0, 4.0, 24, 14};
 
+// One pixel as the reference file stores it, in the channel order of the file.
+struct StoredPixel {
+    float r, g, b, a;
+    std::uint32_t lightHi, lightLo;
+};
+static_assert(sizeof(StoredPixel) == 24);
+
+double light(const StoredPixel& p) {
+    return std::bit_cast<double>((std::uint64_t{p.lightHi} << 32) | p.lightLo);
+}
+
+// A frame, top row first, with its width and height.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<StoredPixel> pixels;
+};
+
 // A frame over the window, every pixel sampled as the host would.
-std::uint64_t frameHash(const Settings& settings, double time, const Window& window) {
-    const int width = window.columns;
-    const int height = window.rows;
+Frame renderFrame(const Settings& settings, double time, const Window& window) {
+    Frame frame{window.columns, window.rows, {}};
+    frame.pixels.resize(std::size_t(frame.width) * frame.height);
     const double step = window.step;
     const Renderer renderer(settings, time);
-    Fnv1a hash;
-    for (int j = 0; j < height; ++j) {
-        for (int i = 0; i < width; ++i) {
+    for (int j = 0; j < frame.height; ++j) {
+        for (int i = 0; i < frame.width; ++i) {
             const double x = window.left + (i + 0.5) * step;
             const double y = window.bottom + (j + 0.5) * step;
             const Pixel p = renderer.samplePixel(x, y, step, step);
+            const auto bits = std::bit_cast<std::uint64_t>(renderer.illumination(x, y));
+            frame.pixels[std::size_t(frame.height - 1 - j) * frame.width + i] = {
+                p.r, p.g, p.b, p.a, std::uint32_t(bits >> 32), std::uint32_t(bits)};
+        }
+    }
+    return frame;
+}
+
+// The fingerprint of a frame: every Pixel's four floats and then its light,
+// bottom row first, as the frames were first pinned.
+std::uint64_t frameHash(const Frame& frame) {
+    Fnv1a hash;
+    for (int j = frame.height - 1; j >= 0; --j) {
+        for (int i = 0; i < frame.width; ++i) {
+            const StoredPixel& p = frame.pixels[std::size_t(j) * frame.width + i];
             const float channels[4] = {p.r, p.g, p.b, p.a};
             hash.add(channels, sizeof channels);
-            const double light = renderer.illumination(x, y);
-            hash.add(&light, sizeof light);
+            const double l = light(p);
+            hash.add(&l, sizeof l);
         }
     }
     return hash.h;
+}
+
+std::string hashText(std::uint64_t h) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(h));
+    return text;
+}
+
+// Writes the frame as a reference file; returns an error text or "".
+std::string writeFrame(const fs::path& path, const Frame& frame) {
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    auto out = OIIO::ImageOutput::create(path.string());
+    if (!out) return "cannot create " + path.string() + ": " + OIIO::geterror();
+    OIIO::ImageSpec spec(frame.width, frame.height, 6, OIIO::TypeDesc::FLOAT);
+    spec.channelnames = {"R", "G", "B", "A", "light.hi", "light.lo"};
+    spec.channelformats = {OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::FLOAT,
+                           OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::UINT32, OIIO::TypeDesc::UINT32};
+    spec.alpha_channel = 3;
+    spec.attribute("compression", "zip");
+    // No wall-clock stamp: rewriting an unchanged reference leaves its bytes alone.
+    spec.attribute("DateTime", "");
+    if (!out->open(path.string(), spec) ||
+        !out->write_image(OIIO::TypeDesc::UNKNOWN, frame.pixels.data()) || !out->close())
+        return "cannot write " + path.string() + ": " + out->geterror();
+    return "";
+}
+
+// Writes a difference image, five float channels, for a person to look at.
+std::string writeDifference(const fs::path& path, int width, int height, const std::vector<float>& image) {
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    auto out = OIIO::ImageOutput::create(path.string());
+    if (!out) return "cannot create " + path.string() + ": " + OIIO::geterror();
+    OIIO::ImageSpec spec(width, height, 5, OIIO::TypeDesc::FLOAT);
+    spec.channelnames = {"R", "G", "B", "A", "light"};
+    spec.alpha_channel = 3;
+    if (!out->open(path.string(), spec) || !out->write_image(OIIO::TypeDesc::FLOAT, image.data()) || !out->close())
+        return "cannot write " + path.string() + ": " + out->geterror();
+    return "";
+}
+
+// Reads a reference file; returns an error text or "".
+std::string readFrame(const fs::path& path, Frame& frame) {
+    auto in = OIIO::ImageInput::open(path.string());
+    if (!in) return "cannot open " + path.string() + ": " + OIIO::geterror();
+    const OIIO::ImageSpec& spec = in->spec();
+    const std::vector<std::string> names{"R", "G", "B", "A", "light.hi", "light.lo"};
+    if (spec.nchannels != 6 || spec.channelnames != names || spec.channelformat(0) != OIIO::TypeDesc::FLOAT ||
+        spec.channelformat(4) != OIIO::TypeDesc::UINT32)
+        return path.string() + " does not hold the channels R, G, B, A (float), light.hi, light.lo (uint32)";
+    frame.width = spec.width;
+    frame.height = spec.height;
+    const std::size_t count = std::size_t(frame.width) * frame.height;
+    frame.pixels.assign(count, {});
+    std::vector<float> rgba(count * 4);
+    std::vector<std::uint32_t> words(count * 2);
+    if (!in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, rgba.data()) ||
+        !in->read_image(0, 0, 4, 6, OIIO::TypeDesc::UINT32, words.data()))
+        return "cannot read " + path.string() + ": " + in->geterror();
+    for (std::size_t k = 0; k < count; ++k)
+        frame.pixels[k] = {rgba[4 * k], rgba[4 * k + 1], rgba[4 * k + 2], rgba[4 * k + 3], words[2 * k],
+                           words[2 * k + 1]};
+    return "";
+}
+
+bool sameBits(const StoredPixel& a, const StoredPixel& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Where two frames of one size differ, and by how much at most. A pair that
+// differs only in bits (a NaN's payload, the sign of zero) counts as differing
+// with a difference of zero.
+struct Difference {
+    std::size_t pixels = 0;
+    double largest = 0.0;
+    std::string channel;
+    int x = 0;
+    int y = 0;
+    std::vector<float> image;  // |new - reference| in R, G, B, A and light, top row first
+};
+
+Difference compare(const Frame& fresh, const Frame& reference) {
+    Difference d;
+    d.image.assign(fresh.pixels.size() * 5, 0.0f);
+    const char* names[5] = {"R", "G", "B", "A", "light"};
+    bool any = false;
+    for (std::size_t k = 0; k < fresh.pixels.size(); ++k) {
+        const StoredPixel& f = fresh.pixels[k];
+        const StoredPixel& r = reference.pixels[k];
+        if (sameBits(f, r)) continue;
+        ++d.pixels;
+        const double deltas[5] = {std::fabs(double(f.r) - r.r), std::fabs(double(f.g) - r.g),
+                                  std::fabs(double(f.b) - r.b), std::fabs(double(f.a) - r.a),
+                                  std::fabs(light(f) - light(r))};
+        for (int c = 0; c < 5; ++c) {
+            d.image[5 * k + c] = float(deltas[c]);
+            const double delta = std::isnan(deltas[c]) ? INFINITY : deltas[c];
+            if (!any || delta > d.largest) {
+                any = true;
+                d.largest = delta;
+                d.channel = names[c];
+                d.x = int(k % fresh.width);
+                d.y = int(k / fresh.width);
+            }
+        }
+    }
+    return d;
+}
+
+fs::path referencePath(const std::string& name) { return fs::path(TORVANE_GOLDEN_DIR) / (name + ".exr"); }
+
+bool updating() {
+    const char* value = std::getenv("TORVANE_UPDATE_GOLDEN");
+    return value && std::string(value) == "1";
 }
 
 struct FrameCase {
@@ -422,10 +593,40 @@ TEST_P(FrameHash, FrameKeepsItsExactBits) {
     const FrameCase& c = GetParam();
     Settings s = base();
     c.configure(s);
-    const std::uint64_t h = frameHash(s, c.time, c.window);
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(h));
-    EXPECT_EQ(h, c.golden) << c.name << " hashes to " << text;
+    const Frame fresh = renderFrame(s, c.time, c.window);
+    const fs::path path = referencePath(c.name);
+
+    if (updating()) {
+        const std::string error = writeFrame(path, fresh);
+        ASSERT_EQ(error, "");
+        std::printf("%s: wrote %s, hash %s\n", c.name, path.string().c_str(), hashText(frameHash(fresh)).c_str());
+        return;
+    }
+
+    ASSERT_TRUE(fs::exists(path)) << c.name << ": no reference " << path.string()
+                                  << "; create it with TORVANE_UPDATE_GOLDEN=1 ctest --test-dir build -R 'FrameHash.*/"
+                                  << c.name << "( |$)'";
+    Frame reference;
+    const std::string error = readFrame(path, reference);
+    ASSERT_EQ(error, "") << c.name;
+    EXPECT_EQ(frameHash(reference), c.golden)
+        << c.name << ": the reference file hashes to " << hashText(frameHash(reference))
+        << ", not to the table's hash";
+    ASSERT_EQ(reference.width, fresh.width) << c.name << ": the reference has another size";
+    ASSERT_EQ(reference.height, fresh.height) << c.name << ": the reference has another size";
+
+    const Difference d = compare(fresh, reference);
+    if (d.pixels == 0) return;
+    const fs::path failures = fs::path(TORVANE_GOLDEN_FAILURES);
+    const fs::path newPath = failures / (std::string(c.name) + ".exr");
+    const fs::path diffPath = failures / (std::string(c.name) + "-diff.exr");
+    const std::string newError = writeFrame(newPath, fresh);
+    const std::string diffError = writeDifference(diffPath, fresh.width, fresh.height, d.image);
+    ADD_FAILURE() << c.name << ": " << d.pixels << " of " << fresh.pixels.size()
+                  << " pixels differ from the reference; the largest difference is " << d.largest << " in "
+                  << d.channel << " at x " << d.x << ", y " << d.y << " (top row 0); the frame hashes to "
+                  << hashText(frameHash(fresh)) << ".\nNew frame: " << (newError.empty() ? newPath.string() : newError)
+                  << "\nDifference: " << (diffError.empty() ? diffPath.string() : diffError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, FrameHash, ::testing::ValuesIn(kCases),

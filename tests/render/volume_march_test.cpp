@@ -56,7 +56,7 @@ TEST(IntervalSteps, MinimaByQualityAndCaps) {
         double base;
     };
     for (const Case c : {Case{0, 3, 8}, Case{1, 6, 16}, Case{2, 12, 32}, Case{3, 12, 48}}) {
-        const StepBudget budget = stepBudget(c.quality);
+        const StepBudget budget = stepBudget(Quality{c.quality});
         EXPECT_EQ(intervalSteps(budget, 1e-6, true, 1e-6, 0.0, 0.0), c.coreMinimum) << c.quality;
         EXPECT_EQ(intervalSteps(budget, 1e-6, false, 1e-6, 0.0, 0.0), 2) << c.quality;
         EXPECT_EQ(intervalSteps(budget, 1.0, false, 1e-6, 0.0, 0.0), static_cast<int>(c.base)) << c.quality;
@@ -68,16 +68,16 @@ TEST(IntervalSteps, MinimaByQualityAndCaps) {
             EXPECT_GE(n, c.coreMinimum);
         }
     }
-    EXPECT_EQ(stepBudget(7).coreMinimum, 2);
+    EXPECT_EQ(stepBudget(Quality{7}).coreMinimum, 2);
 }
 
 TEST(IntervalSteps, FollowsTheHighestFrequencyAlongTheRay) {
-    const StepBudget fine = stepBudget(1);
+    const StepBudget fine = stepBudget(Quality::Fine);
     EXPECT_EQ(intervalSteps(fine, 0.5, false, 2.0, 10.0, 0.0), 20);
     EXPECT_EQ(intervalSteps(fine, 0.5, false, 2.0, 10.0, 30.5), 61);
     // Draft halves the frequency steps, Hero triples them.
-    EXPECT_EQ(intervalSteps(stepBudget(0), 0.5, false, 2.0, 10.0, 0.0), 10);
-    EXPECT_EQ(intervalSteps(stepBudget(3), 0.5, false, 2.0, 10.0, 0.0), 60);
+    EXPECT_EQ(intervalSteps(stepBudget(Quality::Draft), 0.5, false, 2.0, 10.0, 0.0), 10);
+    EXPECT_EQ(intervalSteps(stepBudget(Quality::Hero), 0.5, false, 2.0, 10.0, 0.0), 60);
 }
 
 }  // namespace
