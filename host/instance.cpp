@@ -342,7 +342,8 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     if (!c->isOutput()) inputs.push_back(c.get());
 
   // Region of definition, defaulting the way the context prescribes.
-  OfxRectD rod{0.0, 0.0, project_.width * par, static_cast<double>(project_.height)};
+  const OfxPointD extent = project_.extent();
+  OfxRectD rod{0.0, 0.0, extent.x, extent.y};
   if (e.context() != kOfxImageEffectContextGenerator) {
     bool first = true;
     for (Clip* c : inputs) {

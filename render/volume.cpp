@@ -135,9 +135,8 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         const double lx = std::abs(dot(dir, s.pose.axisX));
         const double ly = std::abs(dot(dir, s.pose.axisY));
         const double lz = std::abs(dot(dir, s.pose.axisZ));
-        // Across the classic flame the march keeps 73, a little above its fine noise.
         double fa = kClassicFineAxialFrequency;
-        double fb = 73.0;
+        double fb = 73.0;  // across the classic flame: a little above its fine noise's 71
         if (detailedStyle) {
             // From the medium octave up to the fine one as the fine detail fades in.
             fa = s.ribbonCompress *
