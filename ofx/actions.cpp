@@ -42,12 +42,9 @@ void setRect(OfxPropertySetHandle outArgs, const char* name, const OfxRectD& r) 
 // The version is shown to users and never needed to run: best effort.
 void versionProperties(OfxPropertySetHandle set) {
     const int numbers[] = {version::versionMajor, version::versionMinor, version::versionPatch};
-    for (int i = 0; i < 3; ++i) requireSet(props->propSetInt(set, kOfxPropVersion, i, numbers[i]), kOfxPropVersion);
+    for (int i = 0; i < 3; ++i) integer(set, kOfxPropVersion, numbers[i], i);
     str(set, kOfxPropVersionLabel, version::label);
 }
-
-// The answer of a host that does not offer what was asked for.
-bool unanswered(OfxStatus status) { return status == kOfxStatErrMissingHostFeature || status == kOfxStatErrUnknown; }
 
 void widen(OfxRectD& region, const OfxRectD& other) {
     region.x1 = std::min(region.x1, other.x1);

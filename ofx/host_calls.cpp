@@ -9,8 +9,8 @@ void str(OfxPropertySetHandle set, const char* name, const char* value, int inde
     requireSet(props->propSetString(set, name, index, value), name);
 }
 
-void integer(OfxPropertySetHandle set, const char* name, int value) {
-    requireSet(props->propSetInt(set, name, 0, value), name);
+void integer(OfxPropertySetHandle set, const char* name, int value, int index) {
+    requireSet(props->propSetInt(set, name, index, value), name);
 }
 
 void real(OfxPropertySetHandle set, const char* name, double value, int index) {

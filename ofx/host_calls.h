@@ -15,8 +15,8 @@ namespace torvane {
 // Sets one string property at an index.
 void str(OfxPropertySetHandle set, const char* name, const char* value, int index = 0);
 
-// Sets an int property at index 0.
-void integer(OfxPropertySetHandle set, const char* name, int value);
+// Sets one int property at an index.
+void integer(OfxPropertySetHandle set, const char* name, int value, int index = 0);
 
 // Sets one double property at an index.
 void real(OfxPropertySetHandle set, const char* name, double value, int index = 0);

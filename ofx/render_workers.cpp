@@ -144,7 +144,7 @@ OfxStatus runWorkers(FrameWork& work) {
         const OfxStatus status = threading->multiThread(threadEntry, count, &call);
         // A host that cannot start threads after all: the calling thread
         // takes whatever rows are left in the queue.
-        if (status == kOfxStatErrMissingHostFeature || status == kOfxStatErrUnknown)
+        if (unanswered(status))
             worker(0, 1);
         else
             require(status);

@@ -16,4 +16,10 @@ inline void require(OfxStatus status) {
     if (status != kOfxStatOK) throw Status{status};
 }
 
+// The answer of a host that does not offer what was asked for: the caller
+// takes its documented fallback instead of failing.
+inline bool unanswered(OfxStatus status) {
+    return status == kOfxStatErrMissingHostFeature || status == kOfxStatErrUnknown;
+}
+
 }  // namespace torvane
