@@ -65,12 +65,10 @@ double powerOfTwo(int e) { return asDouble(static_cast<std::uint64_t>(e + 1023) 
 // ---------------------------------------------------------------- sin, cos
 
 // Taylor coefficients; on |x| <= pi/4 the first omitted terms are below 2^-60.
-constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880,
-                 S5 = -1.0 / 39916800, S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000,
-                 S8 = 1.0 / 355687428096000;
-constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3628800,
-                 C5 = 1.0 / 479001600, C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000,
-                 C8 = -1.0 / 6402373705728000;
+constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880, S5 = -1.0 / 39916800,
+                 S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000, S8 = 1.0 / 355687428096000;
+constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3628800, C5 = 1.0 / 479001600,
+                 C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000, C8 = -1.0 / 6402373705728000;
 
 // x = hi + lo with hi holding the leading 16 bits, so hi^3 (48 bits) and
 // hi^3 times a 5-bit constant are exact products.
@@ -103,7 +101,7 @@ constexpr double S1Lo = -1.0 / 384.0;  // -1/6 - S1Hi
 // an ulp.
 [[gnu::always_inline]] inline double kernelCos(double x, double y) {
     const Dd xs = splitHigh16(x);
-    const double hz = 0.5 * (xs.hi * xs.hi);            // exact
+    const double hz = 0.5 * (xs.hi * xs.hi);                  // exact
     const double hzLo = 0.5 * xs.lo * (2.0 * xs.hi + xs.lo);  // x^2/2 - hz
     const double z = x * x;
     const double r = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * C8)))))));
@@ -308,7 +306,11 @@ Dd atanRatio(double num, double den) {
     const double tl = (((n.hi - m.hi) - m.lo) + n.lo - th * d.lo) * inv;
     const double z = th * th;
     const double poly =
-        th * z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * (A10 + z * (A11 + z * A12)))))))))));
+        th * z *
+        (A1 +
+         z * (A2 +
+              z * (A3 +
+                   z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 + z * (A9 + z * (A10 + z * (A11 + z * A12)))))))))));
     Dd s = fastTwoSum(t::atanTable[2 * i], th);
     s.lo += tl + t::atanTable[2 * i + 1] + poly;
     return s;
@@ -384,15 +386,14 @@ double expm1(double x) {
                   x * (1.0 / 120 +
                        x * (1.0 / 720 +
                             x * (1.0 / 5040 +
-                                 x * (1.0 / 40320 +
-                                      x * (1.0 / 362880 +
-                                           x * (1.0 / 3628800 +
-                                                x * (1.0 / 39916800 +
-                                                     x * (1.0 / 479001600 + x * (1.0 / 6227020800)))))))))));
+                                 x * (1.0 / 40320 + x * (1.0 / 362880 + x * (1.0 / 3628800 +
+                                                                             x * (1.0 / 39916800 +
+                                                                                  x * (1.0 / 479001600 +
+                                                                                       x * (1.0 / 6227020800)))))))))));
         const Dd s = fastTwoSum(x, 0.5 * xx.hi);
         return s.hi + (s.lo + (0.5 * xx.lo + rest));
     }
-    if (x < -40.0) return -1.0;  // e^x below half an ulp of 1
+    if (x < -40.0) return -1.0;   // e^x below half an ulp of 1
     if (x > 40.0) return exp(x);  // e^x - 1 rounds to e^x
     constexpr double shift = 0x1.8p52;
     double kd = x * t::invLn2N + shift;
@@ -458,8 +459,10 @@ double atan2(double y, double x) {
     } else if (ax == 0.0) {
         r = t::pio2Hi;
     } else if (ax == inf) {
-        if (ay == inf) r = sx ? t::threePio4 : 0.5 * t::pio2Hi;
-        else r = sx ? t::piHi : 0.0;
+        if (ay == inf)
+            r = sx ? t::threePio4 : 0.5 * t::pio2Hi;
+        else
+            r = sx ? t::piHi : 0.0;
     } else if (ay == inf) {
         r = t::pio2Hi;
     } else {

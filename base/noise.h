@@ -78,5 +78,4 @@ inline double fbm(double x, double y, double z, std::uint32_t seed) {
            0.15 * noise(4.13 * x, 4.13 * y, 4.13 * z, seed + 89u);
 }
 
-
 }  // namespace torvane

@@ -13,8 +13,7 @@ namespace detail {
 // memcpy keeps unaligned host rows well defined.
 inline float component(const unsigned char* p, int32_t bytesPerComponent) {
     switch (bytesPerComponent) {
-        case 1:
-            return static_cast<float>(*p) / 255.0f;
+        case 1: return static_cast<float>(*p) / 255.0f;
         case 2: {
             uint16_t v;
             std::memcpy(&v, p, sizeof v);
@@ -56,9 +55,10 @@ bool readable(const PixelBuffer& buffer);
 // alpha 1 when opaque, colour times alpha when unpremultiplied.
 inline Pixel readPixel(const PixelBuffer& buffer, int32_t x, int32_t y) {
     const int32_t n = buffer.bytesPerComponent;
-    const unsigned char* p = static_cast<const unsigned char*>(buffer.data) +
-                             static_cast<std::ptrdiff_t>(buffer.rowBytes) * (static_cast<std::ptrdiff_t>(y) - buffer.y1) +
-                             static_cast<std::ptrdiff_t>(buffer.components) * n * (static_cast<std::ptrdiff_t>(x) - buffer.x1);
+    const unsigned char* p =
+        static_cast<const unsigned char*>(buffer.data) +
+        static_cast<std::ptrdiff_t>(buffer.rowBytes) * (static_cast<std::ptrdiff_t>(y) - buffer.y1) +
+        static_cast<std::ptrdiff_t>(buffer.components) * n * (static_cast<std::ptrdiff_t>(x) - buffer.x1);
     Pixel pixel{detail::component(p, n), detail::component(p + n, n), detail::component(p + 2 * n, n),
                 detail::component(p + 3 * n, n)};
     if (buffer.opaque) pixel.a = 1.0f;

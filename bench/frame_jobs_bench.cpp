@@ -42,11 +42,24 @@ struct Run {
 Run renderSequence(int percent, int jobs, int last) {
     const fs::path dir = fs::temp_directory_path() / ("torvane-bench-jobs-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::vector<std::string> args{TORVANE_RENDER_BINARY, "--bundle", TORVANE_BUNDLE_DIR, "--plate",
-                                  "--width", "1920", "--height", "1080",
-                                  "--render-scale", std::to_string(percent / 100.0),
-                                  "--frames", "0-" + std::to_string(last), "--set", "timing=Repeated shots",
-                                  "--jobs", std::to_string(jobs), "--output", (dir / "f.####.exr").string()};
+    std::vector<std::string> args{TORVANE_RENDER_BINARY,
+                                  "--bundle",
+                                  TORVANE_BUNDLE_DIR,
+                                  "--plate",
+                                  "--width",
+                                  "1920",
+                                  "--height",
+                                  "1080",
+                                  "--render-scale",
+                                  std::to_string(percent / 100.0),
+                                  "--frames",
+                                  "0-" + std::to_string(last),
+                                  "--set",
+                                  "timing=Repeated shots",
+                                  "--jobs",
+                                  std::to_string(jobs),
+                                  "--output",
+                                  (dir / "f.####.exr").string()};
     if (jobs == 1) args.insert(args.end(), {"--set", "cpuWorkers=1"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -89,8 +102,15 @@ void BM_FrameJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameJobs)
     ->ArgNames({"scale_percent", "jobs"})
-    ->Args({10, 1})->Args({10, 0})->Args({25, 1})->Args({25, 0})->Args({100, 1})->Args({100, 0})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({25, 1})
+    ->Args({25, 0})
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The peak memory of one frame alone: N frames in flight must stay under N times it.
 void BM_SingleFramePeak(benchmark::State& state) {
@@ -102,8 +122,14 @@ void BM_SingleFramePeak(benchmark::State& state) {
     }
     state.counters["peak_MiB"] = run.peakMiB;
 }
-BENCHMARK(BM_SingleFramePeak)->ArgName("scale_percent")->Arg(10)->Arg(25)->Arg(100)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SingleFramePeak)
+    ->ArgName("scale_percent")
+    ->Arg(10)
+    ->Arg(25)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace torvane

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "model/event.h"
 #include "base/pixel.h"
+#include "model/event.h"
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"

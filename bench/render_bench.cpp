@@ -22,8 +22,8 @@ void BM_RenderDefaultFrame(benchmark::State& state) {
     host::Host h(options);
     host::Bundle bundle(h, TORVANE_BUNDLE_DIR);
     host::Instance instance(bundle.plugin(0), "OfxImageEffectContextFilter");
-    const auto plate = std::make_shared<host::ImageBuffer>(OfxRectI{0, 0, 1920, 1080}, host::Depth::Float,
-                                                           host::Premult::Opaque);
+    const auto plate =
+        std::make_shared<host::ImageBuffer>(OfxRectI{0, 0, 1920, 1080}, host::Depth::Float, host::Premult::Opaque);
     plate->fill({0.18f, 0.18f, 0.18f, 1.0f});
     instance.connect("Source", [plate](double, OfxPointD) { return plate; });
     instance.setValue("timing", {2.0});

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/pixel.h"
 #include "compositor/renderer.h"
 #include "model/event.h"
-#include "base/pixel.h"
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "compositor/renderer.h"
 #include "base/det_math.h"
+#include "compositor/renderer.h"
 #include "render/exp_or_zero.h"
 
 namespace torvane {
@@ -47,7 +47,8 @@ double Renderer::illumination(double x, double y) const {
         if (!layer.lightVisible || (layer.lightIntensity == 0.0 && std::isfinite(exposureScale_))) continue;
         const double dx = x - layer.lightCenter.x;
         const double dy = y - layer.lightCenter.y;
-        light += expOrZero(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) * layer.lightIntensity * exposureScale_;
+        light += expOrZero(-12.0 * (dx * dx + dy * dy) / (layer.lightRadius * layer.lightRadius)) *
+                 layer.lightIntensity * exposureScale_;
     }
     return light;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/det_math.h"
 #include "model/choices.h"
 #include "model/event.h"
 #include "model/placement.h"
@@ -12,7 +13,6 @@
 #include "model/timing.h"
 #include "render/camera.h"
 #include "render/space3d.h"
-#include "base/det_math.h"
 
 namespace torvane {
 
@@ -29,7 +29,8 @@ Projection projectLocal(const Settings& record, double x, double y, double z) {
 // Canonical pixels the 3D emitter moves between records a and b: the largest
 // displacement of four points of its frame, or its turn at the largest scale.
 double placementSweep3D(const Settings& a, const Settings& b) {
-    constexpr std::array<std::array<double, 3>, 4> probes{{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 0.3, 0.0}, {0.0, 0.0, 0.3}}};
+    constexpr std::array<std::array<double, 3>, 4> probes{
+        {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 0.3, 0.0}, {0.0, 0.0, 0.3}}};
     double displacement = 0.0;
     double scale = 0.0;
     for (const auto& q : probes) {
@@ -43,13 +44,14 @@ double placementSweep3D(const Settings& a, const Settings& b) {
             displacement = std::max(displacement, 1000000.0);
         }
     }
-    const double turn = std::abs(b.rotationX - a.rotationX) + std::abs(b.rotationY - a.rotationY) + std::abs(b.rotationZ - a.rotationZ);
+    const double turn =
+        std::abs(b.rotationX - a.rotationX) + std::abs(b.rotationY - a.rotationY) + std::abs(b.rotationZ - a.rotationZ);
     return std::max(displacement, scale * turn * kDegree * std::max(a.size, b.size));
 }
 
 double placementSweepLegacy(const Settings& frame, const Settings& a, const Settings& b) {
-    return math::hypot(b.center.x - a.center.x, b.center.y - a.center.y) + std::abs(b.rotation - a.rotation) * kDegree * frame.size +
-           std::abs(b.size - a.size);
+    return math::hypot(b.center.x - a.center.x, b.center.y - a.center.y) +
+           std::abs(b.rotation - a.rotation) * kDegree * frame.size + std::abs(b.size - a.size);
 }
 
 // Shutter samples needed so the flash moves at most a quality-dependent number
@@ -57,12 +59,16 @@ double placementSweepLegacy(const Settings& frame, const Settings& a, const Sett
 int32_t minimumSamples(const Settings& frame, double time, const Renderer::SettingsAt& settingsAt) {
     const double fraction = std::clamp(frame.shutterAngle, 0.0, 360.0) / 360.0;
     const double spf = secondsPerFrame(frame);
-    double sweep = (std::abs(frame.spinVelocity) * kDegree * frame.size + math::hypot(frame.velocityX, frame.velocityY)) * fraction * spf;
-    if (timingOf(frame) != Timing::Preview && frame.sparks > 0.0) sweep = std::max(sweep, frame.size * frame.sparkSpeed * fraction * spf);
+    double sweep =
+        (std::abs(frame.spinVelocity) * kDegree * frame.size + math::hypot(frame.velocityX, frame.velocityY)) *
+        fraction * spf;
+    if (timingOf(frame) != Timing::Preview && frame.sparks > 0.0)
+        sweep = std::max(sweep, frame.size * frame.sparkSpeed * fraction * spf);
     if (settingsAt && placementBlurOn(frame) && fraction > 0.0) {
         const Settings open = settingsAt(time + frame.shutterPhase * fraction);
         const Settings close = settingsAt(time + (frame.shutterPhase + 1.0) * fraction);
-        sweep += spatialModeOf(frame) != SpatialMode::Legacy ? placementSweep3D(open, close) : placementSweepLegacy(frame, open, close);
+        sweep += spatialModeOf(frame) != SpatialMode::Legacy ? placementSweep3D(open, close)
+                                                             : placementSweepLegacy(frame, open, close);
     }
     double pixelsPerSample = 1.25;
     double cap = 64.0;
@@ -105,12 +111,14 @@ void placeLightSpill(Renderer::Layer& layer) {
         layer.lightCenter = muzzle.ok ? muzzle.point : Point{0.0, 0.0};
         layer.lightRadius = muzzle.ok ? std::max(s.size * muzzle.scale, 1.0) : 1.0;
     }
-    layer.lightIntensity = math::pow(2.0, s.exposure) * layer.weight * layer.flashSum * s.lightWrap * s.intensity * s.opacity;
+    layer.lightIntensity =
+        math::pow(2.0, s.exposure) * layer.weight * layer.flashSum * s.lightWrap * s.intensity * s.opacity;
 }
 
 }  // namespace
 
-Renderer::Renderer(const Settings& settings, double time, const SettingsAt& settingsAt) : edgeQuality_(edgeQualityOf(settings)) {
+Renderer::Renderer(const Settings& settings, double time, const SettingsAt& settingsAt)
+    : edgeQuality_(edgeQualityOf(settings)) {
     const double spf = secondsPerFrame(settings);
     if (shutterExposureOf(settings) == ShutterExposure::FollowsShutter && settings.shutterAngle > 0.0) {
         // Exposure time relative to 1/48 s, the exposure of 24 fps at 180 degrees.

@@ -20,29 +20,29 @@ class Effect;
 using FrameSource = std::function<std::shared_ptr<ImageBuffer>(double time, OfxPointD renderScale)>;
 
 class Clip {
- public:
-  static constexpr std::uint32_t kMagic = 0x434c4950;  // "CLIP"
+public:
+    static constexpr std::uint32_t kMagic = 0x434c4950;  // "CLIP"
 
-  Clip(Effect& owner, std::string name);                  // descriptor
-  Clip(Effect& owner, const Clip& descriptor);            // instance
+    Clip(Effect& owner, std::string name);        // descriptor
+    Clip(Effect& owner, const Clip& descriptor);  // instance
 
-  static Clip* from(OfxImageClipHandle h);
-  OfxImageClipHandle handle() { return reinterpret_cast<OfxImageClipHandle>(this); }
+    static Clip* from(OfxImageClipHandle h);
+    OfxImageClipHandle handle() { return reinterpret_cast<OfxImageClipHandle>(this); }
 
-  const std::string& name() const { return name_; }
-  bool isOutput() const { return name_ == kOfxImageEffectOutputClipName; }
-  bool connected() const;
-  Effect& owner() { return *owner_; }
+    const std::string& name() const { return name_; }
+    bool isOutput() const { return name_ == kOfxImageEffectOutputClipName; }
+    bool connected() const;
+    Effect& owner() { return *owner_; }
 
-  PropertySet props;
-  FrameSource source;
-  OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};  // canonical, of a connected input
-  bool boundedRange = false;  // frames outside the clip's frame range are not delivered
+    PropertySet props;
+    FrameSource source;
+    OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};  // canonical, of a connected input
+    bool boundedRange = false;                        // frames outside the clip's frame range are not delivered
 
- private:
-  std::uint32_t magic_ = kMagic;
-  Effect* owner_;
-  std::string name_;
+private:
+    std::uint32_t magic_ = kMagic;
+    Effect* owner_;
+    std::string name_;
 };
 
 }  // namespace torvane::host

@@ -6,51 +6,51 @@ namespace torvane::host {
 
 Effect::Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context)
     : host_(&host), plugin_(plugin), kind_(kind), context_(std::move(context)) {
-  PropertySet& p = props;
-  const bool instance = kind == EffectKind::Instance;
-  p.addString(kOfxPropType, {instance ? kOfxTypeImageEffectInstance : kOfxTypeImageEffect}, 1, true);
-  p.addString(kOfxPropLabel, {""});
-  p.addString(kOfxPropShortLabel, {""});
-  p.addString(kOfxPropLongLabel, {""});
-  p.addInt(kOfxPropVersion, {}, 0);
-  p.addString(kOfxPropVersionLabel, {""});
-  p.addString(kOfxPropPluginDescription, {""});
-  p.addString(kOfxImageEffectPropSupportedContexts, {}, 0);
-  p.addString(kOfxImageEffectPluginPropGrouping, {""});
-  p.addInt(kOfxImageEffectPluginPropSingleInstance, {0});
-  p.addString(kOfxImageEffectPluginRenderThreadSafety, {kOfxImageEffectRenderInstanceSafe});
-  p.addInt(kOfxImageEffectPluginPropHostFrameThreading, {1});
-  p.addPointer(kOfxImageEffectPluginPropOverlayInteractV1, {nullptr});
-  p.addPointer(kOfxImageEffectPluginPropOverlayInteractV2, {nullptr});
-  p.addInt(kOfxImageEffectPropSupportsMultiResolution, {1});
-  p.addInt(kOfxImageEffectPropSupportsTiles, {1});
-  p.addInt(kOfxImageEffectPropTemporalClipAccess, {0});
-  p.addString(kOfxImageEffectPropSupportedPixelDepths, {}, 0);
-  p.addInt(kOfxImageEffectPluginPropFieldRenderTwiceAlways, {1});
-  p.addInt(kOfxImageEffectPropSupportsMultipleClipDepths, {0});
-  p.addInt(kOfxImageEffectPropSupportsMultipleClipPARs, {0});
-  p.addString(kOfxImageEffectPropClipPreferencesSlaveParam, {}, 0);
-  p.addInt(kOfxImageEffectInstancePropSequentialRender, {0});
-  p.addString(kOfxPluginPropFilePath, {""}, 1, true);
-  p.addString(kOfxImageEffectPropNoSpatialAwareness, {"false"});
-  p.addInt(kOfxImageEffectPluginPropObsolete, {0});
-  p.addString(kOfxPluginPropParamPageOrder, {}, 0);
-  p.addInt(kOfxPropParamSetNeedsSyncing, {0});
-  p.addString(kOfxPropIcon, {"", ""}, 2);
-  if (kind != EffectKind::Descriptor) p.addString(kOfxImageEffectPropContext, {context_}, 1, true);
-  host.trim(p);
+    PropertySet& p = props;
+    const bool instance = kind == EffectKind::Instance;
+    p.addString(kOfxPropType, {instance ? kOfxTypeImageEffectInstance : kOfxTypeImageEffect}, 1, true);
+    p.addString(kOfxPropLabel, {""});
+    p.addString(kOfxPropShortLabel, {""});
+    p.addString(kOfxPropLongLabel, {""});
+    p.addInt(kOfxPropVersion, {}, 0);
+    p.addString(kOfxPropVersionLabel, {""});
+    p.addString(kOfxPropPluginDescription, {""});
+    p.addString(kOfxImageEffectPropSupportedContexts, {}, 0);
+    p.addString(kOfxImageEffectPluginPropGrouping, {""});
+    p.addInt(kOfxImageEffectPluginPropSingleInstance, {0});
+    p.addString(kOfxImageEffectPluginRenderThreadSafety, {kOfxImageEffectRenderInstanceSafe});
+    p.addInt(kOfxImageEffectPluginPropHostFrameThreading, {1});
+    p.addPointer(kOfxImageEffectPluginPropOverlayInteractV1, {nullptr});
+    p.addPointer(kOfxImageEffectPluginPropOverlayInteractV2, {nullptr});
+    p.addInt(kOfxImageEffectPropSupportsMultiResolution, {1});
+    p.addInt(kOfxImageEffectPropSupportsTiles, {1});
+    p.addInt(kOfxImageEffectPropTemporalClipAccess, {0});
+    p.addString(kOfxImageEffectPropSupportedPixelDepths, {}, 0);
+    p.addInt(kOfxImageEffectPluginPropFieldRenderTwiceAlways, {1});
+    p.addInt(kOfxImageEffectPropSupportsMultipleClipDepths, {0});
+    p.addInt(kOfxImageEffectPropSupportsMultipleClipPARs, {0});
+    p.addString(kOfxImageEffectPropClipPreferencesSlaveParam, {}, 0);
+    p.addInt(kOfxImageEffectInstancePropSequentialRender, {0});
+    p.addString(kOfxPluginPropFilePath, {""}, 1, true);
+    p.addString(kOfxImageEffectPropNoSpatialAwareness, {"false"});
+    p.addInt(kOfxImageEffectPluginPropObsolete, {0});
+    p.addString(kOfxPluginPropParamPageOrder, {}, 0);
+    p.addInt(kOfxPropParamSetNeedsSyncing, {0});
+    p.addString(kOfxPropIcon, {"", ""}, 2);
+    if (kind != EffectKind::Descriptor) p.addString(kOfxImageEffectPropContext, {context_}, 1, true);
+    host.trim(p);
 }
 
 Effect* Effect::from(OfxImageEffectHandle h) {
-  auto* e = reinterpret_cast<Effect*>(h);
-  if (e == nullptr || e->magic_ != kMagic) return nullptr;
-  return e;
+    auto* e = reinterpret_cast<Effect*>(h);
+    if (e == nullptr || e->magic_ != kMagic) return nullptr;
+    return e;
 }
 
 Clip* Effect::findClip(std::string_view name) {
-  for (auto& c : clips)
-    if (c->name() == name) return c.get();
-  return nullptr;
+    for (auto& c : clips)
+        if (c->name() == name) return c.get();
+    return nullptr;
 }
 
 }  // namespace torvane::host

@@ -22,42 +22,42 @@ class Plugin;
 enum class EffectKind { Descriptor, ContextDescriptor, Instance };
 
 class Effect {
- public:
-  static constexpr std::uint32_t kMagic = 0x45464354;  // "EFCT"
+public:
+    static constexpr std::uint32_t kMagic = 0x45464354;  // "EFCT"
 
-  Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context);
-  Effect(const Effect&) = delete;
-  Effect& operator=(const Effect&) = delete;
+    Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context);
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
 
-  static Effect* from(OfxImageEffectHandle h);
-  static Effect* from(const void* h) { return from(static_cast<OfxImageEffectHandle>(const_cast<void*>(h))); }
-  OfxImageEffectHandle handle() { return reinterpret_cast<OfxImageEffectHandle>(this); }
+    static Effect* from(OfxImageEffectHandle h);
+    static Effect* from(const void* h) { return from(static_cast<OfxImageEffectHandle>(const_cast<void*>(h))); }
+    OfxImageEffectHandle handle() { return reinterpret_cast<OfxImageEffectHandle>(this); }
 
-  Host& host() { return *host_; }
-  Plugin* plugin() { return plugin_; }
-  EffectKind kind() const { return kind_; }
-  bool isInstance() const { return kind_ == EffectKind::Instance; }
-  const std::string& context() const { return context_; }
+    Host& host() { return *host_; }
+    Plugin* plugin() { return plugin_; }
+    EffectKind kind() const { return kind_; }
+    bool isInstance() const { return kind_ == EffectKind::Instance; }
+    const std::string& context() const { return context_; }
 
-  PropertySet props;
-  ParamSet params{*this, props};
-  std::vector<std::unique_ptr<Clip>> clips;
-  Clip* findClip(std::string_view name);
+    PropertySet props;
+    ParamSet params{*this, props};
+    std::vector<std::unique_ptr<Clip>> clips;
+    Clip* findClip(std::string_view name);
 
-  // Instance state the suites consult. Renders keep their own time, scale
-  // and output in a RenderScope; these hold for the other actions.
-  OfxPointD projectSize{1920.0, 1080.0};
-  OfxPointD projectOffset{0.0, 0.0};
-  double currentTime = 0.0;
-  OfxPointD currentScale{1.0, 1.0};
-  std::vector<std::string> pluginEdited;  // params the plug-in changed in this action
+    // Instance state the suites consult. Renders keep their own time, scale
+    // and output in a RenderScope; these hold for the other actions.
+    OfxPointD projectSize{1920.0, 1080.0};
+    OfxPointD projectOffset{0.0, 0.0};
+    double currentTime = 0.0;
+    OfxPointD currentScale{1.0, 1.0};
+    std::vector<std::string> pluginEdited;  // params the plug-in changed in this action
 
- private:
-  std::uint32_t magic_ = kMagic;
-  Host* host_;
-  Plugin* plugin_;
-  EffectKind kind_;
-  std::string context_;
+private:
+    std::uint32_t magic_ = kMagic;
+    Host* host_;
+    Plugin* plugin_;
+    EffectKind kind_;
+    std::string context_;
 };
 
 }  // namespace torvane::host

@@ -10,13 +10,13 @@
 namespace torvane::host {
 
 class HostError : public std::runtime_error {
- public:
-  explicit HostError(const std::string& message, OfxStatus status = kOfxStatFailed)
-      : std::runtime_error(message), status_(status) {}
-  OfxStatus status() const { return status_; }
+public:
+    explicit HostError(const std::string& message, OfxStatus status = kOfxStatFailed)
+        : std::runtime_error(message), status_(status) {}
+    OfxStatus status() const { return status_; }
 
- private:
-  OfxStatus status_;
+private:
+    OfxStatus status_;
 };
 
 // "kOfxStatErrValue" for 11, or the number itself for codes we do not know.

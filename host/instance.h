@@ -22,98 +22,98 @@ namespace torvane::host {
 // frame from the canonical origin, is width x pixelAspect by height. The
 // picture may fill only part of it (a letterbox): `size` from `offset`.
 struct Project {
-  int width = 1920;
-  int height = 1080;
-  double pixelAspect = 1.0;
-  double fps = 24.0;
-  OfxPointD offset{0.0, 0.0};     // canonical lower-left corner of the picture area
-  std::optional<OfxPointD> size;  // canonical size of the picture area; none = the extent
-  OfxRangeD frames{0.0, 0.0};     // inclusive; also the effect's duration
+    int width = 1920;
+    int height = 1080;
+    double pixelAspect = 1.0;
+    double fps = 24.0;
+    OfxPointD offset{0.0, 0.0};     // canonical lower-left corner of the picture area
+    std::optional<OfxPointD> size;  // canonical size of the picture area; none = the extent
+    OfxRangeD frames{0.0, 0.0};     // inclusive; also the effect's duration
 
-  OfxPointD extent() const { return {width * pixelAspect, static_cast<double>(height)}; }
-  OfxPointD pictureSize() const { return size.value_or(extent()); }
+    OfxPointD extent() const { return {width * pixelAspect, static_cast<double>(height)}; }
+    OfxPointD pictureSize() const { return size.value_or(extent()); }
 };
 
 // How an input clip delivers its frames.
 struct InputFormat {
-  Depth depth = Depth::Float;
-  Premult premult = Premult::PreMultiplied;
-  std::optional<OfxRangeD> frames;  // frames outside are not delivered; none = every time
-  std::optional<OfxRectD> region;   // canonical region of definition; none = the project
+    Depth depth = Depth::Float;
+    Premult premult = Premult::PreMultiplied;
+    std::optional<OfxRangeD> frames;  // frames outside are not delivered; none = every time
+    std::optional<OfxRectD> region;   // canonical region of definition; none = the project
 };
 
 struct RenderOptions {
-  OfxPointD scale{1.0, 1.0};
-  std::optional<OfxRectI> window;  // pixels; none = the whole output image
-  RowLayout layout;                // of the output image
-  unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
-  std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
-                                   // its threads; may be empty
+    OfxPointD scale{1.0, 1.0};
+    std::optional<OfxRectI> window;  // pixels; none = the whole output image
+    RowLayout layout;                // of the output image
+    unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
+    std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
+                                     // its threads; may be empty
 };
 
 struct RenderResult {
-  OfxStatus status = kOfxStatOK;
-  std::string failedAction;  // the action that answered a failure
-  std::shared_ptr<ImageBuffer> image;
-  OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};
-  long imagesFetched = 0;
-  long imagesReleased = 0;
-  long imagesLeaked = 0;  // fetched by the effect and never released
-  double seconds = 0.0;
-  std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
+    OfxStatus status = kOfxStatOK;
+    std::string failedAction;  // the action that answered a failure
+    std::shared_ptr<ImageBuffer> image;
+    OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};
+    long imagesFetched = 0;
+    long imagesReleased = 0;
+    long imagesLeaked = 0;  // fetched by the effect and never released
+    double seconds = 0.0;
+    std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
 };
 
 class Instance {
- public:
-  // Builds clips and parameters from the context's descriptor (defaults
-  // in canonical coordinates) and sends the create-instance action.
-  // Throws HostError when the context is unavailable or creation fails.
-  Instance(Plugin& plugin, const std::string& context, const Project& project = {});
-  ~Instance();
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
+public:
+    // Builds clips and parameters from the context's descriptor (defaults
+    // in canonical coordinates) and sends the create-instance action.
+    // Throws HostError when the context is unavailable or creation fails.
+    Instance(Plugin& plugin, const std::string& context, const Project& project = {});
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
 
-  Effect& effect() { return *effect_; }
-  Plugin& plugin() { return *plugin_; }
-  const Project& project() const { return project_; }
-  Host& host() { return plugin_->host(); }
+    Effect& effect() { return *effect_; }
+    Plugin& plugin() { return *plugin_; }
+    const Project& project() const { return project_; }
+    Host& host() { return plugin_->host(); }
 
-  // Clips
-  Clip& clip(const std::string& name);
-  void connect(const std::string& clip, FrameSource source, const InputFormat& format = {});
-  void disconnect(const std::string& clip);
-  void setOutputDepth(Depth depth);
+    // Clips
+    Clip& clip(const std::string& name);
+    void connect(const std::string& clip, FrameSource source, const InputFormat& format = {});
+    void disconnect(const std::string& clip);
+    void setOutputDepth(Depth depth);
 
-  // Parameters, in definition order.
-  std::vector<Param*> params();
-  Param& param(const std::string& name);  // throws HostError for an unknown name
-  // User edits: each sets the value, then sends the instance-changed
-  // bracket with reason OfxChangeUserEdited at that time.
-  void setValue(const std::string& name, const std::vector<double>& value, double time = 0.0);
-  void setKey(const std::string& name, double time, const std::vector<double>& value);
-  void press(const std::string& name, double time = 0.0);
-  // The begin / instance-changed / end bracket; plug-in edits made inside
-  // it are answered with their own brackets, reason OfxChangePluginEdited.
-  OfxStatus changed(const std::string& type, const std::string& name, const std::string& reason, double time);
+    // Parameters, in definition order.
+    std::vector<Param*> params();
+    Param& param(const std::string& name);  // throws HostError for an unknown name
+    // User edits: each sets the value, then sends the instance-changed
+    // bracket with reason OfxChangeUserEdited at that time.
+    void setValue(const std::string& name, const std::vector<double>& value, double time = 0.0);
+    void setKey(const std::string& name, double time, const std::vector<double>& value);
+    void press(const std::string& name, double time = 0.0);
+    // The begin / instance-changed / end bracket; plug-in edits made inside
+    // it are answered with their own brackets, reason OfxChangePluginEdited.
+    OfxStatus changed(const std::string& type, const std::string& name, const std::string& reason, double time);
 
-  OfxStatus clipPreferences();
-  // Renders one frame. Renders may run on several threads at once, as a
-  // production host runs them; edits (values, keys, connections) must not
-  // overlap them.
-  RenderResult render(double time, const RenderOptions& options = {});
-  // The output image's pixel bounds at a render scale.
-  OfxRectI outputBounds(OfxPointD scale) const;
+    OfxStatus clipPreferences();
+    // Renders one frame. Renders may run on several threads at once, as a
+    // production host runs them; edits (values, keys, connections) must not
+    // overlap them.
+    RenderResult render(double time, const RenderOptions& options = {});
+    // The output image's pixel bounds at a render scale.
+    OfxRectI outputBounds(OfxPointD scale) const;
 
-  void destroy();
+    void destroy();
 
- private:
-  Plugin* plugin_;
-  Project project_;
-  std::unique_ptr<Effect> effect_;
-  bool alive_ = false;
-  std::mutex preferencesMutex_;  // the first render after an edit asks for them, the others wait
-  std::atomic<bool> preferencesDirty_{true};
-  int changeDepth_ = 0;
+private:
+    Plugin* plugin_;
+    Project project_;
+    std::unique_ptr<Effect> effect_;
+    bool alive_ = false;
+    std::mutex preferencesMutex_;  // the first render after an edit asks for them, the others wait
+    std::atomic<bool> preferencesDirty_{true};
+    int changeDepth_ = 0;
 };
 
 }  // namespace torvane::host

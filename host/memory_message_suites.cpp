@@ -17,51 +17,51 @@ std::mutex blocksMutex;
 std::set<void*> blocks;
 
 OfxStatus memoryAlloc(void*, size_t bytes, void** data) {
-  if (data == nullptr) return kOfxStatErrValue;
-  const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + 15) / 16 * 16;
-  void* p = std::aligned_alloc(16, rounded);
-  if (p == nullptr) return kOfxStatErrMemory;
-  std::lock_guard lock(blocksMutex);
-  blocks.insert(p);
-  *data = p;
-  return kOfxStatOK;
+    if (data == nullptr) return kOfxStatErrValue;
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + 15) / 16 * 16;
+    void* p = std::aligned_alloc(16, rounded);
+    if (p == nullptr) return kOfxStatErrMemory;
+    std::lock_guard lock(blocksMutex);
+    blocks.insert(p);
+    *data = p;
+    return kOfxStatOK;
 }
 
 OfxStatus memoryFree(void* data) {
-  std::lock_guard lock(blocksMutex);
-  if (data == nullptr || blocks.erase(data) == 0) return kOfxStatErrBadHandle;
-  std::free(data);
-  return kOfxStatOK;
+    std::lock_guard lock(blocksMutex);
+    if (data == nullptr || blocks.erase(data) == 0) return kOfxStatErrBadHandle;
+    std::free(data);
+    return kOfxStatOK;
 }
 
 OfxStatus post(const char* type, const char* id, const char* format, va_list ap) {
-  if (format == nullptr) return kOfxStatErrValue;
-  va_list copy;
-  va_copy(copy, ap);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, ap);
-  const std::string kind = type ? type : "";
-  if (Host* host = Host::current()) host->addMessage({kind, id ? id : "", text});
-  // A batch host has nobody to ask.
-  return kind == kOfxMessageQuestion ? kOfxStatReplyNo : kOfxStatOK;
+    if (format == nullptr) return kOfxStatErrValue;
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, ap);
+    const std::string kind = type ? type : "";
+    if (Host* host = Host::current()) host->addMessage({kind, id ? id : "", text});
+    // A batch host has nobody to ask.
+    return kind == kOfxMessageQuestion ? kOfxStatReplyNo : kOfxStatOK;
 }
 
 OfxStatus message(void*, const char* type, const char* id, const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  const OfxStatus s = post(type, id, format, ap);
-  va_end(ap);
-  return s;
+    va_list ap;
+    va_start(ap, format);
+    const OfxStatus s = post(type, id, format, ap);
+    va_end(ap);
+    return s;
 }
 
 OfxStatus setPersistentMessage(void*, const char* type, const char* id, const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  const OfxStatus s = post(type, id, format, ap);
-  va_end(ap);
-  return s;
+    va_list ap;
+    va_start(ap, format);
+    const OfxStatus s = post(type, id, format, ap);
+    va_end(ap);
+    return s;
 }
 
 OfxStatus clearPersistentMessage(void*) { return kOfxStatOK; }

@@ -19,8 +19,8 @@ RenderScope* currentScope() { return bound; }
 RenderScope* scopeOf(const Effect& effect) { return bound && bound->effect == &effect ? bound : nullptr; }
 
 double actionTime(const Effect& effect) {
-  const RenderScope* scope = scopeOf(effect);
-  return scope ? scope->time : effect.currentTime;
+    const RenderScope* scope = scopeOf(effect);
+    return scope ? scope->time : effect.currentTime;
 }
 
 }  // namespace torvane::host

@@ -17,27 +17,27 @@ class Effect;
 class Host;
 
 struct RenderScope {
-  Host* host = nullptr;
-  Effect* effect = nullptr;
-  double time = 0.0;
-  OfxPointD scale{1.0, 1.0};
-  std::shared_ptr<ImageBuffer> output;
-  unsigned cpus = 0;            // reported by the multithread suite; 0 = the host's
-  std::function<bool()> abort;  // asked beside the host's own answer; may be empty
-  std::atomic<long> fetched{0};
-  std::atomic<long> released{0};
+    Host* host = nullptr;
+    Effect* effect = nullptr;
+    double time = 0.0;
+    OfxPointD scale{1.0, 1.0};
+    std::shared_ptr<ImageBuffer> output;
+    unsigned cpus = 0;            // reported by the multithread suite; 0 = the host's
+    std::function<bool()> abort;  // asked beside the host's own answer; may be empty
+    std::atomic<long> fetched{0};
+    std::atomic<long> released{0};
 };
 
 // Binds a scope to the calling thread for as long as it lives.
 class BoundScope {
- public:
-  explicit BoundScope(RenderScope* scope);
-  ~BoundScope();
-  BoundScope(const BoundScope&) = delete;
-  BoundScope& operator=(const BoundScope&) = delete;
+public:
+    explicit BoundScope(RenderScope* scope);
+    ~BoundScope();
+    BoundScope(const BoundScope&) = delete;
+    BoundScope& operator=(const BoundScope&) = delete;
 
- private:
-  RenderScope* previous_;
+private:
+    RenderScope* previous_;
 };
 
 // The scope bound to this thread, or null outside a render.

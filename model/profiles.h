@@ -9,11 +9,11 @@ namespace torvane {
 // One gun look: its option label and the factors it scales the flash by.
 struct GunProfile {
     std::string_view label;
-    double lengthScale;  // shot length, of the flame and of the spark generator
-    double widthScale;  // plume width
-    double jetScale;  // radial muzzle jets
+    double lengthScale;      // shot length, of the flame and of the spark generator
+    double widthScale;       // plume width
+    double jetScale;         // radial muzzle jets
     double brightnessScale;  // flame emission
-    double smokeScale;  // smoke amount
+    double smokeScale;       // smoke amount
 };
 
 // Indexed by the `model` choice; users clamp the index to 0..7.

@@ -35,12 +35,12 @@ void addShotBreakpoints(const Settings& s, double open, double close, std::vecto
     }
 
     const double offsets[] = {
-        0.0,                      // fire
-        s.attack * flash / spf,   // peak
-        0.8 * flash / spf,        // start of the fade
-        flash / spf,              // end of the flash
-        smoke / spf,              // end of the smoke
-        spark / spf,              // end of the sparks
+        0.0,                     // fire
+        s.attack * flash / spf,  // peak
+        0.8 * flash / spf,       // start of the fade
+        flash / spf,             // end of the flash
+        smoke / spf,             // end of the smoke
+        spark / spf,             // end of the sparks
     };
     for (std::int64_t n = first; n <= last; ++n) {
         const double fire = s.start + static_cast<double>(n) * interval / spf;
@@ -81,8 +81,7 @@ std::vector<TimeSample> exposureSamples(const Settings& s, double time) {
     for (std::size_t k = 1; k < points.size(); ++k) {
         const double a = points[k - 1];
         const double length = points[k] - a;
-        const std::int64_t n =
-            std::max(truncatedIn(std::ceil(length * budget / fraction), 0, INT32_MAX), perPiece);
+        const std::int64_t n = std::max(truncatedIn(std::ceil(length * budget / fraction), 0, INT32_MAX), perPiece);
         const double weight = length / static_cast<double>(n) / fraction;
         for (std::int64_t j = 0; j < n; ++j)
             samples.push_back({a + (static_cast<double>(j) + 0.5) * length / static_cast<double>(n), weight});

@@ -8,7 +8,7 @@ namespace torvane {
 
 // One instant of the virtual shutter.
 struct TimeSample {
-    double time = 0.0;  // host time (frames)
+    double time = 0.0;    // host time (frames)
     double weight = 0.0;  // share of the exposure it stands for; a frame's weights sum to 1
 
     friend bool operator==(const TimeSample&, const TimeSample&) = default;

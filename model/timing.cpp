@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/scalar.h"
 #include "base/det_math.h"
+#include "base/scalar.h"
 #include "model/choices.h"
 
 namespace torvane {
@@ -49,7 +49,8 @@ Event envelopes(const Settings& s, double a, std::int32_t index) {
 }  // namespace
 
 double timelineFps(const Settings& s) {
-    if (rateModeOf(s) == RateMode::HostRate && std::isfinite(s.hostFrameRate) && s.hostFrameRate >= 1.0) return s.hostFrameRate;
+    if (rateModeOf(s) == RateMode::HostRate && std::isfinite(s.hostFrameRate) && s.hostFrameRate >= 1.0)
+        return s.hostFrameRate;
     return atLeast(s.fpsOverride, 1.0);
 }
 
@@ -59,8 +60,7 @@ double secondsPerFrame(const Settings& s) {
             return 1.0 / atLeast(s.captureFps, 1.0);
         case Playback::CustomSpeed:  // custom constant speed
             return atLeast(s.speed / 100.0, 0.01) / timelineFps(s);
-        default:
-            return 1.0 / timelineFps(s);
+        default: return 1.0 / timelineFps(s);
     }
 }
 
@@ -99,8 +99,7 @@ std::vector<Event> events(const Settings& s, double time) {
     if (timingOf(s) == Timing::RepeatedShots) {
         const double lastShot = atLeast(std::floor(s.shots) - 1.0, 0.0);
         const double reached = std::floor(x / atLeast(interval, 0.0001));
-        newest = truncatedIn(reached < lastShot ? reached : lastShot, 0,
-                             std::numeric_limits<std::int32_t>::max());
+        newest = truncatedIn(reached < lastShot ? reached : lastShot, 0, std::numeric_limits<std::int32_t>::max());
     }
 
     // Older shots than the history limit are dropped at once, even while

@@ -175,12 +175,12 @@ OfxStatus framesNeeded(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs,
         ranges[2] = ranges[3] = referenceTime(inst, s.referenceFrame);
         count = 4;
     }
-    require(props->propSetDoubleN(outArgs, kOfxImageClipPropFrameRange_ kOfxImageEffectSimpleSourceClipName, count, ranges));
+    require(props->propSetDoubleN(outArgs, kOfxImageClipPropFrameRange_ kOfxImageEffectSimpleSourceClipName, count,
+                                  ranges));
     return kOfxStatOK;
 }
 
-OfxStatus regionOfDefinition(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs,
-                             OfxPropertySetHandle outArgs) {
+OfxStatus regionOfDefinition(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs) {
     // The whole project frame, letterbox bars included: the extent is the
     // full frame from the canonical origin, whatever part of it holds the picture.
     double extent[2] = {1920.0, 1080.0};
@@ -198,8 +198,7 @@ OfxStatus regionOfDefinition(OfxImageEffectHandle effect, OfxPropertySetHandle i
     return kOfxStatOK;
 }
 
-OfxStatus regionsOfInterest(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs,
-                            OfxPropertySetHandle outArgs) {
+OfxStatus regionsOfInterest(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs) {
     const Instance& inst = instance(effect);
     if (!connected(inst.sourceClip) || !effects->clipGetRegionOfDefinition) return kOfxStatReplyDefault;
     const double time = requiredTime(inArgs);
@@ -211,8 +210,8 @@ OfxStatus regionsOfInterest(OfxImageEffectHandle effect, OfxPropertySetHandle in
     const Settings s = settings(inst, time);
     if (trackingOf(s) != TrackingMode::Manual) {
         OfxRectD reference = {0.0, 0.0, 0.0, 0.0};
-        if (effects->clipGetRegionOfDefinition(inst.sourceClip, referenceTime(inst, s.referenceFrame),
-                                               &reference) == kOfxStatOK) {
+        if (effects->clipGetRegionOfDefinition(inst.sourceClip, referenceTime(inst, s.referenceFrame), &reference) ==
+            kOfxStatOK) {
             widen(region, reference);
         }
     }

@@ -33,7 +33,9 @@ void options(OfxPropertySetHandle set, std::string_view text) {
 }
 
 void defineRow(OfxParamSetHandle paramSet, const ParamDef& def, const std::string& context) {
-    const char* type = def.doubleField ? kOfxParamTypeDouble : def.isBoolean ? kOfxParamTypeBoolean : kOfxParamTypeChoice;
+    const char* type = def.doubleField ? kOfxParamTypeDouble
+                       : def.isBoolean ? kOfxParamTypeBoolean
+                                       : kOfxParamTypeChoice;
     const OfxPropertySetHandle set = define(paramSet, type, def.name);
     str(set, kOfxPropLabel, def.label);
     str(set, kOfxParamPropParent, def.parent);
@@ -56,8 +58,8 @@ void defineRow(OfxParamSetHandle paramSet, const ParamDef& def, const std::strin
     }
 }
 
-void definePoint(OfxParamSetHandle paramSet, const char* name, const char* label, const char* hint,
-                 double defaultX, double defaultY) {
+void definePoint(OfxParamSetHandle paramSet, const char* name, const char* label, const char* hint, double defaultX,
+                 double defaultY) {
     const OfxPropertySetHandle set = define(paramSet, kOfxParamTypeDouble2D, name);
     str(set, kOfxPropLabel, label);
     str(set, kOfxParamPropParent, "placement");

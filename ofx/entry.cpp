@@ -65,7 +65,13 @@ OfxStatus entry(const char* action, const void* handle, OfxPropertySetHandle inA
 // Hosts store the major version with the identifier in saved projects: it
 // moves only when an old project could no longer load.
 OfxPlugin plugin = {
-    kOfxImageEffectPluginApi, 1, TORVANE_PLUGIN_IDENTIFIER, version::versionMajor, version::versionMinor, setHost, entry,
+    kOfxImageEffectPluginApi,
+    1,
+    TORVANE_PLUGIN_IDENTIFIER,
+    version::versionMajor,
+    version::versionMinor,
+    setHost,
+    entry,
 };
 
 }  // namespace
@@ -79,5 +85,4 @@ __attribute__((visibility("default"))) int OfxGetNumberOfPlugins(void) { return 
 __attribute__((visibility("default"))) OfxPlugin* OfxGetPlugin(int nth) {
     return nth == 0 ? &torvane::plugin : nullptr;
 }
-
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/det_math.h"
 #include "model/choices.h"
 #include "render/camera.h"
 #include "render/space3d.h"
-#include "base/det_math.h"
 
 namespace torvane {
 
@@ -18,8 +18,8 @@ constexpr std::array<float, 4> kAxisZ{0.08f, 0.35f, 1.0f, 1.0f};
 
 // Appends the visible part of origin -> origin + length * direction: the part
 // behind the near clip plane is cut off before projecting.
-void addAxis(std::vector<Axis>& axes, const Camera& camera, const Vec3& origin, const Vec3& direction,
-             double length, const std::array<float, 4>& color) {
+void addAxis(std::vector<Axis>& axes, const Camera& camera, const Vec3& origin, const Vec3& direction, double length,
+             const std::array<float, 4>& color) {
     const double zNear = camera.nearDepth - camera.viewDistance;
     Vec3 p0 = origin;
     Vec3 p1 = origin + length * direction;

@@ -46,8 +46,7 @@ Image::Image(OfxImageClipHandle clip, double time, bool optional) {
         if (stringValue(handle, kOfxImageEffectPropComponents, "") != kOfxImageComponentRGBA)
             throw Status{kOfxStatErrFormat};
         bytesPerComponent = depthBytes(stringValue(handle, kOfxImageEffectPropPixelDepth, ""));
-        const std::string alpha =
-            stringValue(handle, kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
+        const std::string alpha = stringValue(handle, kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
         unpremultiplied = alpha == kOfxImageUnPreMultiplied;
         opaque = alpha == kOfxImageOpaque;
 
@@ -75,7 +74,8 @@ PixelBuffer Image::buffer() const {
 }
 
 unsigned char* Image::address(int32_t x, int32_t y) const {
-    return static_cast<unsigned char*>(data) + static_cast<ptrdiff_t>(rowBytes) * (static_cast<ptrdiff_t>(y) - bounds.y1) +
+    return static_cast<unsigned char*>(data) +
+           static_cast<ptrdiff_t>(rowBytes) * (static_cast<ptrdiff_t>(y) - bounds.y1) +
            static_cast<ptrdiff_t>(components) * bytesPerComponent * (static_cast<ptrdiff_t>(x) - bounds.x1);
 }
 

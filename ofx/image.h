@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/pixel.h"
-#include "ofx/api/ofx.h"
 #include "base/pixel_buffer.h"
+#include "ofx/api/ofx.h"
 
 namespace torvane {
 

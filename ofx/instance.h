@@ -14,8 +14,8 @@ struct Instance {
     OfxImageClipHandle sourceClip = nullptr;  // null in the generator context
     OfxImageClipHandle outputClip = nullptr;
     std::array<OfxParamHandle, paramCount> handles{};  // one per row of paramDefs, in table order
-    OfxParamHandle center = nullptr;  // "Muzzle position"
-    OfxParamHandle rear = nullptr;    // "Rear barrel anchor"
+    OfxParamHandle center = nullptr;                   // "Muzzle position"
+    OfxParamHandle rear = nullptr;                     // "Rear barrel anchor"
 };
 
 }  // namespace torvane

@@ -6,6 +6,7 @@
 
 namespace torvane {
 
+// clang-format off
 const std::array<RecipeValue, lookControlCount> baseRecipe = {{
     {"model", 3}, {"width", 1}, {"turbulence", 0.7}, {"temperature", 0.5}, {"glow", 0.06}, {"sparks", 0.12},
     {"smoke", 0.2}, {"flashMs", 18}, {"smokeSeconds", 0.65}, {"sparkSeconds", 0.12}, {"attack", 0.08},
@@ -19,7 +20,9 @@ const std::array<RecipeValue, lookControlCount> baseRecipe = {{
     {"sparkDefocus", 0.6}, {"flameAbsorption", 0.18}, {"renderStyle", 1}, {"flameStretch", 0.28},
     {"smokeBillow", 0.65}, {"smokeErosion", 0.3}, {"plumeBounce", 0},
 }};
+// clang-format on
 
+// clang-format off
 const std::array<LookPreset, lookPresetCount> lookPresets = {{
     {"Service pistol / restrained", 0,  // 9mm pistol
      {{{"width", 0.85}, {"smoke", 0.13}, {"flashMs", 9}, {"smokeSeconds", 0.42}, {"coreBrightness", 1.1},
@@ -79,10 +82,10 @@ const std::array<LookPreset, lookPresetCount> lookPresets = {{
       {"coreBrightness", 1.4}, {"flameDensity", 1.4}, {"jets", 1.5}, {"sparkCount", 30}, {"sparkSpeed", 14},
       {"sparkSpread", 0.45}, {"flameStretch", 0.35}, {"smokeBillow", 1}}}},
 }};
+// clang-format on
 
 bool isPresetControl(std::string_view name) {
-    return std::any_of(baseRecipe.begin(), baseRecipe.end(),
-                       [name](const RecipeValue& v) { return name == v.name; });
+    return std::any_of(baseRecipe.begin(), baseRecipe.end(), [name](const RecipeValue& v) { return name == v.name; });
 }
 
 namespace {

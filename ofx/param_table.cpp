@@ -8,6 +8,7 @@ namespace {
 // one token keeps them from drifting apart.
 #define FIELD(name) #name, &Settings::name
 
+// clang-format off
 // A double row shows its hard range in steps of 0.01 with 3 digits unless a
 // modifier below says otherwise.
 constexpr ParamDef real(const char* name, double Settings::*field, const char* label, const char* parent,
@@ -299,6 +300,7 @@ const std::array<ParamDef, paramCount> paramDefs = {{
     real(FIELD(plumeBounce), "Flame light in smoke", "particles", 0.0, 0.0, 4.0,
          "Detailed 3D: scatters warm light from the growing flame into smoke. Zero retains the original shading."),
 }};
+// clang-format on
 
 #undef FIELD
 

@@ -11,9 +11,8 @@ namespace {
 
 // The controls that only mean something in the two 3D placement modes.
 constexpr const char* controls3D[] = {
-    "positionX",   "positionY",      "positionZ", "rotationX",  "rotationY",  "rotationZ",
-    "offsetZ",     "showAxes",       "focalLength", "sensorWidth", "cameraDistance", "nearClip",
-    "lensShiftX",  "lensShiftY",     "focusZ",    "windZ",
+    "positionX",   "positionY",   "positionZ",      "rotationX", "rotationY",  "rotationZ",  "offsetZ", "showAxes",
+    "focalLength", "sensorWidth", "cameraDistance", "nearClip",  "lensShiftX", "lensShiftY", "focusZ",  "windZ",
 };
 
 }  // namespace

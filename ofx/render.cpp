@@ -28,8 +28,7 @@ double hostFrameRate(OfxImageEffectHandle effect, const Instance& instance, doub
     double rate = 0.0;
     if (props->propGetDouble(clip, kOfxImageEffectPropFrameRate, 0, &rate) != kOfxStatOK || !usableRate(rate)) {
         rate = 0.0;
-        if (props->propGetDouble(properties(effect), kOfxImageEffectPropFrameRate, 0, &rate) != kOfxStatOK)
-            rate = 0.0;
+        if (props->propGetDouble(properties(effect), kOfxImageEffectPropFrameRate, 0, &rate) != kOfxStatOK) rate = 0.0;
     }
     return usableRate(rate) ? rate : fallback;
 }

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/pixel_buffer.h"
 #include "compositor/renderer.h"
 #include "model/choices.h"
 #include "model/settings.h"
 #include "ofx/host_suites.h"
 #include "ofx/status.h"
-#include "base/pixel_buffer.h"
 
 namespace torvane {
 
@@ -20,8 +20,7 @@ bool stopped(FrameWork& work) {
 }
 
 // The composite background: the source pixel warmed by the light spill.
-Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t column, int32_t row, double cx,
-                 double cy) {
+Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t column, int32_t row, double cx, double cy) {
     Pixel back;
     if (work.source && work.source->contains(column, row)) back = readPixel(source, column, row);
     const double light = work.renderer.illumination(cx, cy);
@@ -64,8 +63,7 @@ void renderRowsAs(FrameWork& work) {
                 out = flash;
             else
                 out = Pixel{flash.a, flash.a, flash.a, 1.0f};
-            drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY,
-                       work.pixelAspect);
+            drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY, work.pixelAspect);
             if (unpremultiply) {
                 if (out.a > 1e-6f) {
                     out.r /= out.a;
@@ -98,12 +96,9 @@ std::optional<RowSpan> takeSpan(std::atomic<int64_t>& taken, const OfxRectI& are
 void renderRows(FrameWork& work, uint32_t, uint32_t threadCount) {
     if (threadCount == 0) return;
     switch (work.output.bytesPerComponent) {
-        case 1:
-            return renderRowsAs<uint8_t>(work);
-        case 2:
-            return renderRowsAs<uint16_t>(work);
-        default:
-            return renderRowsAs<float>(work);
+        case 1: return renderRowsAs<uint8_t>(work);
+        case 2: return renderRowsAs<uint16_t>(work);
+        default: return renderRowsAs<float>(work);
     }
 }
 

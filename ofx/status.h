@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ofx/api/ofx_core.h"
 #include "base/cancelled.h"
+#include "ofx/api/ofx_core.h"
 
 namespace torvane {
 

@@ -44,13 +44,13 @@ int32_t trackingStep(OfxImageEffectHandle effect, const Instance& instance, doub
         const Image referenceImage(instance.sourceClip, reference, true);
         if (referenceImage.absent()) return -1;
         referenceGray = gray(referenceImage, effect);
-        referenceGrid = PixelGrid{renderScaleX, renderScaleY, pixelAspect, referenceImage.bounds.x1,
-                                  referenceImage.bounds.y1};
+        referenceGrid =
+            PixelGrid{renderScaleX, renderScaleY, pixelAspect, referenceImage.bounds.x1, referenceImage.bounds.y1};
     }
     const GrayImage currentGray = gray(*source, effect);
     const PixelGrid currentGrid{renderScaleX, renderScaleY, pixelAspect, source->bounds.x1, source->bounds.y1};
-    return trackPlacement(frame, referenceCenter, referenceRear, referenceGray, referenceGrid, currentGray,
-                          currentGrid, abortQuery(effect));
+    return trackPlacement(frame, referenceCenter, referenceRear, referenceGray, referenceGrid, currentGray, currentGrid,
+                          abortQuery(effect));
 }
 
 }  // namespace torvane

@@ -1,18 +1,18 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <cmath>
 #include <numbers>
 
 #include "base/det_math.h"
+#include "base/noise.h"
 #include "base/scalar.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_noise.h"
 #include "render/flame_sample.h"
 #include "render/hypot_exceeds.h"
 #include "render/instant_renderer.h"
-#include "base/noise.h"
 
 namespace torvane {
 
@@ -139,8 +139,7 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
     const double cw2 = cw * cw;
     const double coreG = cw2 > 0.0 ? expOrZero(-(d * d) / cw2) : 0.0;
-    const double core =
-        (1.0 - smoothstep((f - 0.2) / 0.62)) * math::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
+    const double core = (1.0 - smoothstep((f - 0.2) / 0.62)) * math::exp(-21.0 * x) * coreG * smoothstep(x / 0.008);
 
     const double kx = smoothstep(x / 0.008);
     const double ke = smoothstep(edge / 0.009);
@@ -193,8 +192,8 @@ FlameSample InstantRenderer::turbulentFlame(double x, double y, double z) const 
     const double hot = noise(7.3 * (xa - 0.24 * flow), 12.7 * yw, 12.7 * zw, shotHash + 431u);
     const double kh = smoothstep((hot - 0.36) / 0.14);
 
-    const double d0 = (1.0 - 0.35 * st.detail + 0.7 * m2 * st.detail) * (0.9 * m1 + 0.45) * (0.8 * sheet + band) * kx *
-                      ku * ke * kh;
+    const double d0 =
+        (1.0 - 0.35 * st.detail + 0.7 * m2 * st.detail) * (0.9 * m1 + 0.45) * (0.8 * sheet + band) * kx * ku * ke * kh;
 
     // Cool fuel pockets are eaten away from the edge; late in the flash the root leaves the muzzle.
     const double ks = smoothstep((edge - 0.8 * st.tongueSeparation * profileRadius * (1.0 - hot)) / 0.012);

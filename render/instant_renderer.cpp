@@ -6,6 +6,8 @@
 #include <numbers>
 #include <utility>
 
+#include "base/det_math.h"
+#include "base/noise.h"
 #include "base/scalar.h"
 #include "model/choices.h"
 #include "model/placement.h"
@@ -14,8 +16,6 @@
 #include "render/flame_extent.h"
 #include "render/flame_noise.h"
 #include "render/jet_count.h"
-#include "base/noise.h"
-#include "base/det_math.h"
 #include "render/shot_hash.h"
 
 namespace torvane {
@@ -48,10 +48,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_)
     : InstantRenderer(settings_, event_, settings_) {}
 
 InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_, const Settings& emitter_)
-    : settings(settings_),
-      emitter(emitter_),
-      event(event_),
-      profile(profileFor(settings_.model)) {
+    : settings(settings_), emitter(emitter_), event(event_), profile(profileFor(settings_.model)) {
     const GunProfile& emitterProfile = profileFor(emitter.model);
 
     // Every point whose swirled and billowed position can fall inside a puff's cut-off.
@@ -126,9 +123,9 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
             smokeReach = std::max(smokeReach, 3.0 * puff.radius + std::abs(puff.depth));
         }
     }
-    smokeDensity = SmokeField(std::move(puffs), smokeBounds,
-                              {smokeAge, settings.smokeCurl, billow, settings.smokeDetail, settings.smokeErosion, isDetailed,
-                               shotHash});
+    smokeDensity = SmokeField(
+        std::move(puffs), smokeBounds,
+        {smokeAge, settings.smokeCurl, billow, settings.smokeDetail, settings.smokeErosion, isDetailed, shotHash});
 
     {
         const double f = std::min(event.flashProgress, 1.0);

@@ -5,16 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "model/event.h"
 #include "base/pixel.h"
 #include "base/point.h"
+#include "model/event.h"
 #include "model/profiles.h"
 #include "model/settings.h"
-#include "render/sparks.h"
 #include "render/flame_sample.h"
 #include "render/screen_reach.h"
 #include "render/smoke_field.h"
 #include "render/space3d.h"
+#include "render/sparks.h"
 
 namespace torvane {
 
@@ -110,8 +110,8 @@ private:
 
     // One rounded flame tongue at one axial position, flash lengths.
     struct Tongue {
-        double du = 0.0;      // centre offset across the barrel
-        double dv = 0.0;      // centre offset in depth
+        double du = 0.0;  // centre offset across the barrel
+        double dv = 0.0;  // centre offset in depth
         double radius = 0.0;
         double weight = 0.0;  // 0 when the tongue does not reach this position
     };
@@ -154,8 +154,7 @@ private:
     Pixel legacySample(double x, double y) const;
     FlameShape flameShape(double f, double growth, double flow) const;
     TongueSet tongueSet(double d, const FlameShape& shape) const;
-    FlameTerms flameTerms(double x3, double vw, double z3, const FlameShape& shape,
-                          const TongueSet& tongues) const;
+    FlameTerms flameTerms(double x3, double vw, double z3, const FlameShape& shape, const TongueSet& tongues) const;
 
     // Smoke: density at a smoke-local point (render/smoke_field.cpp), and the
     // Legacy smoke of one image point (render/smoke.cpp).
@@ -167,10 +166,10 @@ private:
     FlameSample flameField3D(double x, double y, double z) const;
     FlameSample turbulentFlame(double x, double y, double z) const;
     static void boundFlameSlabs(SpatialData& s, const Settings& settings);  // fills the slab reaches
-    ScreenReach screenReach3D() const;  // render/screen_reach.cpp
+    ScreenReach screenReach3D() const;                                      // render/screen_reach.cpp
 
-    bool detailed() const;  // a 3D mode with the "Detailed flame" style
-    double unitHashAt(std::uint32_t k) const;  // unitHash(shotHash + k)
+    bool detailed() const;                           // a 3D mode with the "Detailed flame" style
+    double unitHashAt(std::uint32_t k) const;        // unitHash(shotHash + k)
     double shotEmission(double exposureGain) const;  // the flame's brightness, varied per shot
 
     Settings settings;

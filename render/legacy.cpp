@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "base/det_math.h"
+#include "base/noise.h"
 #include "base/scalar.h"
 #include "model/choices.h"
 #include "render/classic_flame_colour.h"
@@ -13,7 +14,6 @@
 #include "render/instant_renderer.h"
 #include "render/jet_count.h"
 #include "render/spark_light.h"
-#include "base/noise.h"
 
 namespace torvane {
 
@@ -147,8 +147,8 @@ InstantRenderer::FlameTerms InstantRenderer::flameTerms(double x3, double vw, do
     const double cw = (0.014 * math::exp(-8.0 * xc) + 0.012) * settings.coreSize;
     const double cw2 = cw * cw;
     const double coreProfile = cw2 > 0.0 ? expOrZero(-(rr * rr) / cw2) : 0.0;
-    terms.core = math::exp(-11.0 * xc) * coreProfile * smoothstep(x3 / 0.008) *
-                 (1.0 - smoothstep((shape.f - 0.25) / 0.65));
+    terms.core =
+        math::exp(-11.0 * xc) * coreProfile * smoothstep(x3 / 0.008) * (1.0 - smoothstep((shape.f - 0.25) / 0.65));
 
     const double dx = x3 - 0.02;
     terms.base = expOrZero(-((vw * vw + z3 * z3) / 0.0008 + dx * dx / 0.0004));
@@ -178,8 +178,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     double baseSum = 0.0;
     double coreSum = 0.0;
     const double tilt = std::abs(sinV);
-    if (event.flash > 0.0 && u > -0.03 - tilt * R && u < A * cosV + tilt * R + 0.03 &&
-        std::abs(v) < R * widthScale) {
+    if (event.flash > 0.0 && u > -0.03 - tilt * R && u < A * cosV + tilt * R + 0.03 && std::abs(v) < R * widthScale) {
         const double vw = v / widthScale;
         const double E = R * cosV + tilt * A;
         // An untilted view crosses the volume at one axial position only.

@@ -20,8 +20,8 @@ void addBox(ScreenReach& reach, const SpatialData& s, const Pose3D& pose, const 
     // The longest ray length up to the box: twice the camera distance to its farthest corner, at least.
     double far = 1.0 + s.viewDistance;
     for (int c = 0; c < 8; ++c) {
-        const Vec3 w = pose.toWorld({sc[0] * (c & 1 ? hi[0] : lo[0]), sc[1] * (c & 2 ? hi[1] : lo[1]),
-                                     sc[2] * (c & 4 ? hi[2] : lo[2])});
+        const Vec3 w = pose.toWorld(
+            {sc[0] * (c & 1 ? hi[0] : lo[0]), sc[1] * (c & 2 ? hi[1] : lo[1]), sc[2] * (c & 4 ? hi[2] : lo[2])});
         far = std::max(far, 2.0 * (std::abs(w.x) + std::abs(w.y) + std::abs(w.z) + s.viewDistance) + 1.0);
     }
     double wideLo[3];

@@ -3,11 +3,11 @@
 #include <numbers>
 
 #include "base/det_math.h"
+#include "base/noise.h"
 #include "base/scalar.h"
 #include "model/choices.h"
 #include "render/exp_or_zero.h"
 #include "render/instant_renderer.h"
-#include "base/noise.h"
 
 namespace torvane {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "base/det_math.h"
-#include "base/scalar.h"
 #include "base/noise.h"
+#include "base/scalar.h"
 
 namespace torvane {
 
@@ -35,7 +35,8 @@ SmokeField::Cut SmokeField::cutOf(const Puff& puff, double moved) {
     Cut cut;
     cut.moved = {movedAlong(puff.axialRadius, puff.axial), movedAlong(puff.lateralRadius, puff.lateral),
                  movedAlong(puff.depthRadius, puff.depth)};
-    cut.inverse = {(1.0 / std::abs(puff.axialRadius)) * (1.0 - 1e-9), (1.0 / std::abs(puff.lateralRadius)) * (1.0 - 1e-9),
+    cut.inverse = {(1.0 / std::abs(puff.axialRadius)) * (1.0 - 1e-9),
+                   (1.0 / std::abs(puff.lateralRadius)) * (1.0 - 1e-9),
                    (1.0 / std::abs(puff.depthRadius)) * (1.0 - 1e-9)};
     const double density = std::abs(puff.density);
     if (!std::isfinite(density)) {
@@ -43,15 +44,19 @@ SmokeField::Cut SmokeField::cutOf(const Puff& puff, double moved) {
         return cut;
     }
     constexpr double kLimit = 1e-7 / 64.0;
-    const auto term = [density](double q) { return density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0)); };
+    const auto term = [density](double q) {
+        return density * math::exp(-1.5 * q) * (1.0 - smoothstep((q - 6.0) / 3.0));
+    };
     // Bisection keeps term(high) <= kLimit; at q = 9 the term is 0.
     double low = 0.0;
     double high = 9.0;
     if (term(low) <= kLimit) high = low;
     for (int i = 0; i < 40 && high > low; ++i) {
         const double mid = 0.5 * (low + high);
-        if (term(mid) <= kLimit) high = mid;
-        else low = mid;
+        if (term(mid) <= kLimit)
+            high = mid;
+        else
+            low = mid;
     }
     cut.q = high;
     return cut;
@@ -79,8 +84,8 @@ SmokeField::SmokeField(std::vector<Puff> puffs, const Box3D& bounds, const Look&
 
 double SmokeField::density(double x, double y, double z) const {
     // Reject points outside the swirl-widened puff bounds before any trigonometry.
-    if (x < bounds_.min.x || y < bounds_.min.y || z < bounds_.min.z || x > bounds_.max.x ||
-        y > bounds_.max.y || z > bounds_.max.z)
+    if (x < bounds_.min.x || y < bounds_.min.y || z < bounds_.min.z || x > bounds_.max.x || y > bounds_.max.y ||
+        z > bounds_.max.z)
         return 0.0;
     // Outside a puff's own reach its q is at least 9, so it adds nothing to
     // the sum below; outside all of them the density is exactly 0. A NaN point
@@ -146,10 +151,9 @@ double SmokeField::density(double x, double y, double z) const {
         shape = smoothstep((base - 0.23) / 0.48) * (1.0 - 0.65 * look_.detail + 0.9 * fine * look_.detail);
     } else {
         const double smokeDetail = look_.detail;
-        double micro = smokeDetail != 0.0
-                           ? noise(kMicroAxialFrequency * x2 - 0.55 * t, kMicroCrossFrequency * y2,
-                                   kMicroCrossFrequency * z2, look_.seed + 139)
-                           : 0.5;
+        double micro = smokeDetail != 0.0 ? noise(kMicroAxialFrequency * x2 - 0.55 * t, kMicroCrossFrequency * y2,
+                                                  kMicroCrossFrequency * z2, look_.seed + 139)
+                                          : 0.5;
         fine = detailContrast(fine, smokeDetail);
         micro = detailContrast(micro, smokeDetail);
         // Thin smoke erodes more; dense interiors stay.

@@ -28,10 +28,10 @@ public:
     // What shapes the puffs: the smoke's age in seconds and the shot's settings.
     struct Look {
         double age = 0.0;
-        double curl = 0.0;    // smokeCurl
-        double billow = 0.0;  // billow amplitude, 0 outside the detailed style
-        double detail = 0.0;  // smokeDetail
-        double erosion = 0.0; // smokeErosion
+        double curl = 0.0;     // smokeCurl
+        double billow = 0.0;   // billow amplitude, 0 outside the detailed style
+        double detail = 0.0;   // smokeDetail
+        double erosion = 0.0;  // smokeErosion
         bool detailed = false;
         std::uint32_t seed = 0;  // the shot's hash
     };

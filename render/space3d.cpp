@@ -1,8 +1,8 @@
 #include "render/space3d.h"
 
+#include "base/det_math.h"
 #include "model/settings.h"
 #include "render/camera.h"
-#include "base/det_math.h"
 
 #include <cmath>
 #include <limits>

@@ -46,9 +46,7 @@ struct Pose3D {
     explicit Pose3D(const Settings& settings);
 
     // origin + local.x * axisX + local.y * axisY + local.z * axisZ.
-    Vec3 toWorld(const Vec3& local) const {
-        return origin + local.x * axisX + local.y * axisY + local.z * axisZ;
-    }
+    Vec3 toWorld(const Vec3& local) const { return origin + local.x * axisX + local.y * axisY + local.z * axisZ; }
     // Local coordinates of a world point (the inverse of toWorld).
     Vec3 toLocal(const Vec3& world) const {
         const Vec3 d = world - origin;

@@ -1,13 +1,13 @@
 #include "render/sparks.h"
 
+#include "base/det_math.h"
+#include "base/noise.h"
+#include "base/scalar.h"
 #include "model/choices.h"
 #include "model/profiles.h"
-#include "base/scalar.h"
 #include "render/camera.h"
-#include "base/noise.h"
-#include "render/space3d.h"
-#include "base/det_math.h"
 #include "render/shot_hash.h"
+#include "render/space3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,8 @@ std::vector<SparkState> sparksAt(const Settings& settings, const Event& event, c
         const double depthFactor = (2.0 * unitHash(base + 6u) - 1.0) * settings.sparkDepth;
         const double w = (0.25 + 0.75 * unitHash(base - 14u)) * settings.sparkSpeed * travel;
         // Out-of-plane sparks travel less far along the barrel; all start 0.025 lengths out.
-        const double along = length * (std::sqrt(1.0 - 0.6 * (depthFactor * depthFactor)) * math::cos(theta) * w + 0.025);
+        const double along =
+            length * (std::sqrt(1.0 - 0.6 * (depthFactor * depthFactor)) * math::cos(theta) * w + 0.025);
         const double across = length * math::sin(theta) * w;
         const double deep = length * settings.sparkSpread * w * depthFactor;
 
@@ -87,8 +88,8 @@ std::vector<SparkState> sparksAt(const Settings& settings, const Event& event, c
 
         const double n = t / lifetime;
         // Sparks shrink by up to 35 % as they age.
-        const double core = scale * (1.0 - 0.35 * smoothstep(n)) * (0.45 + 0.85 * unitHash(base - 13u)) *
-                            settings.sparkSize;
+        const double core =
+            scale * (1.0 - 0.35 * smoothstep(n)) * (0.45 + 0.85 * unitHash(base - 13u)) * settings.sparkSize;
         spark.radius = std::sqrt(defocus * defocus + core * core + footprintShare);
         // A wider footprint spreads the same energy thinner; guarded for an empty footprint.
         const double energy = spark.radius > 0.0 ? core * core / (spark.radius * spark.radius) : 0.0;

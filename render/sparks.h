@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "model/event.h"
 #include "base/point.h"
+#include "model/event.h"
 #include "model/settings.h"
 
 namespace torvane {

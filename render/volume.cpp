@@ -122,8 +122,8 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         breakpoints[breakpointCount++] = ts;
     }
     std::sort(breakpoints.begin(), breakpoints.begin() + breakpointCount);
-    breakpointCount = static_cast<int>(std::unique(breakpoints.begin(), breakpoints.begin() + breakpointCount) -
-                                       breakpoints.begin());
+    breakpointCount =
+        static_cast<int>(std::unique(breakpoints.begin(), breakpoints.begin() + breakpointCount) - breakpoints.begin());
     std::sort(sprites.begin(), sprites.begin() + spriteCount,
               [](const Sprite& l, const Sprite& r) { return l.t < r.t; });
 
@@ -194,8 +194,8 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         if (inSmoke) {
             frac = std::max(frac, (p1 - p0) / (smoke.far - smoke.near));
         }
-        const int n = intervalSteps(budget, frac, contains(core, mid), p1 - p0,
-                                    inFlame ? flameFrequency : 0.0, inSmoke ? smokeFrequency : 0.0);
+        const int n = intervalSteps(budget, frac, contains(core, mid), p1 - p0, inFlame ? flameFrequency : 0.0,
+                                    inSmoke ? smokeFrequency : 0.0);
         const double h = (p1 - p0) / n;
 
         for (int j = 0; j < n; ++j) {
@@ -216,8 +216,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                 const double emission = s.emission;
                 if (detailedStyle) {
                     const double bx = l.x - 0.012;
-                    const double bb =
-                        st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
+                    const double bb = st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
                     tau += (25.0 * rho + 35.0 * field.core + 3.0 * bb) * m * event.flash * sl * st.flameAbsorption;
                     double hotLight = 0.0;
                     double green = 0.0;
@@ -272,15 +271,15 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
                                 }
                                 path = s.shadowStep * path;
                                 shadow = math::exp(-18.0 * path * st.smoke * profile.smokeScale * event.smoke *
-                                                  st.smokeShadow);
+                                                   st.smokeShadow);
                             }
                             key = st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
                         } else {
                             double shadow = 1.0;
                             if (st.smokeShadow > 0.0) {
-                                shadow = math::exp(-2.5 * st.smokeShadow *
-                                                  smokeField(l.x + s.lightLocal.x, l.y + s.lightLocal.y,
-                                                             l.z + s.lightLocal.z));
+                                shadow = math::exp(
+                                    -2.5 * st.smokeShadow *
+                                    smokeField(l.x + s.lightLocal.x, l.y + s.lightLocal.y, l.z + s.lightLocal.z));
                             }
                             key = st.smokeBrightness * (0.25 + 0.95 * shadow);
                         }

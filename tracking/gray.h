@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tracking/gray_image.h"
 #include "base/pixel_buffer.h"
+#include "tracking/gray_image.h"
 
 #include <functional>
 

@@ -8,8 +8,7 @@ namespace torvane {
 
 GrayImage::GrayImage(int32_t width, int32_t height, std::vector<float> pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {
-    if (width < 0 || height < 0 ||
-        pixels_.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    if (width < 0 || height < 0 || pixels_.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         throw std::invalid_argument("GrayImage: pixel count does not match width x height");
 }
 
@@ -41,8 +40,7 @@ void GrayImage::sampleLattice(double x, double y, std::span<const int32_t> offse
         for (size_t b = 0; b < side; ++b) {
             const double fx = cf[b];
             const double p00 = row0[c0[b]], p10 = row0[c1[b]], p01 = row1[c0[b]], p11 = row1[c1[b]];
-            o[b] = static_cast<float>((1.0 - fy) * (p00 * (1.0 - fx) + p10 * fx) +
-                                      fy * (p01 * (1.0 - fx) + p11 * fx));
+            o[b] = static_cast<float>((1.0 - fy) * (p00 * (1.0 - fx) + p10 * fx) + fy * (p01 * (1.0 - fx) + p11 * fx));
         }
     }
 }

@@ -19,7 +19,9 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     const std::vector<float>& pixels() const { return pixels_; }
-    float at(int32_t x, int32_t y) const { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]; }
+    float at(int32_t x, int32_t y) const {
+        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    }
 
     // Bilinear sample at fractional pixel-index coordinates; the border
     // samples extend outward, and an empty image yields 0.
@@ -34,8 +36,7 @@ public:
         const double fx = x - x0;
         const double fy = y - y0;
         const double p00 = at(x0, y0), p10 = at(x1, y0), p01 = at(x0, y1), p11 = at(x1, y1);
-        return static_cast<float>((1.0 - fy) * (p00 * (1.0 - fx) + p10 * fx) +
-                                  fy * (p01 * (1.0 - fx) + p11 * fx));
+        return static_cast<float>((1.0 - fy) * (p00 * (1.0 - fx) + p10 * fx) + fy * (p01 * (1.0 - fx) + p11 * fx));
     }
 
     // sample() at centre + (offsets[b], offsets[a]) for every a (outer) and

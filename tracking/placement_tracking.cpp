@@ -9,18 +9,16 @@
 
 namespace torvane {
 
-int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
-                       const GrayImage& reference, const PixelGrid& referenceGrid,
-                       const GrayImage& current, const PixelGrid& currentGrid,
+int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const GrayImage& reference,
+                       const PixelGrid& referenceGrid, const GrayImage& current, const PixelGrid& currentGrid,
                        const std::function<bool()>& abort) {
     if (trackingOf(frame) == TrackingMode::Manual) return 0;
     const TrackRadii radii = trackRadii(currentGrid, frame.patchRadius, frame.searchRadius);
     // The same canonical point in both images: the patch centre in the
     // reference, the search centre in the current frame.
     const auto follow = [&](Point anchor) {
-        return track(reference, current, canonicalToPixel(referenceGrid, anchor),
-                     canonicalToPixel(currentGrid, anchor), radii.patch, radii.search, frame.confidence,
-                     abort);
+        return track(reference, current, canonicalToPixel(referenceGrid, anchor), canonicalToPixel(currentGrid, anchor),
+                     radii.patch, radii.search, frame.confidence, abort);
     };
     const TrackResult muzzle = follow(referenceCenter);
     std::optional<TrackResult> rear;
@@ -31,16 +29,15 @@ int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRe
     return correction.status;
 }
 
-int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
-                       const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
-                       double renderScaleY, double pixelAspect, const std::function<bool()>& abort) {
+int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const PixelBuffer& reference,
+                       const PixelBuffer& current, double renderScaleX, double renderScaleY, double pixelAspect,
+                       const std::function<bool()>& abort) {
     if (trackingOf(frame) == TrackingMode::Manual) return 0;
     const GrayImage referenceGray = gray(reference, abort);
     const GrayImage currentGray = gray(current, abort);
     return trackPlacement(frame, referenceCenter, referenceRear, referenceGray,
-                          PixelGrid{renderScaleX, renderScaleY, pixelAspect, reference.x1, reference.y1},
-                          currentGray, PixelGrid{renderScaleX, renderScaleY, pixelAspect, current.x1, current.y1},
-                          abort);
+                          PixelGrid{renderScaleX, renderScaleY, pixelAspect, reference.x1, reference.y1}, currentGray,
+                          PixelGrid{renderScaleX, renderScaleY, pixelAspect, current.x1, current.y1}, abort);
 }
 
 }  // namespace torvane

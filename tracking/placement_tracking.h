@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/pixel_buffer.h"
 #include "base/point.h"
 #include "model/settings.h"
 #include "tracking/gray_image.h"
-#include "base/pixel_buffer.h"
 #include "tracking/pixel_grid.h"
 
 #include <cmath>
@@ -14,9 +14,7 @@ namespace torvane {
 
 // True when the frame being rendered is the tracking reference frame itself,
 // whose placement stays exactly as keyed (trackingStatus 0).
-inline bool isReferenceFrame(double referenceTime, double time) {
-    return std::abs(referenceTime - time) < 1e-6;
-}
+inline bool isReferenceFrame(double referenceTime, double time) { return std::abs(referenceTime - time) < 1e-6; }
 
 // The tracking step on two grey frames: tracks the muzzle (and, with
 // rotation and scale, the rear anchor) from the reference frame into the
@@ -27,16 +25,15 @@ inline bool isReferenceFrame(double referenceTime, double time) {
 // referenceCenter and referenceRear are canonical, read at the reference
 // time. The abort callable (may be empty) is asked once per search row;
 // a yes throws Cancelled.
-int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
-                       const GrayImage& reference, const PixelGrid& referenceGrid,
-                       const GrayImage& current, const PixelGrid& currentGrid,
+int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const GrayImage& reference,
+                       const PixelGrid& referenceGrid, const GrayImage& current, const PixelGrid& currentGrid,
                        const std::function<bool()>& abort = {});
 
 // The same on two RGBA source images (the reference frame's and the current
 // frame's), converted to grey first; both images share the render scale and
 // pixel aspect ratio. The abort callable is also asked once per converted row.
-int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
-                       const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
-                       double renderScaleY, double pixelAspect, const std::function<bool()>& abort = {});
+int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const PixelBuffer& reference,
+                       const PixelBuffer& current, double renderScaleX, double renderScaleY, double pixelAspect,
+                       const std::function<bool()>& abort = {});
 
 }  // namespace torvane

@@ -58,8 +58,7 @@ void sampleTemplate(Patch& patch, const GrayImage& image, Point at) {
 // a number is unscorable too.
 double zncc(const Patch& patch, const GrayImage& current, Point centre) {
     const double r = patch.radius;
-    if (!(centre.x >= r && centre.y >= r && centre.x + r < current.width() &&
-          centre.y + r < current.height()))
+    if (!(centre.x >= r && centre.y >= r && centre.x + r < current.width() && centre.y + r < current.height()))
         return kNoScore;
     std::array<double, kMaxSamples> s;
     current.sampleLattice(centre.x, centre.y, std::span(patch.offsets.data(), static_cast<size_t>(patch.side)),
@@ -85,9 +84,9 @@ double parabolaOffset(double left, double middle, double right) {
 
 }  // namespace
 
-TrackResult track(const GrayImage& reference, const GrayImage& current, Point referencePoint,
-                  Point startPoint, int32_t patchRadius, int32_t searchRadius,
-                  double minimumConfidence, const std::function<bool()>& abort) {
+TrackResult track(const GrayImage& reference, const GrayImage& current, Point referencePoint, Point startPoint,
+                  int32_t patchRadius, int32_t searchRadius, double minimumConfidence,
+                  const std::function<bool()>& abort) {
     TrackResult result{startPoint, 0.0, false};
     const int32_t r = std::clamp(patchRadius, 3, 40);
     const int32_t s = std::clamp(searchRadius, 1, 256);
@@ -101,9 +100,7 @@ TrackResult track(const GrayImage& reference, const GrayImage& current, Point re
     sampleTemplate(patch, reference, referencePoint);
     if (!(patch.energy >= 1e-8)) return result;  // no texture to match
 
-    auto score = [&](int32_t u, int32_t v) {
-        return zncc(patch, current, Point{startPoint.x + u, startPoint.y + v});
-    };
+    auto score = [&](int32_t u, int32_t v) { return zncc(patch, current, Point{startPoint.x + u, startPoint.y + v}); };
 
     const int32_t side = 2 * s + 1;
     std::vector<double> table(static_cast<size_t>(side) * static_cast<size_t>(side));
@@ -138,8 +135,7 @@ TrackResult track(const GrayImage& reference, const GrayImage& current, Point re
 
     result.position = Point{startPoint.x + (bx + ox), startPoint.y + (by + oy)};
     result.confidence = best;
-    result.accepted = best >= minimumConfidence && best - second > 0.025 && std::abs(bx) < s &&
-                      std::abs(by) < s;
+    result.accepted = best >= minimumConfidence && best - second > 0.025 && std::abs(bx) < s && std::abs(by) < s;
     return result;
 }
 

@@ -10,8 +10,8 @@ namespace torvane::render {
 // for "rotation" in a 3D placement), or the mode choice that decides
 // whether it is used; "" when neither is known.
 struct ModeHint {
-  std::string counterpart;
-  std::string modeControl;
+    std::string counterpart;
+    std::string modeControl;
 };
 ModeHint modeHint(const std::string& name);
 

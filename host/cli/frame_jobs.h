@@ -19,9 +19,9 @@ namespace torvane::render {
 // idle. A frame starts only when its share is free, so the shares of the
 // frames in flight never add up to more than the CPUs.
 struct JobPlan {
-  unsigned jobs = 1;
-  unsigned cpus = 1;
-  std::vector<unsigned> shares;  // one per frame, in order
+    unsigned jobs = 1;
+    unsigned cpus = 1;
+    std::vector<unsigned> shares;  // one per frame, in order
 };
 
 // `requested` 0 is automatic: one job per CPU, each frame on one row
@@ -30,9 +30,9 @@ JobPlan planJobs(unsigned requested, std::size_t frames, unsigned cpus);
 
 // A rendered frame, handed to `done` on the thread of the job that rendered it.
 struct FrameDone {
-  std::size_t index;  // in `times`
-  double time;
-  host::RenderResult result;
+    std::size_t index;  // in `times`
+    double time;
+    host::RenderResult result;
 };
 
 // Renders every time with `render(time, cpus)` and passes each frame to

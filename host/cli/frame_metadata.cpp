@@ -8,32 +8,33 @@ namespace {
 
 // The version the plug-in describes, else the one in its plug-in record.
 std::string effectVersion(host::Plugin& plugin) {
-  const host::PropertySet& props = plugin.descriptor().props;
-  std::string version;
-  if (const host::Property* v = props.find(kOfxPropVersion); v && !v->ints.empty())
-    for (std::size_t i = 0; i < v->ints.size(); ++i) version += (i ? "." : "") + std::to_string(v->ints[i]);
-  if (version.empty())
-    version = std::to_string(plugin.record()->pluginVersionMajor) + "." + std::to_string(plugin.record()->pluginVersionMinor);
-  if (const host::Property* label = props.find(kOfxPropVersionLabel); label && !label->strings.empty() &&
-                                                                      !label->strings[0].empty())
-    version += " (" + label->strings[0] + ")";
-  return version;
+    const host::PropertySet& props = plugin.descriptor().props;
+    std::string version;
+    if (const host::Property* v = props.find(kOfxPropVersion); v && !v->ints.empty())
+        for (std::size_t i = 0; i < v->ints.size(); ++i) version += (i ? "." : "") + std::to_string(v->ints[i]);
+    if (version.empty())
+        version = std::to_string(plugin.record()->pluginVersionMajor) + "." +
+                  std::to_string(plugin.record()->pluginVersionMinor);
+    if (const host::Property* label = props.find(kOfxPropVersionLabel);
+        label && !label->strings.empty() && !label->strings[0].empty())
+        version += " (" + label->strings[0] + ")";
+    return version;
 }
 
 }  // namespace
 
 std::vector<Attribute> frameMetadata(host::Instance& instance, double time) {
-  std::vector<Attribute> out;
-  out.push_back({"torvane:effect", instance.plugin().identifier()});
-  out.push_back({"torvane:effectVersion", effectVersion(instance.plugin())});
-  out.push_back({"torvane:frame", "", time, true});
-  for (host::Param* p : instance.params()) {
-    if (p->kind() != host::ValueKind::Int && p->kind() != host::ValueKind::Double) continue;
-    const std::vector<double> value = p->valueAt(time);
-    if (p->keys.empty() && value == p->defaultValue()) continue;
-    out.push_back({"torvane:param:" + p->name(), valueText(*p, value) + (p->keys.empty() ? "" : " (keyed)")});
-  }
-  return out;
+    std::vector<Attribute> out;
+    out.push_back({"torvane:effect", instance.plugin().identifier()});
+    out.push_back({"torvane:effectVersion", effectVersion(instance.plugin())});
+    out.push_back({"torvane:frame", "", time, true});
+    for (host::Param* p : instance.params()) {
+        if (p->kind() != host::ValueKind::Int && p->kind() != host::ValueKind::Double) continue;
+        const std::vector<double> value = p->valueAt(time);
+        if (p->keys.empty() && value == p->defaultValue()) continue;
+        out.push_back({"torvane:param:" + p->name(), valueText(*p, value) + (p->keys.empty() ? "" : " (keyed)")});
+    }
+    return out;
 }
 
 }  // namespace torvane::render

@@ -9,10 +9,10 @@
 namespace torvane::render {
 
 struct FramePattern {
-  std::string prefix;  // everything before the frame number, folders included
-  std::string suffix;
-  int digits = 0;      // zero padding; 0 or 1 is the bare number
-  bool numbered = false;
+    std::string prefix;  // everything before the frame number, folders included
+    std::string suffix;
+    int digits = 0;  // zero padding; 0 or 1 is the bare number
+    bool numbered = false;
 };
 
 // Throws HostError when the name holds more than one frame number or a

@@ -12,17 +12,17 @@
 namespace torvane::render {
 
 struct HostSwitches {
-  std::string profile = "full";
-  std::optional<std::string> keyFunctions;  // yes, null or missing
-  std::optional<std::string> editGroups;    // yes, null or missing
-  std::optional<std::string> contexts;      // comma-separated filter, general, generator
-  std::vector<std::string> unknownProperties;
-  std::optional<int> tiles;
-  bool noMessages = false;
-  bool noClipFrameRate = false;
-  bool noThreads = false;
-  bool noTemporal = false;
-  unsigned threads = 0;
+    std::string profile = "full";
+    std::optional<std::string> keyFunctions;  // yes, null or missing
+    std::optional<std::string> editGroups;    // yes, null or missing
+    std::optional<std::string> contexts;      // comma-separated filter, general, generator
+    std::vector<std::string> unknownProperties;
+    std::optional<int> tiles;
+    bool noMessages = false;
+    bool noClipFrameRate = false;
+    bool noThreads = false;
+    bool noTemporal = false;
+    unsigned threads = 0;
 };
 
 // The profile's options with the switches given on top. Throws HostError

@@ -33,18 +33,18 @@ using render::UsageError;
 namespace {
 
 std::string defaultBundle(const char* argv0) {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = fs::absolute(argv0, ec);
-  const fs::path dir = exe.parent_path();
-  // Beside the program in a build folder; as installed, /usr/bin/torvane-render
-  // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
-  // standard OpenFX folder.
-  for (const fs::path& candidate :
-       {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
-        dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle", fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
-    if (fs::is_directory(candidate, ec)) return candidate.string();
-  return (dir / "Torvane.ofx.bundle").string();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    const fs::path dir = exe.parent_path();
+    // Beside the program in a build folder; as installed, /usr/bin/torvane-render
+    // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
+    // standard OpenFX folder.
+    for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
+                                      dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle",
+                                      fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
+        if (fs::is_directory(candidate, ec)) return candidate.string();
+    return (dir / "Torvane.ofx.bundle").string();
 }
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str()); }
@@ -52,198 +52,202 @@ void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warni
 // Mistakes in what was typed are usage errors, whatever part found them.
 template <typename F>
 auto usage(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const HostError& e) {
-    throw UsageError(e.what());
-  }
+    try {
+        return f();
+    } catch (const HostError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 std::vector<double> frameTimes(const render::Options& o) {
-  if (o.frame) return {*o.frame};
-  if (o.frames.empty()) return {0.0};
-  return usage([&] { return render::parseFrames(o.frames); });
+    if (o.frame) return {*o.frame};
+    if (o.frames.empty()) return {0.0};
+    return usage([&] { return render::parseFrames(o.frames); });
 }
 
 OfxPointD renderScale(const std::string& text) {
-  double sx = 0, sy = 0;
-  const std::size_t comma = text.find(',');
-  const bool ok = comma == std::string::npos
-                      ? render::parseNumber(text, sx) && (sy = sx, true)
-                      : render::parseNumber(text.substr(0, comma), sx) && render::parseNumber(text.substr(comma + 1), sy);
-  if (!ok || sx <= 0 || sy <= 0 || sx > 1 || sy > 1)
-    throw UsageError("--render-scale \"" + text + "\" must be S or SX,SY with values in (0, 1]");
-  return {sx, sy};
+    double sx = 0, sy = 0;
+    const std::size_t comma = text.find(',');
+    const bool ok = comma == std::string::npos ? render::parseNumber(text, sx) && (sy = sx, true)
+                                               : render::parseNumber(text.substr(0, comma), sx) &&
+                                                     render::parseNumber(text.substr(comma + 1), sy);
+    if (!ok || sx <= 0 || sy <= 0 || sx > 1 || sy > 1)
+        throw UsageError("--render-scale \"" + text + "\" must be S or SX,SY with values in (0, 1]");
+    return {sx, sy};
 }
 
 host::Depth outputDepth(const std::string& text) {
-  if (text == "16") return host::Depth::Short;
-  if (text == "8") return host::Depth::Byte;
-  return host::Depth::Float;
+    if (text == "16") return host::Depth::Short;
+    if (text == "8") return host::Depth::Byte;
+    return host::Depth::Float;
 }
 
 std::string contextName(const std::string& text) {
-  if (text == "filter") return kOfxImageEffectContextFilter;
-  if (text == "generator") return kOfxImageEffectContextGenerator;
-  return kOfxImageEffectContextGeneral;
+    if (text == "filter") return kOfxImageEffectContextFilter;
+    if (text == "generator") return kOfxImageEffectContextGenerator;
+    return kOfxImageEffectContextGeneral;
 }
 
 // An output that would replace a file of the source clip is refused: the
 // plate is the user's data.
 void refuseOverwrite(const std::string& output, const std::vector<double>& times, const render::SourceFiles& source) {
-  std::error_code ec;
-  std::vector<fs::path> sources;
-  for (const fs::path& f : source.files()) sources.push_back(fs::weakly_canonical(f, ec));
-  for (double t : times) {
-    const fs::path out = fs::weakly_canonical(render::framePath(output, t), ec);
-    for (const fs::path& s : sources)
-      if (out == s) throw UsageError("--output " + output + " would overwrite the source file " + s.string());
-  }
+    std::error_code ec;
+    std::vector<fs::path> sources;
+    for (const fs::path& f : source.files()) sources.push_back(fs::weakly_canonical(f, ec));
+    for (double t : times) {
+        const fs::path out = fs::weakly_canonical(render::framePath(output, t), ec);
+        for (const fs::path& s : sources)
+            if (out == s) throw UsageError("--output " + output + " would overwrite the source file " + s.string());
+    }
 }
 
 int run(const render::Options& o, const CLI::App& app, const char* argv0) {
-  render::checkUsage(app, o);
-  const std::vector<double> times = frameTimes(o);
-  const OfxPointD scale = renderScale(o.scale);
-  const host::Depth depth = outputDepth(o.depth);
-  const std::string context = contextName(o.context);
-  if (!o.source.empty() && o.plate) throw UsageError("--source and --plate cannot be combined");
-  if (!o.listParams) {
-    usage([&] { render::parsePattern(o.output); });
-    render::checkOutput(o.output, times.size() > 1);
-  }
+    render::checkUsage(app, o);
+    const std::vector<double> times = frameTimes(o);
+    const OfxPointD scale = renderScale(o.scale);
+    const host::Depth depth = outputDepth(o.depth);
+    const std::string context = contextName(o.context);
+    if (!o.source.empty() && o.plate) throw UsageError("--source and --plate cannot be combined");
+    if (!o.listParams) {
+        usage([&] { render::parsePattern(o.output); });
+        render::checkOutput(o.output, times.size() > 1);
+    }
 
-  // The project takes the source's size and pixel aspect unless given.
-  std::shared_ptr<render::SourceFiles> source;
-  if (!o.source.empty()) {
-    usage([&] { render::parsePattern(o.source); });
-    source = std::make_shared<render::SourceFiles>(o.source);
-  }
-  host::Project project;
-  project.width = o.width ? *o.width : source ? source->header().width : 1920;
-  project.height = o.height ? *o.height : source ? source->header().height : 1080;
-  project.pixelAspect = o.pixelAspect ? *o.pixelAspect : source ? source->header().pixelAspect : 1.0;
-  project.fps = o.fps;
-  project.frames = {times.front(), times.back()};
-  for (double t : times) {
-    project.frames.min = std::min(project.frames.min, t);
-    project.frames.max = std::max(project.frames.max, t);
-  }
-  usage([&] { render::letterbox(project, o.projectOffset, o.projectSize); });
-  if (source) {
-    source->useProject(project.width, project.height, project.pixelAspect);
-    if (!o.listParams) refuseOverwrite(o.output, times, *source);
-  }
+    // The project takes the source's size and pixel aspect unless given.
+    std::shared_ptr<render::SourceFiles> source;
+    if (!o.source.empty()) {
+        usage([&] { render::parsePattern(o.source); });
+        source = std::make_shared<render::SourceFiles>(o.source);
+    }
+    host::Project project;
+    project.width = o.width ? *o.width : source ? source->header().width : 1920;
+    project.height = o.height ? *o.height : source ? source->header().height : 1080;
+    project.pixelAspect = o.pixelAspect ? *o.pixelAspect : source ? source->header().pixelAspect : 1.0;
+    project.fps = o.fps;
+    project.frames = {times.front(), times.back()};
+    for (double t : times) {
+        project.frames.min = std::min(project.frames.min, t);
+        project.frames.max = std::max(project.frames.max, t);
+    }
+    usage([&] { render::letterbox(project, o.projectOffset, o.projectSize); });
+    if (source) {
+        source->useProject(project.width, project.height, project.pixelAspect);
+        if (!o.listParams) refuseOverwrite(o.output, times, *source);
+    }
 
-  render::HostSwitches switches = o.hostSwitches;
-  switches.noThreads = o.noThreads;
-  switches.noTemporal = o.noTemporal;
-  switches.threads = o.threads;
-  host::Host h(usage([&] { return render::hostOptions(switches); }));
-  host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
-  host::Instance instance(bundle.plugin(0), context, project);
-  instance.setOutputDepth(depth);
+    render::HostSwitches switches = o.hostSwitches;
+    switches.noThreads = o.noThreads;
+    switches.noTemporal = o.noTemporal;
+    switches.threads = o.threads;
+    host::Host h(usage([&] { return render::hostOptions(switches); }));
+    host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
+    host::Instance instance(bundle.plugin(0), context, project);
+    instance.setOutputDepth(depth);
 
-  const bool wantsSource = source || o.plate;
-  if (wantsSource && instance.effect().findClip(kOfxImageEffectSimpleSourceClipName) == nullptr)
-    throw UsageError("the " + o.context + " context has no Source clip for --source or --plate");
-  host::InputFormat format;
-  format.depth = depth;
-  if (source) {
-    format.premult = source->hasAlpha() ? host::Premult::PreMultiplied : host::Premult::Opaque;
-    format.frames = source->frames();
-    instance.connect(kOfxImageEffectSimpleSourceClipName,
-                     [source](double t, OfxPointD s) { return source->frame(t, s); }, format);
-  } else if (o.plate) {
-    format.premult = host::Premult::Opaque;
-    instance.connect(kOfxImageEffectSimpleSourceClipName,
-                     [project](double, OfxPointD s) { return render::plate(project, s); }, format);
-  }
+    const bool wantsSource = source || o.plate;
+    if (wantsSource && instance.effect().findClip(kOfxImageEffectSimpleSourceClipName) == nullptr)
+        throw UsageError("the " + o.context + " context has no Source clip for --source or --plate");
+    host::InputFormat format;
+    format.depth = depth;
+    if (source) {
+        format.premult = source->hasAlpha() ? host::Premult::PreMultiplied : host::Premult::Opaque;
+        format.frames = source->frames();
+        instance.connect(
+            kOfxImageEffectSimpleSourceClipName, [source](double t, OfxPointD s) { return source->frame(t, s); },
+            format);
+    } else if (o.plate) {
+        format.premult = host::Premult::Opaque;
+        instance.connect(
+            kOfxImageEffectSimpleSourceClipName, [project](double, OfxPointD s) { return render::plate(project, s); },
+            format);
+    }
 
-  const double editTime = times.front();
-  render::EditPlan plan;
-  plan.preset = o.preset;
-  if (!o.project.empty()) plan.edits = render::projectEdits(instance, o.project);
-  for (const std::string& text : o.sets)
-    plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, false); }));
-  for (const std::string& text : o.keys)
-    plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, true); }));
-  try {
-    render::applyEdits(instance, plan, editTime, warn);
-  } catch (const HostError& e) {
-    if (std::string(e.what()).rfind("--preset", 0) == 0) throw UsageError(e.what());
-    throw;
-  }
+    const double editTime = times.front();
+    render::EditPlan plan;
+    plan.preset = o.preset;
+    if (!o.project.empty()) plan.edits = render::projectEdits(instance, o.project);
+    for (const std::string& text : o.sets)
+        plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, false); }));
+    for (const std::string& text : o.keys)
+        plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, true); }));
+    try {
+        render::applyEdits(instance, plan, editTime, warn);
+    } catch (const HostError& e) {
+        if (std::string(e.what()).rfind("--preset", 0) == 0) throw UsageError(e.what());
+        throw;
+    }
 
-  for (const std::string& idle : render::idleOptions(app, o)) warn(idle);
-  if (o.listParams) {
-    if (o.format == "json") std::cout << render::listJson(instance, editTime).dump(2) << "\n";
-    else std::cout << render::listText(instance, editTime);
-    return 0;
-  }
+    for (const std::string& idle : render::idleOptions(app, o)) warn(idle);
+    if (o.listParams) {
+        if (o.format == "json")
+            std::cout << render::listJson(instance, editTime).dump(2) << "\n";
+        else
+            std::cout << render::listText(instance, editTime);
+        return 0;
+    }
 
-  render::FrameSetup setup;
-  setup.instance = &instance;
-  setup.scale = scale;
-  setup.output = o.output;
-  setup.format.half = o.half;
-  setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
-  setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
-  setup.stats = o.stats || o.verbose;
-  setup.jobs = render::planJobs(o.jobs, times.size(), h.cpus());
-  render::Progress progress(times.size(), render::Progress::styleFor(o.quiet));
-  std::size_t failed = 0;
-  try {
-    failed = render::renderAll(setup, times, o.continueOnError, progress);
-  } catch (...) {
+    render::FrameSetup setup;
+    setup.instance = &instance;
+    setup.scale = scale;
+    setup.output = o.output;
+    setup.format.half = o.half;
+    setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
+    setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
+    setup.stats = o.stats || o.verbose;
+    setup.jobs = render::planJobs(o.jobs, times.size(), h.cpus());
+    render::Progress progress(times.size(), render::Progress::styleFor(o.quiet));
+    std::size_t failed = 0;
+    try {
+        failed = render::renderAll(setup, times, o.continueOnError, progress);
+    } catch (...) {
+        progress.finish();
+        throw;
+    }
     progress.finish();
-    throw;
-  }
-  progress.finish();
-  for (const host::Message& m : h.messages())
-    if (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning)
-      std::fprintf(stderr, "torvane-render: the effect says: %s\n", m.text.c_str());
-  if (failed) {
-    std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", failed, times.size());
-    return 1;
-  }
-  return 0;
+    for (const host::Message& m : h.messages())
+        if (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning)
+            std::fprintf(stderr, "torvane-render: the effect says: %s\n", m.text.c_str());
+    if (failed) {
+        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", failed, times.size());
+        return 1;
+    }
+    return 0;
 }
 
 std::string oneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  render::Options o;
-  CLI::App app{
-      "torvane-render: renders an OpenFX image effect (by default the Torvane bundle built beside this program)\n"
-      "to EXR or PNG frames, driving it as a compositing application does. Host time is in frames."};
-  render::addOptions(app, o);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
-    return 2;
-  }
-  if (o.version) {
-    std::cout << "torvane-render " << version::label << "\n";
-    return 0;
-  }
-  try {
-    return run(o, app, argv[0]);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "torvane-render: %s\n", oneLine(e.what()).c_str());
-    return 1;
-  }
+    render::Options o;
+    CLI::App app{
+        "torvane-render: renders an OpenFX image effect (by default the Torvane bundle built beside this program)\n"
+        "to EXR or PNG frames, driving it as a compositing application does. Host time is in frames."};
+    render::addOptions(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
+        return 2;
+    }
+    if (o.version) {
+        std::cout << "torvane-render " << version::label << "\n";
+        return 0;
+    }
+    try {
+        return run(o, app, argv[0]);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "torvane-render: %s\n", oneLine(e.what()).c_str());
+        return 1;
+    }
 }

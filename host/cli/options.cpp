@@ -42,101 +42,129 @@ Exit status:
 )";
 
 // Options that take one value; --set and --key may be repeated.
-const char* kSingle[] = {"--bundle", "--frames", "--frame", "--width", "--height", "--render-scale",
-                         "--pixel-aspect", "--fps", "--context", "--project", "--preset", "--source",
-                         "--output", "--depth", "--view", "--threads", "--jobs", "--format",
-                         "--host-profile", "--key-functions", "--edit-groups", "--contexts", "--tiles",
-                         "--project-offset", "--project-size"};
+const char* kSingle[] = {"--bundle",       "--frames",       "--frame",  "--width",          "--height",
+                         "--render-scale", "--pixel-aspect", "--fps",    "--context",        "--project",
+                         "--preset",       "--source",       "--output", "--depth",          "--view",
+                         "--threads",      "--jobs",         "--format", "--host-profile",   "--key-functions",
+                         "--edit-groups",  "--contexts",     "--tiles",  "--project-offset", "--project-size"};
 
 }  // namespace
 
 void addOptions(CLI::App& app, Options& o) {
-  app.footer(kFooter);
-  app.get_formatter()->column_width(34);
-  // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--bundle", o.bundle, "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one folder up, in ../OFX/Plugins or in /usr/OFX/Plugins)");
-  auto* frames = app.add_option("--frames", o.frames, "Frames to render: 1-48, 1-48x2, 1,5,9 or 1-10,20-30");
-  app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
-  app.add_option("--width", o.width, "Full-resolution project width in pixels (default: the source's, else 1920)");
-  app.add_option("--height", o.height, "Full-resolution project height in pixels (default: the source's, else 1080)");
-  app.add_option("--render-scale", o.scale, "Render scale S or SX,SY in (0, 1]: the output is round(W*SX) x round(H*SY) pixels");
-  app.add_option("--pixel-aspect", o.pixelAspect, "Pixel aspect ratio A: the project extent is W*A by H, offset 0,0 (default: the source's, else 1)");
-  app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
-  app.add_option("--context", o.context, "Effect context: filter, general or generator (default general)");
-  app.add_option("--set", o.sets, "Set a parameter: name=value (choices by index or option label, booleans 0/1/true/false, 2D points as x,y in canonical coordinates); repeatable")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--key", o.keys, "Set a keyframe: name@time=value; repeatable")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--project", o.project, "JSON file of values and keys (format below)");
-  app.add_option("--preset", o.preset, "Start from a look preset (label or index): applied first, then --project, --set and --key");
-  auto* source = app.add_option("--source", o.source, "Source clip: an image file or a numbered sequence (####, %04d or @); any format OpenImageIO reads; sets the project size unless --width/--height are given");
-  app.add_flag("--plate", o.plate, "Use a built-in procedural plate as the source clip")->excludes(source);
-  app.add_option("-o,--output", o.output, "Output pattern (####, %04d or @ for the frame number): .exr (float RGBA, premultiplied linear, what made it in the header) or .png (sRGB view)");
-  app.add_option("--depth", o.depth, "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
-  app.add_flag("--half", o.half, "Write EXR as half float");
-  app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
-  app.add_option("--threads", o.threads, "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
-  app.add_option("--jobs", o.jobs, "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
-  app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
-  app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
-  app.add_option("--host-profile", o.hostSwitches.profile, "Act as a limited host: full (default), minimal or stubbed (see host/README.md); the switches below refine it");
-  app.add_option("--key-functions", o.hostSwitches.keyFunctions, "Key queries and set-value-at-time of the parameter suite: yes, null (absent) or missing (answer kOfxStatErrMissingHostFeature)");
-  app.add_option("--edit-groups", o.hostSwitches.editGroups, "paramEditBegin/End: yes, null or missing");
-  app.add_option("--contexts", o.hostSwitches.contexts, "Contexts the host offers, comma-separated: filter,general,generator");
-  app.add_option("--unknown-property", o.hostSwitches.unknownProperties, "A property the host does not know (kOfxStatErrUnknown); repeatable")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--tiles", o.hostSwitches.tiles, "Send each frame as N render calls, one per horizontal strip (default 1)");
-  app.add_flag("--no-messages", o.hostSwitches.noMessages, "Offer no message suite");
-  app.add_flag("--no-clip-fps", o.hostSwitches.noClipFrameRate, "Report no frame rate on clips");
-  app.add_option("--project-offset", o.projectOffset, "Lower-left corner X,Y of the picture area inside the frame, canonical (a letterbox; default 0,0)");
-  app.add_option("--project-size", o.projectSize, "Size W,H of the picture area inside the frame, canonical (default the whole frame)");
-  app.add_flag("--list-params", o.listParams, "Print every parameter (after --preset, --project, --set, --key) instead of rendering");
-  app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
-  app.add_flag("--continue-on-error", o.continueOnError, "Render the remaining frames after a frame fails; exit 1 at the end");
-  auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
-  app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
-  app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
-  app.add_flag("--version", o.version, "Print the version and exit");
+    app.footer(kFooter);
+    app.get_formatter()->column_width(34);
+    // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--bundle", o.bundle,
+                   "OpenFX bundle directory NAME.ofx.bundle (default: Torvane.ofx.bundle beside this program, one "
+                   "folder up, in ../OFX/Plugins or in /usr/OFX/Plugins)");
+    auto* frames = app.add_option("--frames", o.frames, "Frames to render: 1-48, 1-48x2, 1,5,9 or 1-10,20-30");
+    app.add_option("--frame", o.frame, "Render one host time T (fractional allowed); default 0")->excludes(frames);
+    app.add_option("--width", o.width, "Full-resolution project width in pixels (default: the source's, else 1920)");
+    app.add_option("--height", o.height, "Full-resolution project height in pixels (default: the source's, else 1080)");
+    app.add_option("--render-scale", o.scale,
+                   "Render scale S or SX,SY in (0, 1]: the output is round(W*SX) x round(H*SY) pixels");
+    app.add_option("--pixel-aspect", o.pixelAspect,
+                   "Pixel aspect ratio A: the project extent is W*A by H, offset 0,0 (default: the source's, else 1)");
+    app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
+    app.add_option("--context", o.context, "Effect context: filter, general or generator (default general)");
+    app.add_option("--set", o.sets,
+                   "Set a parameter: name=value (choices by index or option label, booleans 0/1/true/false, 2D points "
+                   "as x,y in canonical coordinates); repeatable")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--key", o.keys, "Set a keyframe: name@time=value; repeatable")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--project", o.project, "JSON file of values and keys (format below)");
+    app.add_option("--preset", o.preset,
+                   "Start from a look preset (label or index): applied first, then --project, --set and --key");
+    auto* source = app.add_option("--source", o.source,
+                                  "Source clip: an image file or a numbered sequence (####, %04d or @); any format "
+                                  "OpenImageIO reads; sets the project size unless --width/--height are given");
+    app.add_flag("--plate", o.plate, "Use a built-in procedural plate as the source clip")->excludes(source);
+    app.add_option("-o,--output", o.output,
+                   "Output pattern (####, %04d or @ for the frame number): .exr (float RGBA, premultiplied linear, "
+                   "what made it in the header) or .png (sRGB view)");
+    app.add_option("--depth", o.depth,
+                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
+    app.add_flag("--half", o.half, "Write EXR as half float");
+    app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
+    app.add_option(
+        "--threads", o.threads,
+        "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
+    app.add_option(
+        "--jobs", o.jobs,
+        "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
+    app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
+    app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
+    app.add_option(
+        "--host-profile", o.hostSwitches.profile,
+        "Act as a limited host: full (default), minimal or stubbed (see host/README.md); the switches below refine it");
+    app.add_option("--key-functions", o.hostSwitches.keyFunctions,
+                   "Key queries and set-value-at-time of the parameter suite: yes, null (absent) or missing (answer "
+                   "kOfxStatErrMissingHostFeature)");
+    app.add_option("--edit-groups", o.hostSwitches.editGroups, "paramEditBegin/End: yes, null or missing");
+    app.add_option("--contexts", o.hostSwitches.contexts,
+                   "Contexts the host offers, comma-separated: filter,general,generator");
+    app.add_option("--unknown-property", o.hostSwitches.unknownProperties,
+                   "A property the host does not know (kOfxStatErrUnknown); repeatable")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--tiles", o.hostSwitches.tiles,
+                   "Send each frame as N render calls, one per horizontal strip (default 1)");
+    app.add_flag("--no-messages", o.hostSwitches.noMessages, "Offer no message suite");
+    app.add_flag("--no-clip-fps", o.hostSwitches.noClipFrameRate, "Report no frame rate on clips");
+    app.add_option("--project-offset", o.projectOffset,
+                   "Lower-left corner X,Y of the picture area inside the frame, canonical (a letterbox; default 0,0)");
+    app.add_option("--project-size", o.projectSize,
+                   "Size W,H of the picture area inside the frame, canonical (default the whole frame)");
+    app.add_flag("--list-params", o.listParams,
+                 "Print every parameter (after --preset, --project, --set, --key) instead of rendering");
+    app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
+    app.add_flag("--continue-on-error", o.continueOnError,
+                 "Render the remaining frames after a frame fails; exit 1 at the end");
+    auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
+    app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
+    app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
+    app.add_flag("--version", o.version, "Print the version and exit");
 }
 
 void checkUsage(const CLI::App& app, const Options& o) {
-  for (const char* name : kSingle)
-    if (app.count(name) > 1)
-      throw UsageError(std::string(name) + " was given " + std::to_string(app.count(name)) + " times; it takes one value");
-  if (!o.listParams && o.output.empty()) throw UsageError("--output is required unless --list-params is given");
-  for (const std::optional<int>& size : {o.width, o.height})
-    if (size && (*size <= 0 || *size > 32768)) throw UsageError("--width and --height must be between 1 and 32768");
-  if (o.pixelAspect && (!std::isfinite(*o.pixelAspect) || *o.pixelAspect <= 0))
-    throw UsageError("--pixel-aspect must be a positive number");
-  if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
-  if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
-  if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
-  if (o.depth != "float" && o.depth != "16" && o.depth != "8") throw UsageError("--depth must be float, 16 or 8");
-  if (o.context != "filter" && o.context != "general" && o.context != "generator")
-    throw UsageError("--context must be filter, general or generator");
+    for (const char* name : kSingle)
+        if (app.count(name) > 1)
+            throw UsageError(std::string(name) + " was given " + std::to_string(app.count(name)) +
+                             " times; it takes one value");
+    if (!o.listParams && o.output.empty()) throw UsageError("--output is required unless --list-params is given");
+    for (const std::optional<int>& size : {o.width, o.height})
+        if (size && (*size <= 0 || *size > 32768)) throw UsageError("--width and --height must be between 1 and 32768");
+    if (o.pixelAspect && (!std::isfinite(*o.pixelAspect) || *o.pixelAspect <= 0))
+        throw UsageError("--pixel-aspect must be a positive number");
+    if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
+    if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
+    if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
+    if (o.depth != "float" && o.depth != "16" && o.depth != "8") throw UsageError("--depth must be float, 16 or 8");
+    if (o.context != "filter" && o.context != "general" && o.context != "generator")
+        throw UsageError("--context must be filter, general or generator");
 }
 
 std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
-  std::vector<std::string> idle;
-  const bool png = !o.output.empty() && isPng(o.output), exr = !o.output.empty() && !png;
-  struct Row {
-    const char* option;
-    bool idle;
-    const char* why;
-  } rows[] = {
-      {"--half", png, "PNG output has no half floats"},
-      {"--view", exr, "EXR output is scene-linear; the view applies to PNG"},
-      {"--format", !o.listParams, "it formats --list-params"},
-      {"--output", o.listParams, "--list-params renders nothing"},
-      {"--continue-on-error", o.listParams, "--list-params renders nothing"},
-      {"--stats", o.listParams, "--list-params renders nothing"},
-      {"--render-scale", o.listParams, "--list-params renders nothing"},
-      {"--depth", o.listParams, "--list-params renders nothing"},
-  };
-  for (const Row& r : rows)
-    if (r.idle && app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
-  return idle;
+    std::vector<std::string> idle;
+    const bool png = !o.output.empty() && isPng(o.output), exr = !o.output.empty() && !png;
+    struct Row {
+        const char* option;
+        bool idle;
+        const char* why;
+    } rows[] = {
+        {"--half", png, "PNG output has no half floats"},
+        {"--view", exr, "EXR output is scene-linear; the view applies to PNG"},
+        {"--format", !o.listParams, "it formats --list-params"},
+        {"--output", o.listParams, "--list-params renders nothing"},
+        {"--continue-on-error", o.listParams, "--list-params renders nothing"},
+        {"--stats", o.listParams, "--list-params renders nothing"},
+        {"--render-scale", o.listParams, "--list-params renders nothing"},
+        {"--depth", o.listParams, "--list-params renders nothing"},
+    };
+    for (const Row& r : rows)
+        if (r.idle && app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
+    return idle;
 }
 
 }  // namespace torvane::render

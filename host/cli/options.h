@@ -17,35 +17,35 @@ namespace torvane::render {
 
 // A command line that cannot mean anything: exit status 2.
 class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct Options {
-  std::string bundle;
-  std::string frames;
-  std::optional<double> frame;
-  std::optional<int> width, height;  // none: the source's size, else 1920 x 1080
-  std::string scale = "1";
-  std::optional<double> pixelAspect;  // none: the source's, else 1
-  double fps = 24.0;
-  std::string context = "general";
-  std::vector<std::string> sets, keys;
-  std::string project, preset, source, output;
-  bool plate = false;
-  std::string depth = "float";
-  bool half = false;
-  std::string view = "srgb";
-  unsigned threads = 0;
-  unsigned jobs = 0;  // frames in flight; 0 = automatic
-  bool noThreads = false, noTemporal = false;
-  bool listParams = false;
-  std::string format = "text";
-  bool stats = false, verbose = false, quiet = false;
-  bool continueOnError = false;
-  bool version = false;
-  HostSwitches hostSwitches;  // a more limited host
-  std::string projectOffset, projectSize;  // a letterboxed project
+    std::string bundle;
+    std::string frames;
+    std::optional<double> frame;
+    std::optional<int> width, height;  // none: the source's size, else 1920 x 1080
+    std::string scale = "1";
+    std::optional<double> pixelAspect;  // none: the source's, else 1
+    double fps = 24.0;
+    std::string context = "general";
+    std::vector<std::string> sets, keys;
+    std::string project, preset, source, output;
+    bool plate = false;
+    std::string depth = "float";
+    bool half = false;
+    std::string view = "srgb";
+    unsigned threads = 0;
+    unsigned jobs = 0;  // frames in flight; 0 = automatic
+    bool noThreads = false, noTemporal = false;
+    bool listParams = false;
+    std::string format = "text";
+    bool stats = false, verbose = false, quiet = false;
+    bool continueOnError = false;
+    bool version = false;
+    HostSwitches hostSwitches;               // a more limited host
+    std::string projectOffset, projectSize;  // a letterboxed project
 };
 
 // Declares every option on `app`, writing into `o`.

@@ -21,49 +21,52 @@ using host::ImageBuffer;
 namespace {
 
 std::string extension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
 }
 
 float srgb(float linear) {
-  const double c = std::isfinite(linear) ? std::fmin(std::fmax(static_cast<double>(linear), 0.0), 1.0) : 0.0;
-  return static_cast<float>(c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
+    const double c = std::isfinite(linear) ? std::fmin(std::fmax(static_cast<double>(linear), 0.0), 1.0) : 0.0;
+    return static_cast<float>(c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
 // PNG holds unassociated alpha and display-referred colour.
 host::Rgba display(host::Rgba v, View view) {
-  const float a = std::isfinite(v[3]) ? std::fmin(std::fmax(v[3], 0.0f), 1.0f) : 0.0f;
-  for (int c = 0; c < 3; ++c) {
-    const float straight = a > 1e-6f ? v[c] / a : 0.0f;
-    v[c] = view == View::Srgb ? srgb(straight) : std::fmin(std::fmax(std::isfinite(straight) ? straight : 0.0f, 0.0f), 1.0f);
-  }
-  v[3] = a;
-  return v;
+    const float a = std::isfinite(v[3]) ? std::fmin(std::fmax(v[3], 0.0f), 1.0f) : 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float straight = a > 1e-6f ? v[c] / a : 0.0f;
+        v[c] = view == View::Srgb ? srgb(straight)
+                                  : std::fmin(std::fmax(std::isfinite(straight) ? straight : 0.0f, 0.0f), 1.0f);
+    }
+    v[3] = a;
+    return v;
 }
 
 // File rows run top down: the box of pixels with any channel not zero (NaN
 // included), in file coordinates; one black pixel when there is none, as
 // a data window cannot be empty.
 OfxRectI dataWindow(const std::vector<float>& pixels, int w, int h) {
-  OfxRectI box{w, h, 0, 0};
-  for (int row = 0; row < h; ++row)
-    for (int x = 0; x < w; ++x) {
-      const float* p = &pixels[(static_cast<std::size_t>(row) * w + x) * 4];
-      if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f || p[3] != 0.0f) {
-        box.x1 = std::min(box.x1, x);
-        box.y1 = std::min(box.y1, row);
-        box.x2 = std::max(box.x2, x + 1);
-        box.y2 = std::max(box.y2, row + 1);
-      }
-    }
-  if (box.x1 >= box.x2) return {0, 0, 1, 1};
-  return box;
+    OfxRectI box{w, h, 0, 0};
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            const float* p = &pixels[(static_cast<std::size_t>(row) * w + x) * 4];
+            if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f || p[3] != 0.0f) {
+                box.x1 = std::min(box.x1, x);
+                box.y1 = std::min(box.y1, row);
+                box.x2 = std::max(box.x2, x + 1);
+                box.y2 = std::max(box.y2, row + 1);
+            }
+        }
+    if (box.x1 >= box.x2) return {0, 0, 1, 1};
+    return box;
 }
 
 void setAttribute(OIIO::ImageSpec& spec, const Attribute& a) {
-  if (a.isNumber) spec.attribute(a.name, static_cast<float>(a.number));
-  else spec.attribute(a.name, a.text);
+    if (a.isNumber)
+        spec.attribute(a.name, static_cast<float>(a.number));
+    else
+        spec.attribute(a.name, a.text);
 }
 
 }  // namespace
@@ -71,95 +74,96 @@ void setAttribute(OIIO::ImageSpec& spec, const Attribute& a) {
 bool isPng(const std::string& path) { return extension(path) == ".png"; }
 
 void checkOutput(const std::string& pattern, bool sequence) {
-  const std::string ext = extension(pattern);
-  if (ext != ".exr" && ext != ".png") throw HostError("output " + pattern + " must end in .exr or .png");
-  if (sequence && !isSequence(pattern))
-    throw HostError("output " + pattern + " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
-  const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");
-  if (access(dir.c_str(), W_OK) != 0) throw HostError("output folder " + dir.string() + " is not writable");
+    const std::string ext = extension(pattern);
+    if (ext != ".exr" && ext != ".png") throw HostError("output " + pattern + " must end in .exr or .png");
+    if (sequence && !isSequence(pattern))
+        throw HostError("output " + pattern +
+                        " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
+    const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");
+    if (access(dir.c_str(), W_OK) != 0) throw HostError("output folder " + dir.string() + " is not writable");
 }
 
 void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,
                 const std::vector<Attribute>& attributes) {
-  const bool png = isPng(path);
-  const int w = image.width(), h = image.height();
-  const OfxRectI b = image.bounds();
-  std::vector<float> pixels(static_cast<std::size_t>(w) * h * 4);
-  for (int row = 0; row < h; ++row) {
-    const int y = b.y2 - 1 - row;  // pictures are written upright
-    float* out = &pixels[static_cast<std::size_t>(row) * w * 4];
-    if (!png && image.depth() == host::Depth::Float && w > 0) {
-      // A float EXR takes the stored row as it is; only the alpha convention
-      // is applied, with the same operations as ImageBuffer::premultiplied.
-      std::memcpy(out, image.pixelAddress(b.x1, y), static_cast<std::size_t>(w) * 4 * sizeof(float));
-      if (image.premult() == host::Premult::Opaque)
-        for (int x = 0; x < w; ++x) out[4 * x + 3] = 1.0f;
-      else if (image.premult() == host::Premult::UnPreMultiplied)
-        for (int x = 0; x < w; ++x)
-          for (int c = 0; c < 3; ++c) out[4 * x + c] *= out[4 * x + 3];
-      continue;
+    const bool png = isPng(path);
+    const int w = image.width(), h = image.height();
+    const OfxRectI b = image.bounds();
+    std::vector<float> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (int row = 0; row < h; ++row) {
+        const int y = b.y2 - 1 - row;  // pictures are written upright
+        float* out = &pixels[static_cast<std::size_t>(row) * w * 4];
+        if (!png && image.depth() == host::Depth::Float && w > 0) {
+            // A float EXR takes the stored row as it is; only the alpha convention
+            // is applied, with the same operations as ImageBuffer::premultiplied.
+            std::memcpy(out, image.pixelAddress(b.x1, y), static_cast<std::size_t>(w) * 4 * sizeof(float));
+            if (image.premult() == host::Premult::Opaque)
+                for (int x = 0; x < w; ++x) out[4 * x + 3] = 1.0f;
+            else if (image.premult() == host::Premult::UnPreMultiplied)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) out[4 * x + c] *= out[4 * x + 3];
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            host::Rgba v = image.premultiplied(b.x1 + x, y);
+            if (png) v = display(v, format.view);
+            std::copy(v.begin(), v.end(), out + static_cast<std::size_t>(x) * 4);
+        }
     }
-    for (int x = 0; x < w; ++x) {
-      host::Rgba v = image.premultiplied(b.x1 + x, y);
-      if (png) v = display(v, format.view);
-      std::copy(v.begin(), v.end(), out + static_cast<std::size_t>(x) * 4);
+    const OIIO::TypeDesc type = png ? (format.pngBits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16)
+                                    : (format.half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT);
+    OIIO::ImageSpec spec(w, h, 4, type);
+    spec.channelnames = {"R", "G", "B", "A"};
+    spec.alpha_channel = 3;
+    std::vector<float> window;
+    const float* data = pixels.data();
+    if (png) {
+        spec.attribute("oiio:UnassociatedAlpha", 1);
+        spec.attribute("oiio:ColorSpace", format.view == View::Srgb ? "sRGB" : "Linear");
+    } else {
+        spec.attribute("oiio:ColorSpace", "Linear");
+        spec.attribute("compression", "zip");
+        spec.attribute("PixelAspectRatio", static_cast<float>(image.pixelAspect));
+        // An empty DateTime keeps OpenImageIO from stamping the wall clock, so
+        // the same frame always makes the same file, on any machine or run.
+        spec.attribute("DateTime", "");
+        for (const Attribute& a : attributes) setAttribute(spec, a);
+        const OfxRectI box = dataWindow(pixels, w, h);
+        if (box.x1 != 0 || box.y1 != 0 || box.x2 != w || box.y2 != h) {
+            spec.x = box.x1;
+            spec.y = box.y1;
+            spec.width = box.x2 - box.x1;
+            spec.height = box.y2 - box.y1;
+            window.reserve(static_cast<std::size_t>(spec.width) * spec.height * 4);
+            for (int row = box.y1; row < box.y2; ++row)
+                window.insert(window.end(), &pixels[(static_cast<std::size_t>(row) * w + box.x1) * 4],
+                              &pixels[(static_cast<std::size_t>(row) * w + box.x2) * 4]);
+            data = window.data();
+        }
     }
-  }
-  const OIIO::TypeDesc type = png ? (format.pngBits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16)
-                                  : (format.half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT);
-  OIIO::ImageSpec spec(w, h, 4, type);
-  spec.channelnames = {"R", "G", "B", "A"};
-  spec.alpha_channel = 3;
-  std::vector<float> window;
-  const float* data = pixels.data();
-  if (png) {
-    spec.attribute("oiio:UnassociatedAlpha", 1);
-    spec.attribute("oiio:ColorSpace", format.view == View::Srgb ? "sRGB" : "Linear");
-  } else {
-    spec.attribute("oiio:ColorSpace", "Linear");
-    spec.attribute("compression", "zip");
-    spec.attribute("PixelAspectRatio", static_cast<float>(image.pixelAspect));
-    // An empty DateTime keeps OpenImageIO from stamping the wall clock, so
-    // the same frame always makes the same file, on any machine or run.
-    spec.attribute("DateTime", "");
-    for (const Attribute& a : attributes) setAttribute(spec, a);
-    const OfxRectI box = dataWindow(pixels, w, h);
-    if (box.x1 != 0 || box.y1 != 0 || box.x2 != w || box.y2 != h) {
-      spec.x = box.x1;
-      spec.y = box.y1;
-      spec.width = box.x2 - box.x1;
-      spec.height = box.y2 - box.y1;
-      window.reserve(static_cast<std::size_t>(spec.width) * spec.height * 4);
-      for (int row = box.y1; row < box.y2; ++row)
-        window.insert(window.end(), &pixels[(static_cast<std::size_t>(row) * w + box.x1) * 4],
-                      &pixels[(static_cast<std::size_t>(row) * w + box.x2) * 4]);
-      data = window.data();
+    const fs::path final(path);
+    const fs::path temporary = final.parent_path() / ("." + final.filename().string() + ".partial");
+    auto out = OIIO::ImageOutput::create(path);
+    if (!out) throw HostError("cannot write " + path + ": " + OIIO::geterror());
+    bool ok = out->open(temporary.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, data);
+    std::string why = ok ? "" : out->geterror();
+    if (!out->close() && ok) {
+        ok = false;
+        why = out->geterror();
     }
-  }
-  const fs::path final(path);
-  const fs::path temporary = final.parent_path() / ("." + final.filename().string() + ".partial");
-  auto out = OIIO::ImageOutput::create(path);
-  if (!out) throw HostError("cannot write " + path + ": " + OIIO::geterror());
-  bool ok = out->open(temporary.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, data);
-  std::string why = ok ? "" : out->geterror();
-  if (!out->close() && ok) {
-    ok = false;
-    why = out->geterror();
-  }
-  std::error_code ec;
-  if (ok) {
-    fs::rename(temporary, final, ec);
-    if (ec) {
-      ok = false;
-      why = ec.message();
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temporary, final, ec);
+        if (ec) {
+            ok = false;
+            why = ec.message();
+        }
     }
-  }
-  if (!ok) {
-    fs::remove(temporary, ec);
-    throw HostError("cannot write " + path + ": " + (why.empty() ? "unknown error" : why));
-  }
+    if (!ok) {
+        fs::remove(temporary, ec);
+        throw HostError("cannot write " + path + ": " + (why.empty() ? "unknown error" : why));
+    }
 }
 
 }  // namespace torvane::render

@@ -13,17 +13,17 @@ namespace torvane::render {
 enum class View { Srgb, Linear };
 
 struct OutputFormat {
-  bool half = false;       // EXR
-  View view = View::Srgb;  // PNG
-  int pngBits = 16;
+    bool half = false;       // EXR
+    View view = View::Srgb;  // PNG
+    int pngBits = 16;
 };
 
 // Header attributes: a name and its text or number.
 struct Attribute {
-  std::string name;
-  std::string text;
-  double number = 0.0;
-  bool isNumber = false;
+    std::string name;
+    std::string text;
+    double number = 0.0;
+    bool isNumber = false;
 };
 
 bool isPng(const std::string& path);

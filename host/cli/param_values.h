@@ -27,10 +27,10 @@ host::Param& findParam(host::Instance& instance, const std::string& name);
 std::string valueText(const host::Param& param, const std::vector<double>& value);
 
 struct Assignment {
-  std::string name;
-  bool keyed = false;
-  double time = 0.0;
-  std::string text;
+    std::string name;
+    bool keyed = false;
+    double time = 0.0;
+    std::string text;
 };
 
 // "name=value" or, when keyed, "name@time=value".

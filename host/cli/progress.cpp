@@ -9,74 +9,75 @@
 namespace torvane::render {
 
 std::string clockText(double seconds) {
-  const long s = static_cast<long>(std::lround(std::max(0.0, seconds)));
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  return buffer;
+    const long s = static_cast<long>(std::lround(std::max(0.0, seconds)));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return buffer;
 }
 
 Progress::Style Progress::styleFor(bool quiet) {
-  if (quiet) return Style::Quiet;
-  return isatty(STDERR_FILENO) ? Style::Bar : Style::Lines;
+    if (quiet) return Style::Quiet;
+    return isatty(STDERR_FILENO) ? Style::Bar : Style::Lines;
 }
 
 Progress::Progress(std::size_t total, Style style) : total_(total), style_(style) {
-  std::lock_guard lock(mutex_);
-  if (style_ == Style::Bar) drawBar();
+    std::lock_guard lock(mutex_);
+    if (style_ == Style::Bar) drawBar();
 }
 
 void Progress::clearBar() {
-  if (barShown_) std::fprintf(stderr, "\r\033[K");
-  barShown_ = false;
+    if (barShown_) std::fprintf(stderr, "\r\033[K");
+    barShown_ = false;
 }
 
 void Progress::drawBar() {
-  const std::size_t finished = done_ + failed_;
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const int width = 30;
-  const int filled = static_cast<int>(width * finished / std::max<std::size_t>(total_, 1));
-  std::string timing = "";
-  if (finished) {
-    const double each = elapsed / static_cast<double>(finished);
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, ", %.2f s/frame, %s left", each,
-                  clockText(each * static_cast<double>(total_ - finished)).c_str());
-    timing = buffer;
-  }
-  std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu frames%s", std::string(filled, '#').c_str(),
-               std::string(width - filled, '.').c_str(), finished, total_, timing.c_str());
-  std::fflush(stderr);
-  barShown_ = true;
+    const std::size_t finished = done_ + failed_;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const int width = 30;
+    const int filled = static_cast<int>(width * finished / std::max<std::size_t>(total_, 1));
+    std::string timing = "";
+    if (finished) {
+        const double each = elapsed / static_cast<double>(finished);
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, ", %.2f s/frame, %s left", each,
+                      clockText(each * static_cast<double>(total_ - finished)).c_str());
+        timing = buffer;
+    }
+    std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu frames%s", std::string(filled, '#').c_str(),
+                 std::string(width - filled, '.').c_str(), finished, total_, timing.c_str());
+    std::fflush(stderr);
+    barShown_ = true;
 }
 
 void Progress::frameDone(const std::string& frame, double seconds, const std::string& details) {
-  std::lock_guard lock(mutex_);
-  ++done_;
-  clearBar();
-  if (!details.empty()) std::fprintf(stderr, "%s\n", details.c_str());
-  const std::size_t finished = done_ + failed_;
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  if (style_ == Style::Lines)
-    std::fprintf(stderr, "frame %s done in %.2f s (%zu/%zu, %s left)\n", frame.c_str(), seconds, finished, total_,
-                 clockText(elapsed / static_cast<double>(finished) * static_cast<double>(total_ - finished)).c_str());
-  if (style_ == Style::Bar) drawBar();
-  std::fflush(stderr);
+    std::lock_guard lock(mutex_);
+    ++done_;
+    clearBar();
+    if (!details.empty()) std::fprintf(stderr, "%s\n", details.c_str());
+    const std::size_t finished = done_ + failed_;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (style_ == Style::Lines)
+        std::fprintf(
+            stderr, "frame %s done in %.2f s (%zu/%zu, %s left)\n", frame.c_str(), seconds, finished, total_,
+            clockText(elapsed / static_cast<double>(finished) * static_cast<double>(total_ - finished)).c_str());
+    if (style_ == Style::Bar) drawBar();
+    std::fflush(stderr);
 }
 
 void Progress::frameFailed(const std::string& frame, const std::string& why) {
-  std::lock_guard lock(mutex_);
-  ++failed_;
-  clearBar();
-  std::fprintf(stderr, "torvane-render: frame %s failed: %s\n", frame.c_str(), why.c_str());
-  if (style_ == Style::Bar) drawBar();
-  std::fflush(stderr);
+    std::lock_guard lock(mutex_);
+    ++failed_;
+    clearBar();
+    std::fprintf(stderr, "torvane-render: frame %s failed: %s\n", frame.c_str(), why.c_str());
+    if (style_ == Style::Bar) drawBar();
+    std::fflush(stderr);
 }
 
 void Progress::finish() {
-  std::lock_guard lock(mutex_);
-  if (barShown_) std::fprintf(stderr, "\n");
-  barShown_ = false;
-  std::fflush(stderr);
+    std::lock_guard lock(mutex_);
+    if (barShown_) std::fprintf(stderr, "\n");
+    barShown_ = false;
+    std::fflush(stderr);
 }
 
 }  // namespace torvane::render

@@ -11,32 +11,32 @@
 namespace torvane::render {
 
 class Progress {
- public:
-  enum class Style { Bar, Lines, Quiet };
+public:
+    enum class Style { Bar, Lines, Quiet };
 
-  // Bar when standard error is a terminal, else Lines; Quiet when asked.
-  static Style styleFor(bool quiet);
+    // Bar when standard error is a terminal, else Lines; Quiet when asked.
+    static Style styleFor(bool quiet);
 
-  Progress(std::size_t total, Style style);
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
+    Progress(std::size_t total, Style style);
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
 
-  // `details` (the --stats line) is printed even when quiet, if not empty.
-  void frameDone(const std::string& frame, double seconds, const std::string& details = "");
-  void frameFailed(const std::string& frame, const std::string& why);
-  // Ends the bar's line.
-  void finish();
+    // `details` (the --stats line) is printed even when quiet, if not empty.
+    void frameDone(const std::string& frame, double seconds, const std::string& details = "");
+    void frameFailed(const std::string& frame, const std::string& why);
+    // Ends the bar's line.
+    void finish();
 
- private:
-  void drawBar();  // with the lock held
-  void clearBar();
+private:
+    void drawBar();  // with the lock held
+    void clearBar();
 
-  const std::size_t total_;
-  const Style style_;
-  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  std::mutex mutex_;
-  std::size_t done_ = 0, failed_ = 0;
-  bool barShown_ = false;
+    const std::size_t total_;
+    const Style style_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::mutex mutex_;
+    std::size_t done_ = 0, failed_ = 0;
+    bool barShown_ = false;
 };
 
 // "01:02:03"

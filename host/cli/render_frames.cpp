@@ -18,71 +18,71 @@ namespace {
 
 // "RegionOfDefinition OK, Render OK, ..." for the actions sent since `from`.
 std::string actionSummary(const std::vector<host::ActionRecord>& actions, std::size_t from) {
-  std::string out;
-  for (std::size_t i = from; i < actions.size(); ++i) {
-    std::string name = actions[i].action;
-    for (const char* prefix : {"OfxImageEffectActionGet", "OfxImageEffectAction", "OfxAction"})
-      if (name.rfind(prefix, 0) == 0) {
-        name = name.substr(std::strlen(prefix));
-        break;
-      }
-    std::string status = host::statusName(actions[i].status);
-    if (status.rfind("kOfxStat", 0) == 0) status = status.substr(8);
-    out += (out.empty() ? "" : ", ") + name + " " + status;
-  }
-  return out;
+    std::string out;
+    for (std::size_t i = from; i < actions.size(); ++i) {
+        std::string name = actions[i].action;
+        for (const char* prefix : {"OfxImageEffectActionGet", "OfxImageEffectAction", "OfxAction"})
+            if (name.rfind(prefix, 0) == 0) {
+                name = name.substr(std::strlen(prefix));
+                break;
+            }
+        std::string status = host::statusName(actions[i].status);
+        if (status.rfind("kOfxStat", 0) == 0) status = status.substr(8);
+        out += (out.empty() ? "" : ", ") + name + " " + status;
+    }
+    return out;
 }
 
 // Checks and writes one rendered frame, on the thread that rendered it, so
 // the source failures it collects are those of this frame.
 void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) {
-  const host::RenderResult& r = frame.result;
-  const std::vector<std::string> failures = SourceFiles::takeFailures();
-  // A source frame that could not be read fails the frame even when the
-  // effect carried on without it: the picture would be missing its plate.
-  if (r.status != kOfxStatOK || !failures.empty()) {
-    std::string why = r.status != kOfxStatOK
-                          ? "the effect answered " + host::statusName(r.status) + " to " + r.failedAction
-                          : "the source could not be read";
-    if (!failures.empty()) why += " (" + failures.front() + ")";
-    throw HostError(why);
-  }
-  const std::string path = framePath(setup.output, frame.time);
-  writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time));
-  std::string details;
-  if (setup.stats) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "frame %s: %.3f s, %ld image(s) fetched, %ld released",
-                  framePath("#", frame.time).c_str(), r.seconds, r.imagesFetched, r.imagesReleased);
-    details = buffer;
-    if (r.imagesLeaked) details += ", " + std::to_string(r.imagesLeaked) + " never released";
-    details += "; " + actionSummary(r.actions, 0) + " -> " + path;
-  }
-  progress.frameDone(framePath("#", frame.time), r.seconds, details);
+    const host::RenderResult& r = frame.result;
+    const std::vector<std::string> failures = SourceFiles::takeFailures();
+    // A source frame that could not be read fails the frame even when the
+    // effect carried on without it: the picture would be missing its plate.
+    if (r.status != kOfxStatOK || !failures.empty()) {
+        std::string why = r.status != kOfxStatOK
+                              ? "the effect answered " + host::statusName(r.status) + " to " + r.failedAction
+                              : "the source could not be read";
+        if (!failures.empty()) why += " (" + failures.front() + ")";
+        throw HostError(why);
+    }
+    const std::string path = framePath(setup.output, frame.time);
+    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time));
+    std::string details;
+    if (setup.stats) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "frame %s: %.3f s, %ld image(s) fetched, %ld released",
+                      framePath("#", frame.time).c_str(), r.seconds, r.imagesFetched, r.imagesReleased);
+        details = buffer;
+        if (r.imagesLeaked) details += ", " + std::to_string(r.imagesLeaked) + " never released";
+        details += "; " + actionSummary(r.actions, 0) + " -> " + path;
+    }
+    progress.frameDone(framePath("#", frame.time), r.seconds, details);
 }
 
 }  // namespace
 
 std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress) {
-  std::atomic<std::size_t> failed{0};
-  auto render = [&](double time, unsigned cpus) {
-    host::RenderOptions options;
-    options.scale = setup.scale;
-    options.cpus = cpus;
-    SourceFiles::takeFailures();
-    return setup.instance->render(time, options);
-  };
-  auto done = [&](FrameDone& frame) {
-    try {
-      finishFrame(setup, frame, progress);
-    } catch (const HostError& e) {
-      if (!keepGoing) throw HostError("frame " + framePath("#", frame.time) + " failed: " + e.what(), e.status());
-      progress.frameFailed(framePath("#", frame.time), e.what());
-      ++failed;
-    }
-  };
-  renderFrames(times, setup.jobs, render, done);
-  return failed;
+    std::atomic<std::size_t> failed{0};
+    auto render = [&](double time, unsigned cpus) {
+        host::RenderOptions options;
+        options.scale = setup.scale;
+        options.cpus = cpus;
+        SourceFiles::takeFailures();
+        return setup.instance->render(time, options);
+    };
+    auto done = [&](FrameDone& frame) {
+        try {
+            finishFrame(setup, frame, progress);
+        } catch (const HostError& e) {
+            if (!keepGoing) throw HostError("frame " + framePath("#", frame.time) + " failed: " + e.what(), e.status());
+            progress.frameFailed(framePath("#", frame.time), e.what());
+            ++failed;
+        }
+    };
+    renderFrames(times, setup.jobs, render, done);
+    return failed;
 }
 
 }  // namespace torvane::render

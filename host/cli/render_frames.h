@@ -13,12 +13,12 @@
 namespace torvane::render {
 
 struct FrameSetup {
-  host::Instance* instance = nullptr;
-  OfxPointD scale{1.0, 1.0};
-  std::string output;  // pattern
-  OutputFormat format;
-  bool stats = false;  // the per-frame details line
-  JobPlan jobs;        // frames in flight and the CPUs of each
+    host::Instance* instance = nullptr;
+    OfxPointD scale{1.0, 1.0};
+    std::string output;  // pattern
+    OutputFormat format;
+    bool stats = false;  // the per-frame details line
+    JobPlan jobs;        // frames in flight and the CPUs of each
 };
 
 // Every frame, several at once as `setup.jobs` plans, each reported to

@@ -19,45 +19,45 @@ namespace torvane::render {
 // What a source's first file says about the picture: its display window
 // and pixel aspect.
 struct SourceHeader {
-  int width = 0, height = 0;
-  double pixelAspect = 1.0;
+    int width = 0, height = 0;
+    double pixelAspect = 1.0;
 };
 
 class SourceFiles {
- public:
-  // Finds the clip's files and reads the first header. Throws HostError
-  // when no file matches or the first cannot be read.
-  explicit SourceFiles(const std::string& pattern);
+public:
+    // Finds the clip's files and reads the first header. Throws HostError
+    // when no file matches or the first cannot be read.
+    explicit SourceFiles(const std::string& pattern);
 
-  const SourceHeader& header() const { return header_; }
-  // Every picture must have the project's size; checked up front. The
-  // project's pixel aspect is the one delivered.
-  void useProject(int width, int height, double pixelAspect);
+    const SourceHeader& header() const { return header_; }
+    // Every picture must have the project's size; checked up front. The
+    // project's pixel aspect is the one delivered.
+    void useProject(int width, int height, double pixelAspect);
 
-  std::optional<OfxRangeD> frames() const { return frames_; }
-  bool hasAlpha() const { return alpha_; }
-  // The files of the clip, for refusing an output that would overwrite one.
-  const std::vector<std::filesystem::path>& files() const { return files_; }
+    std::optional<OfxRangeD> frames() const { return frames_; }
+    bool hasAlpha() const { return alpha_; }
+    // The files of the clip, for refusing an output that would overwrite one.
+    const std::vector<std::filesystem::path>& files() const { return files_; }
 
-  // nullptr when the frame cannot be read; the cause is kept for the
-  // calling thread (see takeFailures).
-  std::shared_ptr<host::ImageBuffer> frame(double time, OfxPointD scale);
-  // The read failures of this thread since the last call, so a render
-  // whose source frame was damaged fails instead of rendering without it.
-  static std::vector<std::string> takeFailures();
+    // nullptr when the frame cannot be read; the cause is kept for the
+    // calling thread (see takeFailures).
+    std::shared_ptr<host::ImageBuffer> frame(double time, OfxPointD scale);
+    // The read failures of this thread since the last call, so a render
+    // whose source frame was damaged fails instead of rendering without it.
+    static std::vector<std::string> takeFailures();
 
- private:
-  std::shared_ptr<host::ImageBuffer> read(const std::string& path, OfxPointD scale);
+private:
+    std::shared_ptr<host::ImageBuffer> read(const std::string& path, OfxPointD scale);
 
-  std::string text_;
-  FramePattern pattern_;
-  SourceHeader header_;
-  double pixelAspect_ = 1.0;
-  bool alpha_ = false;
-  std::optional<OfxRangeD> frames_;
-  std::vector<std::filesystem::path> files_;
-  std::mutex mutex_;
-  std::map<std::pair<long, std::pair<double, double>>, std::shared_ptr<host::ImageBuffer>> cache_;
+    std::string text_;
+    FramePattern pattern_;
+    SourceHeader header_;
+    double pixelAspect_ = 1.0;
+    bool alpha_ = false;
+    std::optional<OfxRangeD> frames_;
+    std::vector<std::filesystem::path> files_;
+    std::mutex mutex_;
+    std::map<std::pair<long, std::pair<double, double>>, std::shared_ptr<host::ImageBuffer>> cache_;
 };
 
 // A deterministic stand-in plate: a dim graded backdrop with a grid.

@@ -18,121 +18,128 @@ using host::Param;
 using json = nlohmann::ordered_json;
 
 Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed) {
-  const Assignment a = parseAssignment(text, keyed);
-  Param& p = findParam(instance, a.name);
-  return {(keyed ? "--key " : "--set ") + text, a.name, keyed, a.time, parseValue(p, a.text)};
+    const Assignment a = parseAssignment(text, keyed);
+    Param& p = findParam(instance, a.name);
+    return {(keyed ? "--key " : "--set ") + text, a.name, keyed, a.time, parseValue(p, a.text)};
 }
 
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw HostError("cannot read project file " + path);
-  json project;
-  try {
-    project = json::parse(in);
-  } catch (const json::exception& e) {
-    throw HostError("project file " + path + " is not valid JSON: " + e.what());
-  }
-  if (!project.is_object()) throw HostError("project file " + path + " must hold a JSON object");
-  for (auto it = project.begin(); it != project.end(); ++it)
-    if (it.key() != "values" && it.key() != "keys")
-      throw HostError("project file " + path + ": unknown entry \"" + it.key() + "\"");
-  std::vector<Edit> edits;
-  if (project.contains("values")) {
-    const json& values = project["values"];
-    if (!values.is_object()) throw HostError("project file " + path + ": \"values\" must be an object");
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      Param& p = findParam(instance, it.key());
-      edits.push_back({path + ": " + it.key(), it.key(), false, 0.0, jsonValue(p, it.value())});
+    std::ifstream in(path);
+    if (!in) throw HostError("cannot read project file " + path);
+    json project;
+    try {
+        project = json::parse(in);
+    } catch (const json::exception& e) {
+        throw HostError("project file " + path + " is not valid JSON: " + e.what());
     }
-  }
-  if (project.contains("keys")) {
-    const json& keys = project["keys"];
-    if (!keys.is_object()) throw HostError("project file " + path + ": \"keys\" must be an object");
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-      Param& p = findParam(instance, it.key());
-      if (!it.value().is_array()) throw HostError("project file " + path + ": keys of " + it.key() + " must be an array");
-      for (const json& key : it.value()) {
-        if (!key.is_array() || key.size() != 2 || !key[0].is_number())
-          throw HostError("project file " + path + ": a key of " + it.key() + " must be [time, value]");
-        const double t = key[0].get<double>();
-        if (!std::isfinite(t)) throw HostError("project file " + path + ": a key time of " + it.key() + " is not finite");
-        edits.push_back({path + ": key of " + it.key(), it.key(), true, t, jsonValue(p, key[1])});
-      }
+    if (!project.is_object()) throw HostError("project file " + path + " must hold a JSON object");
+    for (auto it = project.begin(); it != project.end(); ++it)
+        if (it.key() != "values" && it.key() != "keys")
+            throw HostError("project file " + path + ": unknown entry \"" + it.key() + "\"");
+    std::vector<Edit> edits;
+    if (project.contains("values")) {
+        const json& values = project["values"];
+        if (!values.is_object()) throw HostError("project file " + path + ": \"values\" must be an object");
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            Param& p = findParam(instance, it.key());
+            edits.push_back({path + ": " + it.key(), it.key(), false, 0.0, jsonValue(p, it.value())});
+        }
     }
-  }
-  return edits;
+    if (project.contains("keys")) {
+        const json& keys = project["keys"];
+        if (!keys.is_object()) throw HostError("project file " + path + ": \"keys\" must be an object");
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            Param& p = findParam(instance, it.key());
+            if (!it.value().is_array())
+                throw HostError("project file " + path + ": keys of " + it.key() + " must be an array");
+            for (const json& key : it.value()) {
+                if (!key.is_array() || key.size() != 2 || !key[0].is_number())
+                    throw HostError("project file " + path + ": a key of " + it.key() + " must be [time, value]");
+                const double t = key[0].get<double>();
+                if (!std::isfinite(t))
+                    throw HostError("project file " + path + ": a key time of " + it.key() + " is not finite");
+                edits.push_back({path + ": key of " + it.key(), it.key(), true, t, jsonValue(p, key[1])});
+            }
+        }
+    }
+    return edits;
 }
 
 namespace {
 
 // A range the plug-in left at the host's "unbounded" default bounds nothing.
 std::vector<double> bound(const Param& p, const char* name) {
-  std::vector<double> v;
-  if (const host::Property* range = p.props.find(name)) {
-    for (double d : range->doubles) v.push_back(std::fabs(d) >= std::numeric_limits<double>::max() ? NAN : d);
-    for (int i : range->ints)
-      v.push_back(i == std::numeric_limits<int>::min() || i == std::numeric_limits<int>::max() ? NAN : i);
-  }
-  return v;
+    std::vector<double> v;
+    if (const host::Property* range = p.props.find(name)) {
+        for (double d : range->doubles) v.push_back(std::fabs(d) >= std::numeric_limits<double>::max() ? NAN : d);
+        for (int i : range->ints)
+            v.push_back(i == std::numeric_limits<int>::min() || i == std::numeric_limits<int>::max() ? NAN : i);
+    }
+    return v;
 }
 
 void warnRange(const Param& p, const Edit& e, const Warn& warn) {
-  if (p.type() == kOfxParamTypeChoice || p.type() == kOfxParamTypeBoolean) return;
-  const std::vector<double> lo = bound(p, kOfxParamPropMin), hi = bound(p, kOfxParamPropMax);
-  std::vector<double> used = e.value;
-  bool clamped = false;
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    if (i < lo.size() && !std::isnan(lo[i]) && used[i] < lo[i]) used[i] = lo[i], clamped = true;
-    if (i < hi.size() && !std::isnan(hi[i]) && used[i] > hi[i]) used[i] = hi[i], clamped = true;
-  }
-  if (!clamped) return;
-  std::string range;
-  if (lo.size() == 1 && hi.size() == 1) range = " (its range is " + valueText(p, lo) + " to " + valueText(p, hi) + ")";
-  warn(e.origin + ": " + valueText(p, e.value) + " is outside the range of " + p.name() + range +
-       "; the effect uses " + valueText(p, used));
+    if (p.type() == kOfxParamTypeChoice || p.type() == kOfxParamTypeBoolean) return;
+    const std::vector<double> lo = bound(p, kOfxParamPropMin), hi = bound(p, kOfxParamPropMax);
+    std::vector<double> used = e.value;
+    bool clamped = false;
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (i < lo.size() && !std::isnan(lo[i]) && used[i] < lo[i]) used[i] = lo[i], clamped = true;
+        if (i < hi.size() && !std::isnan(hi[i]) && used[i] > hi[i]) used[i] = hi[i], clamped = true;
+    }
+    if (!clamped) return;
+    std::string range;
+    if (lo.size() == 1 && hi.size() == 1)
+        range = " (its range is " + valueText(p, lo) + " to " + valueText(p, hi) + ")";
+    warn(e.origin + ": " + valueText(p, e.value) + " is outside the range of " + p.name() + range +
+         "; the effect uses " + valueText(p, used));
 }
 
 bool enabled(const Param& p) {
-  const host::Property* prop = p.props.find(kOfxParamPropEnabled);
-  return !prop || prop->ints.empty() || prop->ints[0] != 0;
+    const host::Property* prop = p.props.find(kOfxParamPropEnabled);
+    return !prop || prop->ints.empty() || prop->ints[0] != 0;
 }
 
 void warnDisabled(host::Instance& instance, const Param& p, const Edit& e, double time, const Warn& warn) {
-  const ModeHint hint = modeHint(p.name());
-  std::string why;
-  Param* counterpart = hint.counterpart.empty() ? nullptr : instance.effect().params.find(hint.counterpart);
-  Param* mode = hint.modeControl.empty() ? nullptr : instance.effect().params.find(hint.modeControl);
-  if (counterpart && enabled(*counterpart)) why = "; " + counterpart->name() + " does that in this mode";
-  else if (mode) why = "; it depends on " + mode->name() + " (now \"" + valueText(*mode, mode->valueAt(time)) + "\")";
-  warn(e.origin + ": " + p.name() + " is disabled in the current mode and changes nothing" + why);
+    const ModeHint hint = modeHint(p.name());
+    std::string why;
+    Param* counterpart = hint.counterpart.empty() ? nullptr : instance.effect().params.find(hint.counterpart);
+    Param* mode = hint.modeControl.empty() ? nullptr : instance.effect().params.find(hint.modeControl);
+    if (counterpart && enabled(*counterpart))
+        why = "; " + counterpart->name() + " does that in this mode";
+    else if (mode)
+        why = "; it depends on " + mode->name() + " (now \"" + valueText(*mode, mode->valueAt(time)) + "\")";
+    warn(e.origin + ": " + p.name() + " is disabled in the current mode and changes nothing" + why);
 }
 
 }  // namespace
 
 void applyEdits(host::Instance& instance, const EditPlan& plan, double time, const Warn& warn) {
-  if (!plan.preset.empty()) {
-    Param* preset = instance.effect().params.find("lookPreset");
-    if (preset == nullptr || instance.effect().params.find("applyLookPreset") == nullptr)
-      throw HostError("the effect has no look presets");
-    std::vector<double> index;
-    try {
-      index = parseValue(*preset, plan.preset);
-    } catch (const HostError& e) {
-      throw HostError(std::string("--preset: ") + e.what(), e.status());
+    if (!plan.preset.empty()) {
+        Param* preset = instance.effect().params.find("lookPreset");
+        if (preset == nullptr || instance.effect().params.find("applyLookPreset") == nullptr)
+            throw HostError("the effect has no look presets");
+        std::vector<double> index;
+        try {
+            index = parseValue(*preset, plan.preset);
+        } catch (const HostError& e) {
+            throw HostError(std::string("--preset: ") + e.what(), e.status());
+        }
+        instance.setValue("lookPreset", index, time);
+        instance.press("applyLookPreset", time);
     }
-    instance.setValue("lookPreset", index, time);
-    instance.press("applyLookPreset", time);
-  }
-  for (const Edit& e : plan.edits) {
-    if (e.keyed) instance.setKey(e.name, e.time, e.value);
-    else instance.setValue(e.name, e.value, time);
-  }
-  std::set<std::string> warned;
-  for (const Edit& e : plan.edits) {
-    Param& p = instance.param(e.name);
-    warnRange(p, e, warn);
-    if (!enabled(p) && warned.insert(e.name).second) warnDisabled(instance, p, e, time, warn);
-  }
+    for (const Edit& e : plan.edits) {
+        if (e.keyed)
+            instance.setKey(e.name, e.time, e.value);
+        else
+            instance.setValue(e.name, e.value, time);
+    }
+    std::set<std::string> warned;
+    for (const Edit& e : plan.edits) {
+        Param& p = instance.param(e.name);
+        warnRange(p, e, warn);
+        if (!enabled(p) && warned.insert(e.name).second) warnDisabled(instance, p, e, time, warn);
+    }
 }
 
 }  // namespace torvane::render

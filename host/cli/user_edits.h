@@ -13,11 +13,11 @@ namespace torvane::render {
 
 // One value or key, with where it came from for messages.
 struct Edit {
-  std::string origin;  // "--set size=5000", "project.json"
-  std::string name;
-  bool keyed = false;
-  double time = 0.0;
-  std::vector<double> value;
+    std::string origin;  // "--set size=5000", "project.json"
+    std::string name;
+    bool keyed = false;
+    double time = 0.0;
+    std::vector<double> value;
 };
 
 // "name=value" or, when keyed, "name@time=value", checked against the
@@ -27,8 +27,8 @@ Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed);
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path);
 
 struct EditPlan {
-  std::string preset;  // label or index of lookPreset; empty for none
-  std::vector<Edit> edits;
+    std::string preset;  // label or index of lookPreset; empty for none
+    std::vector<Edit> edits;
 };
 
 using Warn = std::function<void(const std::string&)>;

@@ -17,6 +17,7 @@ typedef double OfxTime;
 typedef struct OfxPropertySetStruct* OfxPropertySetHandle;
 typedef struct OfxParamSetStruct* OfxParamSetHandle;
 
+// clang-format off
 typedef struct OfxPointI { int x, y; } OfxPointI;
 typedef struct OfxPointD { double x, y; } OfxPointD;
 typedef struct OfxRangeI { int min, max; } OfxRangeI;
@@ -32,10 +33,11 @@ typedef struct OfxRGBColourB { unsigned char r, g, b; } OfxRGBColourB;
 typedef struct OfxRGBColourS { unsigned short r, g, b; } OfxRGBColourS;
 typedef struct OfxRGBColourF { float r, g, b; } OfxRGBColourF;
 typedef struct OfxRGBColourD { double r, g, b; } OfxRGBColourD;
+// clang-format on
 
 typedef struct OfxBytes {
-  const unsigned char* data;
-  size_t length;
+    const unsigned char* data;
+    size_t length;
 } OfxBytes;
 
 // Infinite rectangles carry these in both corners (also as doubles).
@@ -43,22 +45,22 @@ typedef struct OfxBytes {
 #define kOfxFlagInfiniteMax INT_MAX
 
 typedef struct OfxHost {
-  OfxPropertySetHandle host;
-  const void* (*fetchSuite)(OfxPropertySetHandle host, const char* suiteName, int suiteVersion);
+    OfxPropertySetHandle host;
+    const void* (*fetchSuite)(OfxPropertySetHandle host, const char* suiteName, int suiteVersion);
 } OfxHost;
 
 // A function type, as the standard has it: records hold a pointer to it.
-typedef OfxStatus(OfxPluginEntryPoint)(const char* action, const void* handle,
-                                       OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs);
+typedef OfxStatus(OfxPluginEntryPoint)(const char* action, const void* handle, OfxPropertySetHandle inArgs,
+                                       OfxPropertySetHandle outArgs);
 
 typedef struct OfxPlugin {
-  const char* pluginApi;
-  int apiVersion;
-  const char* pluginIdentifier;
-  unsigned int pluginVersionMajor;
-  unsigned int pluginVersionMinor;
-  void (*setHost)(OfxHost* host);
-  OfxPluginEntryPoint* mainEntry;
+    const char* pluginApi;
+    int apiVersion;
+    const char* pluginIdentifier;
+    unsigned int pluginVersionMajor;
+    unsigned int pluginVersionMinor;
+    void (*setHost)(OfxHost* host);
+    OfxPluginEntryPoint* mainEntry;
 } OfxPlugin;
 
 // Entry points a bundle exports; OfxSetHost is optional and looked up at run time.

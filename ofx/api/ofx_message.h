@@ -17,14 +17,15 @@ extern "C" {
 #define kOfxMessageQuestion "OfxMessageQuestion"
 
 typedef struct OfxMessageSuiteV1 {
-  OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
+    OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
 } OfxMessageSuiteV1;
 
 // Version 2 starts with the version-1 member, so one table serves both.
 typedef struct OfxMessageSuiteV2 {
-  OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
-  OfxStatus (*setPersistentMessage)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
-  OfxStatus (*clearPersistentMessage)(void* handle);
+    OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
+    OfxStatus (*setPersistentMessage)(void* handle, const char* messageType, const char* messageId, const char* format,
+                                      ...);
+    OfxStatus (*clearPersistentMessage)(void* handle);
 } OfxMessageSuiteV2;
 
 #ifdef __cplusplus

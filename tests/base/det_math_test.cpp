@@ -153,12 +153,10 @@ std::function<double(std::mt19937_64&)> nearMultiplesOfHalfPi(double maxN) {
 }
 
 TEST(DetMath, SinCosMatchReference) {
-    const std::vector<UnaryCase> cases = {{"below pi/4", LogUniform{-30, -0.33, true}},
-                                          {"up to 2^20", LogUniform{-1, 20, true}},
-                                          {"2^20 to 2^30", LogUniform{20, 30, true}},
-                                          {"huge", LogUniform{30, 1023.9, true}},
-                                          {"near n pi/2", nearMultiplesOfHalfPi(1e6)},
-                                          {"near n pi/2, large n", nearMultiplesOfHalfPi(1e15)}};
+    const std::vector<UnaryCase> cases = {
+        {"below pi/4", LogUniform{-30, -0.33, true}}, {"up to 2^20", LogUniform{-1, 20, true}},
+        {"2^20 to 2^30", LogUniform{20, 30, true}},   {"huge", LogUniform{30, 1023.9, true}},
+        {"near n pi/2", nearMultiplesOfHalfPi(1e6)},  {"near n pi/2, large n", nearMultiplesOfHalfPi(1e15)}};
     checkUnary("sin", m::sin, glibcSin, exactSin, cases);
     checkUnary("cos", m::cos, glibcCos, exactCos, cases);
 }
@@ -221,17 +219,18 @@ TEST(DetMath, Atan2MatchesReference) {
 }
 
 TEST(DetMath, HypotMatchesReference) {
-    checkBinary("hypot", m::hypot, glibcHypot, exactHypot,
-                {{"moderate", LogUniform{-10, 10, true}, LogUniform{-10, 10, true}},
-                 {"any magnitude", LogUniform{-1074, 1024, true}, LogUniform{-1074, 1024, true}},
-                 {"similar magnitudes near the limits", LogUniform{1020, 1023.99, true}, LogUniform{1020, 1023.99, true}},
-                 {"tiny", LogUniform{-1074, -1000, true}, LogUniform{-1074, -1000, true}}});
+    checkBinary(
+        "hypot", m::hypot, glibcHypot, exactHypot,
+        {{"moderate", LogUniform{-10, 10, true}, LogUniform{-10, 10, true}},
+         {"any magnitude", LogUniform{-1074, 1024, true}, LogUniform{-1074, 1024, true}},
+         {"similar magnitudes near the limits", LogUniform{1020, 1023.99, true}, LogUniform{1020, 1023.99, true}},
+         {"tiny", LogUniform{-1074, -1000, true}, LogUniform{-1074, -1000, true}}});
 }
 
 // Arguments whose reduction by pi/2 cancels most: 6381956970095103 * 2^797
 // is the double closest to a multiple of pi/2 (61 bits cancel).
 TEST(DetMath, HardestReductions) {
-    const double hard[] = {0x1.6ac5b262ca1ffp+849, 1e22, 0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1,
+    const double hard[] = {0x1.6ac5b262ca1ffp+849,  1e22,    0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1,
                            0x1.921fb54442d18p+1023, 1.79e308};
     for (double x : hard) {
         EXPECT_LT(ulpError(m::sin(x), std::sin(static_cast<long double>(x))), 1.0) << x;
@@ -300,8 +299,8 @@ TEST(DetMath, SameBitsOnEveryMachine) {
         });
     };
     const auto absPow = [](double x, double y) { return m::pow(std::fabs(x), y); };
-    const std::uint64_t hashes[] = {u(m::exp, 30), u(m::exp2, 31), u(m::expm1, 30), u(m::sin, 80), u(m::cos, 80),
-                                    b(absPow, 25), b(m::atan2, 60), b(m::hypot, 60)};
+    const std::uint64_t hashes[] = {u(m::exp, 30), u(m::exp2, 31), u(m::expm1, 30), u(m::sin, 80),
+                                    u(m::cos, 80), b(absPow, 25),  b(m::atan2, 60), b(m::hypot, 60)};
     const std::uint64_t recorded[] = {0x58c677f32e27f703ull, 0xd72e303ba7430e3eull, 0x525c5444033c0e2bull,
                                       0x0d05b7a80a8cad5cull, 0x105532807e531d4cull, 0x895dac7944b25161ull,
                                       0x570f51063a78f140ull, 0x00914dee4c7bfcc9ull};
@@ -432,7 +431,8 @@ TEST(DetMath, SpecialValues) {
         {"hypot(tiny, tiny)", m::hypot(tiny, tiny), tiny},
         {"hypot(3 tiny, 4 tiny)", m::hypot(3 * tiny, 4 * tiny), 5 * tiny},
     };
-    for (const SpecialCase& c : cases) EXPECT_TRUE(sameBits(c.got, c.want)) << c.call << " = " << c.got << ", want " << c.want;
+    for (const SpecialCase& c : cases)
+        EXPECT_TRUE(sameBits(c.got, c.want)) << c.call << " = " << c.got << ", want " << c.want;
 }
 
 }  // namespace

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "compositor/renderer.h"
 #include "base/pixel.h"
+#include "compositor/renderer.h"
 #include "model/settings.h"
 
 namespace torvane {
@@ -64,11 +64,11 @@ struct Window {
     int columns = 96;
     int rows = 54;
 };
-constexpr Window kWhole{0.0, 0.0, 20.0};         // the whole 1920 x 1080 frame
-constexpr Window kFlame{940.0, 440.0, 3.5};      // close on the default flame
-constexpr Window kMuzzle{950.0, 500.0, 1.0};     // one canonical pixel each, at the muzzle
-constexpr Window kPlume{700.0, 300.0, 8.0};      // the flame, its smoke and the edges of both
-constexpr Window kCorner{1500.0, 700.0, 4.5};    // off the shot: mostly empty, partly reached
+constexpr Window kWhole{0.0, 0.0, 20.0};       // the whole 1920 x 1080 frame
+constexpr Window kFlame{940.0, 440.0, 3.5};    // close on the default flame
+constexpr Window kMuzzle{950.0, 500.0, 1.0};   // one canonical pixel each, at the muzzle
+constexpr Window kPlume{700.0, 300.0, 8.0};    // the flame, its smoke and the edges of both
+constexpr Window kCorner{1500.0, 700.0, 4.5};  // off the shot: mostly empty, partly reached
 // Coarse frames over the same areas, for the costliest configurations.
 constexpr Window kWholeCoarse{0.0, 0.0, 60.0, 32, 18};
 constexpr Window kPlumeCoarse{700.0, 300.0, 24.0, 32, 18};
@@ -82,9 +82,7 @@ struct StoredPixel {
 };
 static_assert(sizeof(StoredPixel) == 24);
 
-double light(const StoredPixel& p) {
-    return std::bit_cast<double>((std::uint64_t{p.lightHi} << 32) | p.lightLo);
-}
+double light(const StoredPixel& p) { return std::bit_cast<double>((std::uint64_t{p.lightHi} << 32) | p.lightLo); }
 
 // A frame, top row first, with its width and height.
 struct Frame {
@@ -142,14 +140,14 @@ std::string writeFrame(const fs::path& path, const Frame& frame) {
     if (!out) return "cannot create " + path.string() + ": " + OIIO::geterror();
     OIIO::ImageSpec spec(frame.width, frame.height, 6, OIIO::TypeDesc::FLOAT);
     spec.channelnames = {"R", "G", "B", "A", "light.hi", "light.lo"};
-    spec.channelformats = {OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::FLOAT,
+    spec.channelformats = {OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::FLOAT,  OIIO::TypeDesc::FLOAT,
                            OIIO::TypeDesc::FLOAT, OIIO::TypeDesc::UINT32, OIIO::TypeDesc::UINT32};
     spec.alpha_channel = 3;
     spec.attribute("compression", "zip");
     // No wall-clock stamp: rewriting an unchanged reference leaves its bytes alone.
     spec.attribute("DateTime", "");
-    if (!out->open(path.string(), spec) ||
-        !out->write_image(OIIO::TypeDesc::UNKNOWN, frame.pixels.data()) || !out->close())
+    if (!out->open(path.string(), spec) || !out->write_image(OIIO::TypeDesc::UNKNOWN, frame.pixels.data()) ||
+        !out->close())
         return "cannot write " + path.string() + ": " + out->geterror();
     return "";
 }
@@ -187,8 +185,8 @@ std::string readFrame(const fs::path& path, Frame& frame) {
         !in->read_image(0, 0, 4, 6, OIIO::TypeDesc::UINT32, words.data()))
         return "cannot read " + path.string() + ": " + in->geterror();
     for (std::size_t k = 0; k < count; ++k)
-        frame.pixels[k] = {rgba[4 * k], rgba[4 * k + 1], rgba[4 * k + 2], rgba[4 * k + 3], words[2 * k],
-                           words[2 * k + 1]};
+        frame.pixels[k] = {rgba[4 * k],     rgba[4 * k + 1], rgba[4 * k + 2],
+                           rgba[4 * k + 3], words[2 * k],    words[2 * k + 1]};
     return "";
 }
 
@@ -610,8 +608,7 @@ TEST_P(FrameHash, FrameKeepsItsExactBits) {
     const std::string error = readFrame(path, reference);
     ASSERT_EQ(error, "") << c.name;
     EXPECT_EQ(frameHash(reference), c.golden)
-        << c.name << ": the reference file hashes to " << hashText(frameHash(reference))
-        << ", not to the table's hash";
+        << c.name << ": the reference file hashes to " << hashText(frameHash(reference)) << ", not to the table's hash";
     ASSERT_EQ(reference.width, fresh.width) << c.name << ": the reference has another size";
     ASSERT_EQ(reference.height, fresh.height) << c.name << ": the reference has another size";
 
@@ -623,8 +620,8 @@ TEST_P(FrameHash, FrameKeepsItsExactBits) {
     const std::string newError = writeFrame(newPath, fresh);
     const std::string diffError = writeDifference(diffPath, fresh.width, fresh.height, d.image);
     ADD_FAILURE() << c.name << ": " << d.pixels << " of " << fresh.pixels.size()
-                  << " pixels differ from the reference; the largest difference is " << d.largest << " in "
-                  << d.channel << " at x " << d.x << ", y " << d.y << " (top row 0); the frame hashes to "
+                  << " pixels differ from the reference; the largest difference is " << d.largest << " in " << d.channel
+                  << " at x " << d.x << ", y " << d.y << " (top row 0); the frame hashes to "
                   << hashText(frameHash(fresh)) << ".\nNew frame: " << (newError.empty() ? newPath.string() : newError)
                   << "\nDifference: " << (diffError.empty() ? diffPath.string() : diffError);
 }

@@ -60,7 +60,8 @@ TEST(PixelSampling, AlphaIsClampedToOneWhileColourStillAdds) {
 TEST(PixelSampling, OneSamplePerPixelIsThePointSample) {
     const Renderer renderer(legacy(), 0.0);
     ASSERT_EQ(renderer.edgeQuality(), 0);
-    for (double x : {900.5, 1000.5, 1100.5}) EXPECT_EQ(renderer.samplePixel(x, 540.5, 7.0, 3.0), renderer.sample(x, 540.5));
+    for (double x : {900.5, 1000.5, 1100.5})
+        EXPECT_EQ(renderer.samplePixel(x, 540.5, 7.0, 3.0), renderer.sample(x, 540.5));
 }
 
 TEST(PixelSampling, SubSamplesAreTheCentresOfAnEvenGrid) {
@@ -160,7 +161,8 @@ TEST(PixelSampling, SameFrameIsBitIdenticalOnAnyNumberOfThreads) {
     }
     const Renderer rebuilt(s, 12.0);
     const std::vector<Pixel> again = renderRegion(rebuilt, 5);
-    EXPECT_EQ(std::memcmp(one.data(), again.data(), one.size() * sizeof(Pixel)), 0) << "a second renderer of the same frame";
+    EXPECT_EQ(std::memcmp(one.data(), again.data(), one.size() * sizeof(Pixel)), 0)
+        << "a second renderer of the same frame";
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(RendererLayers, ShutterWeightsOfLayersSumToOne) {
     };
     // Single shots fired well before the exposure, so every sample sees it alive.
     const Case cases[] = {
-        {0, 0, 180.0, 0.0, 300.0, 3.0},  {0, 1, 180.0, -0.5, 300.0, 3.0}, {0, 2, 360.0, -1.0, 300.0, 3.0},
-        {0, 1, 90.0, 0.0, 0.0, 3.0},     {1, 1, 180.0, 0.0, 0.0, 0.2},    {1, 2, 270.0, -0.5, 0.0, 1.0},
+        {0, 0, 180.0, 0.0, 300.0, 3.0}, {0, 1, 180.0, -0.5, 300.0, 3.0}, {0, 2, 360.0, -1.0, 300.0, 3.0},
+        {0, 1, 90.0, 0.0, 0.0, 3.0},    {1, 1, 180.0, 0.0, 0.0, 0.2},    {1, 2, 270.0, -0.5, 0.0, 1.0},
     };
     for (const Case& c : cases) {
         Settings s = legacy();
@@ -60,6 +60,7 @@ TEST(RendererLayers, ShutterWeightsOfLayersSumToOne) {
 
 TEST(RendererLayers, MotionSweepRaisesTheSampleFloorByQuality) {
     // At 24 fps and 180 degrees the exposure lasts 1/48 s. Legacy placement, size 240.
+    // clang-format off
     const struct {
         const char* what;
         void (*set)(Settings&);
@@ -74,6 +75,7 @@ TEST(RendererLayers, MotionSweepRaisesTheSampleFloorByQuality) {
         // 10 frames earlier, so no shot breakpoint falls inside the exposure.
         {"spark travel", [](Settings& s) { s.timing = 1; s.start = -10.0; }, {17, 40, 84}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         for (int32_t quality = 0; quality < 3; ++quality) {
             Settings s = legacy();
@@ -157,7 +159,11 @@ TEST(RendererLayers, ExposureScaleFollowsExposureTime) {
         double angle;
         double fps;
         double scale;
-    } cases[] = {{1, 180.0, 24.0, 1.0}, {1, 360.0, 24.0, 2.0}, {1, 180.0, 48.0, 0.5}, {0, 360.0, 48.0, 1.0}, {1, 0.0, 24.0, 1.0}};
+    } cases[] = {{1, 180.0, 24.0, 1.0},
+                 {1, 360.0, 24.0, 2.0},
+                 {1, 180.0, 48.0, 0.5},
+                 {0, 360.0, 48.0, 1.0},
+                 {1, 0.0, 24.0, 1.0}};
     for (const auto& c : cases) {
         Settings s = legacy();
         s.shutterExposure = c.shutterExposure;
@@ -185,11 +191,12 @@ TEST(RendererLayers, ZeroShutterAngleGivesOneFullLayerWithoutPlacementSweep) {
 TEST(RendererMerge, UnanimatedPreviewCollapsesIntoOneLayer) {
     const Settings s = legacy();
     for (const bool withProvider : {false, true}) {
-        const Renderer renderer = withProvider ? Renderer(s, 0.0, [&](double) {
-            Settings r = s;
-            r.minShutterSamples = 99;  // ignored by the comparison
-            return r;
-        })
+        const Renderer renderer = withProvider ? Renderer(s, 0.0,
+                                                          [&](double) {
+                                                              Settings r = s;
+                                                              r.minShutterSamples = 99;  // ignored by the comparison
+                                                              return r;
+                                                          })
                                                : Renderer(s, 0.0);
         ASSERT_EQ(renderer.layers().size(), 1u);
         EXPECT_DOUBLE_EQ(renderer.layers()[0].weight, 1.0);
@@ -292,7 +299,8 @@ TEST(RendererTrails, TrailsStayAttachedWithBuiltInTrackingOrWhenTurnedOff) {
         const Settings sample = shot.at(time);
         std::vector<InstantRenderer> attached;
         attached.emplace_back(sample, events(sample, time).at(0), sample);
-        for (double x = 850.0; x <= 1400.0; x += 50.0) EXPECT_EQ(renderer.sample(x, 560.0), stackedByHand(attached, x, 560.0));
+        for (double x = 850.0; x <= 1400.0; x += 50.0)
+            EXPECT_EQ(renderer.sample(x, 560.0), stackedByHand(attached, x, 560.0));
     }
 }
 

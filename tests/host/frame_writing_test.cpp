@@ -46,7 +46,8 @@ TEST(FrameWriting, ExrHoldsThePremultipliedImageUprightWhateverItsLayout) {
     for (const Case& c : cases) {
         ImageBuffer image(c.bounds, c.depth, c.premult, c.layout);
         for (int y = c.bounds.y1; y < c.bounds.y2; ++y)
-            for (int x = c.bounds.x1; x < c.bounds.x2; ++x) image.store(x, y, storedAt(x - c.bounds.x1, y - c.bounds.y1));
+            for (int x = c.bounds.x1; x < c.bounds.x2; ++x)
+                image.store(x, y, storedAt(x - c.bounds.x1, y - c.bounds.y1));
         const std::string path = (dir / ("f" + std::to_string(n++) + ".exr")).string();
         render::writeFrame(image, path, {});
 

@@ -133,25 +133,36 @@ static_assert(offsetof(OfxBytes, data) == 0);
 static_assert(offsetof(OfxBytes, length) == 8);
 
 TEST(OfxAbi, StatusCodesHaveTheStandardValues) {
-  const int codes[] = {kOfxStatOK, kOfxStatFailed, kOfxStatErrFatal, kOfxStatErrUnknown,
-                       kOfxStatErrMissingHostFeature, kOfxStatErrUnsupported, kOfxStatErrExists,
-                       kOfxStatErrFormat, kOfxStatErrMemory, kOfxStatErrBadHandle, kOfxStatErrBadIndex,
-                       kOfxStatErrValue, kOfxStatReplyYes, kOfxStatReplyNo, kOfxStatReplyDefault,
-                       kOfxStatUnlicensed};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(codes[i], i);
-  EXPECT_EQ(kOfxStatErrImageFormat, 1000);
+    const int codes[] = {kOfxStatOK,
+                         kOfxStatFailed,
+                         kOfxStatErrFatal,
+                         kOfxStatErrUnknown,
+                         kOfxStatErrMissingHostFeature,
+                         kOfxStatErrUnsupported,
+                         kOfxStatErrExists,
+                         kOfxStatErrFormat,
+                         kOfxStatErrMemory,
+                         kOfxStatErrBadHandle,
+                         kOfxStatErrBadIndex,
+                         kOfxStatErrValue,
+                         kOfxStatReplyYes,
+                         kOfxStatReplyNo,
+                         kOfxStatReplyDefault,
+                         kOfxStatUnlicensed};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(codes[i], i);
+    EXPECT_EQ(kOfxStatErrImageFormat, 1000);
 }
 
 TEST(OfxAbi, StringsWhoseMacroNamesDiffer) {
-  EXPECT_STREQ(kOfxImageEffectPluginApi, "OfxImageEffectPluginAPI");
-  EXPECT_STREQ(kOfxImagePreMultiplied, "OfxImageAlphaPremultiplied");
-  EXPECT_STREQ(kOfxImageUnPreMultiplied, "OfxImageAlphaUnPremultiplied");
-  EXPECT_STREQ(kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths");
-  EXPECT_STREQ(kOfxImageEffectPropProjectPixelAspectRatio, "OfxImageEffectPropPixelAspectRatio");
-  EXPECT_STREQ(kOfxParamPropCustomInterpCallbackV1, "OfxParamPropCustomCallbackV1");
-  EXPECT_STREQ(kOfxParamPropUseHostOverlayHandle, "kOfxParamPropUseHostOverlayHandle");
-  EXPECT_STREQ(kOfxImageFieldNone, "OfxFieldNone");
-  EXPECT_STREQ(kOfxImageClipPropRoI_ "Source", "OfxImageClipPropRoI_Source");
+    EXPECT_STREQ(kOfxImageEffectPluginApi, "OfxImageEffectPluginAPI");
+    EXPECT_STREQ(kOfxImagePreMultiplied, "OfxImageAlphaPremultiplied");
+    EXPECT_STREQ(kOfxImageUnPreMultiplied, "OfxImageAlphaUnPremultiplied");
+    EXPECT_STREQ(kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths");
+    EXPECT_STREQ(kOfxImageEffectPropProjectPixelAspectRatio, "OfxImageEffectPropPixelAspectRatio");
+    EXPECT_STREQ(kOfxParamPropCustomInterpCallbackV1, "OfxParamPropCustomCallbackV1");
+    EXPECT_STREQ(kOfxParamPropUseHostOverlayHandle, "kOfxParamPropUseHostOverlayHandle");
+    EXPECT_STREQ(kOfxImageFieldNone, "OfxFieldNone");
+    EXPECT_STREQ(kOfxImageClipPropRoI_ "Source", "OfxImageClipPropRoI_Source");
 }
 
 }  // namespace

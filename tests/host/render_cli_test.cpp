@@ -18,174 +18,175 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
+    int status;
+    std::string out;
+    std::string err;
 };
 
 class RenderCommand : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("torvane-render-test-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("torvane-render-test-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
 
-  // The test effect in a 16 x 8 project, unless the case names another
-  // bundle, a size or a source (whose size the project then takes).
-  Outcome run(const std::string& args) {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const bool bundled = args.find("--bundle") != std::string::npos;
-    const bool sized = args.find("--width") != std::string::npos || args.find("--height") != std::string::npos ||
-                       args.find("--source") != std::string::npos;
-    const std::string command = std::string(TORVANE_RENDER_BINARY) +
-                                (bundled ? "" : " --bundle " + testing::bundlePath("TestEffect")) +
-                                (sized ? " " : " --width 16 --height 8 ") + args + " >" + out.string() + " 2>" +
-                                err.string() + " </dev/null";
-    const int raw = std::system(command.c_str());
-    auto slurp = [](const fs::path& p) {
-      std::ifstream in(p);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-    };
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-  }
+    // The test effect in a 16 x 8 project, unless the case names another
+    // bundle, a size or a source (whose size the project then takes).
+    Outcome run(const std::string& args) {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const bool bundled = args.find("--bundle") != std::string::npos;
+        const bool sized = args.find("--width") != std::string::npos || args.find("--height") != std::string::npos ||
+                           args.find("--source") != std::string::npos;
+        const std::string command = std::string(TORVANE_RENDER_BINARY) +
+                                    (bundled ? "" : " --bundle " + testing::bundlePath("TestEffect")) +
+                                    (sized ? " " : " --width 16 --height 8 ") + args + " >" + out.string() + " 2>" +
+                                    err.string() + " </dev/null";
+        const int raw = std::system(command.c_str());
+        auto slurp = [](const fs::path& p) {
+            std::ifstream in(p);
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        };
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    fs::path dir;
 };
 
 TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
-  const Outcome r = run("--help");
-  EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
-                           "--no-temporal", "--list-params", "--stats", "\"values\"", "\"keys\""})
-    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    const Outcome r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
+                             "--no-temporal", "--list-params", "--stats", "\"values\"", "\"keys\""})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 TEST_F(RenderCommand, VersionIsTheProjectVersion) {
-  // Whatever else is asked, --version only prints the version.
-  for (const char* args : {"--version", "--version --frames 1-2", "--frames 5-1 --version"}) {
-    const Outcome r = run(args);
-    EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.out, std::string("torvane-render ") + TORVANE_PROJECT_VERSION + "\n") << args;
-    EXPECT_EQ(r.err, "") << args;
-  }
+    // Whatever else is asked, --version only prints the version.
+    for (const char* args : {"--version", "--version --frames 1-2", "--frames 5-1 --version"}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, std::string("torvane-render ") + TORVANE_PROJECT_VERSION + "\n") << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
 }
 
 TEST_F(RenderCommand, BadInputGivesOneLineAndAFailingExit) {
-  struct Case {
-    std::string args;
-    std::string message;
-  } cases[] = {
-      {"--list-params --set nothing=1", "unknown parameter nothing"},
-      {"--list-params --set mode=Sideways", "has no option \"Sideways\""},
-      {"--list-params --set gain=abc", "is not a finite number"},
-      {"--list-params --set flag=maybe", "takes 0, 1, true or false"},
-      {"--list-params --set point=1", "takes 2 comma-separated"},
-      {"--list-params --key gain=1", "name@time=value"},
-      {"--list-params --key mode@1=1", "does not animate"},
-      {"--list-params --render-scale 0", "--render-scale"},
-      {"--list-params --frames 5-1", "ends before it starts"},
-      {"--list-params --context paint", "--context must be"},
-      {"--list-params --no-such-option", "no-such-option"},
-      {"--list-params --source " + path("absent.exr"), "cannot read source"},
-      {"--list-params --project " + path("absent.json"), "cannot read project file"},
-      {"--output " + path("missing/x.####.exr") + " --frames 1-2", "does not exist"},
-      {"--output " + path("x.tif"), "must end in .exr or .png"},
-      {"--output " + path("x.exr") + " --frames 1-2", "needs ####"},
-      {"--output " + path("x.exr") + " --set mode=3", "kOfxStatErrValue"},
-      {"--bundle " + testing::bundlePath("WrongApi") + " --list-params", "OfxParticleSystemAPI"},
-      {"--list-params --host-profile tiny", "unknown host profile \"tiny\""},
-      {"--list-params --key-functions maybe", "--key-functions must be yes, null or missing"},
-      {"--list-params --contexts filter,paint", "--contexts takes filter, general and generator"},
-      {"--list-params --project-size 0,8", "--project-size must be positive"},
-      {"--list-params --host-profile minimal", "has no OfxImageEffectContextGeneral context"},
-  };
-  for (const Case& c : cases) {
-    const Outcome r = run(c.args);
-    EXPECT_NE(r.status, 0) << c.args;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
-    std::string line = r.err;
-    while (!line.empty() && (line.front() == '\n')) line.erase(0, 1);
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.args << ": " << r.err;
-  }
-  EXPECT_FALSE(fs::exists(path("x.exr")));  // the failed render left nothing
-  for (const auto& entry : fs::directory_iterator(dir))
-    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--list-params --set nothing=1", "unknown parameter nothing"},
+        {"--list-params --set mode=Sideways", "has no option \"Sideways\""},
+        {"--list-params --set gain=abc", "is not a finite number"},
+        {"--list-params --set flag=maybe", "takes 0, 1, true or false"},
+        {"--list-params --set point=1", "takes 2 comma-separated"},
+        {"--list-params --key gain=1", "name@time=value"},
+        {"--list-params --key mode@1=1", "does not animate"},
+        {"--list-params --render-scale 0", "--render-scale"},
+        {"--list-params --frames 5-1", "ends before it starts"},
+        {"--list-params --context paint", "--context must be"},
+        {"--list-params --no-such-option", "no-such-option"},
+        {"--list-params --source " + path("absent.exr"), "cannot read source"},
+        {"--list-params --project " + path("absent.json"), "cannot read project file"},
+        {"--output " + path("missing/x.####.exr") + " --frames 1-2", "does not exist"},
+        {"--output " + path("x.tif"), "must end in .exr or .png"},
+        {"--output " + path("x.exr") + " --frames 1-2", "needs ####"},
+        {"--output " + path("x.exr") + " --set mode=3", "kOfxStatErrValue"},
+        {"--bundle " + testing::bundlePath("WrongApi") + " --list-params", "OfxParticleSystemAPI"},
+        {"--list-params --host-profile tiny", "unknown host profile \"tiny\""},
+        {"--list-params --key-functions maybe", "--key-functions must be yes, null or missing"},
+        {"--list-params --contexts filter,paint", "--contexts takes filter, general and generator"},
+        {"--list-params --project-size 0,8", "--project-size must be positive"},
+        {"--list-params --host-profile minimal", "has no OfxImageEffectContextGeneral context"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        std::string line = r.err;
+        while (!line.empty() && (line.front() == '\n')) line.erase(0, 1);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.args << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("x.exr")));  // the failed render left nothing
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
 }
 
 TEST_F(RenderCommand, ListsParametersAsJson) {
-  const Outcome r = run("--list-params --format json --set gain=1.5 --key count@4=9 --frame 4");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
-  ASSERT_EQ(list.size(), 9u);
-  EXPECT_EQ(list[0]["type"], "page");
-  const nlohmann::ordered_json& gain = list[2];
-  std::vector<std::string> keys;
-  for (auto it = gain.begin(); it != gain.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"name", "type", "label", "hint", "parent", "default", "min", "max",
-                                            "displayMin", "displayMax", "increment", "digits", "animates", "enabled",
-                                            "value", "keys"}));
-  EXPECT_EQ(gain["value"], 1.5);
-  EXPECT_EQ(list[3]["value"], (nlohmann::ordered_json{8.0, 2.0}));
-  EXPECT_EQ(list[4]["value"], 9);
-  EXPECT_EQ(list[4]["keys"], 1);
-  EXPECT_EQ(list[6]["options"][1], "Copy source");
-  EXPECT_EQ(list[8]["type"], "pushButton");
+    const Outcome r = run("--list-params --format json --set gain=1.5 --key count@4=9 --frame 4");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(list[0]["type"], "page");
+    const nlohmann::ordered_json& gain = list[2];
+    std::vector<std::string> keys;
+    for (auto it = gain.begin(); it != gain.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "type", "label", "hint", "parent", "default", "min", "max",
+                                              "displayMin", "displayMax", "increment", "digits", "animates", "enabled",
+                                              "value", "keys"}));
+    EXPECT_EQ(gain["value"], 1.5);
+    EXPECT_EQ(list[3]["value"], (nlohmann::ordered_json{8.0, 2.0}));
+    EXPECT_EQ(list[4]["value"], 9);
+    EXPECT_EQ(list[4]["keys"], 1);
+    EXPECT_EQ(list[6]["options"][1], "Copy source");
+    EXPECT_EQ(list[8]["type"], "pushButton");
 }
 
 TEST_F(RenderCommand, FrameNumbersFillTheHashes) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"--frame 7", "f.0007.exr"}, {"--frame 12.25", "f.0012.25.exr"}, {"--frame -0.5", "f.-0000.5.exr"},
-      {"--frames -2--1", "f.-0002.exr"}};
-  for (const auto& [args, file] : cases) {
-    const Outcome r = run(args + " --output " + path("f.####.exr"));
-    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
-    EXPECT_TRUE(fs::exists(path(file))) << args;
-  }
+    const std::pair<std::string, std::string> cases[] = {{"--frame 7", "f.0007.exr"},
+                                                         {"--frame 12.25", "f.0012.25.exr"},
+                                                         {"--frame -0.5", "f.-0000.5.exr"},
+                                                         {"--frames -2--1", "f.-0002.exr"}};
+    for (const auto& [args, file] : cases) {
+        const Outcome r = run(args + " --output " + path("f.####.exr"));
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+        EXPECT_TRUE(fs::exists(path(file))) << args;
+    }
 }
 
 TEST_F(RenderCommand, ProjectFilesSetValuesAndKeys) {
-  std::ofstream(path("p.json")) << R"({"values": {"mode": "Copy source", "flag": true},
+    std::ofstream(path("p.json")) << R"({"values": {"mode": "Copy source", "flag": true},
                                        "keys": {"gain": [[0, 1], [10, 3]]}})";
-  const Outcome r = run("--list-params --format json --frame 5 --project " + path("p.json"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
-  EXPECT_EQ(list[2]["value"], 2.0);
-  EXPECT_EQ(list[5]["value"], true);
-  EXPECT_EQ(list[6]["value"], 1);
-  std::ofstream(path("bad.json")) << R"({"values": {"gain": "loud"}})";
-  const Outcome bad = run("--list-params --project " + path("bad.json"));
-  EXPECT_NE(bad.status, 0);
-  EXPECT_NE(bad.err.find("gain"), std::string::npos);
+    const Outcome r = run("--list-params --format json --frame 5 --project " + path("p.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(list[2]["value"], 2.0);
+    EXPECT_EQ(list[5]["value"], true);
+    EXPECT_EQ(list[6]["value"], 1);
+    std::ofstream(path("bad.json")) << R"({"values": {"gain": "loud"}})";
+    const Outcome bad = run("--list-params --project " + path("bad.json"));
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("gain"), std::string::npos);
 }
 
 TEST_F(RenderCommand, WritesUprightFramesAndReadsThemBackAsSource) {
-  const Outcome r = run("--frames 1-2 --output " + path("f.####.png") + " --depth 8 --stats");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("1 image(s) fetched, 1 released"), std::string::npos) << r.err;
-  auto in = OIIO::ImageInput::open(path("f.0002.png"));
-  ASSERT_TRUE(in);
-  EXPECT_EQ(in->spec().width, 16);
-  std::vector<unsigned char> pixels(16 * 8 * 4);
-  ASSERT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, pixels.data()));
-  // The pattern's green grows upward in the frame, so the file's first row is the greenest.
-  EXPECT_GT(pixels[1], pixels[(7 * 16) * 4 + 1]);
+    const Outcome r = run("--frames 1-2 --output " + path("f.####.png") + " --depth 8 --stats");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 image(s) fetched, 1 released"), std::string::npos) << r.err;
+    auto in = OIIO::ImageInput::open(path("f.0002.png"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->spec().width, 16);
+    std::vector<unsigned char> pixels(16 * 8 * 4);
+    ASSERT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, pixels.data()));
+    // The pattern's green grows upward in the frame, so the file's first row is the greenest.
+    EXPECT_GT(pixels[1], pixels[(7 * 16) * 4 + 1]);
 
-  ASSERT_EQ(run("--frames 3-4 --output " + path("s.####.exr")).status, 0);
-  const Outcome copy = run("--frames 3-4 --set mode=1 --source " + path("s.####.exr") + " --output " +
-                       path("c.####.exr") + " --render-scale 0.5");
-  EXPECT_EQ(copy.status, 0) << copy.err;
-  EXPECT_TRUE(fs::exists(path("c.0004.exr")));
-  // Frame 5 is outside the sequence, so the source clip has nothing there.
-  const Outcome outside = run("--frame 5 --set mode=1 --source " + path("s.####.exr") + " --output " + path("o.exr"));
-  EXPECT_NE(outside.status, 0);
-  EXPECT_NE(outside.err.find("kOfxStatFailed"), std::string::npos) << outside.err;
-  const Outcome mismatch = run("--frame 1 --width 8 --source " + path("s.0003.exr") + " --output " + path("m.exr"));
-  EXPECT_NE(mismatch.err.find("is 16x8 pixels, the project is 8x8"), std::string::npos) << mismatch.err;
+    ASSERT_EQ(run("--frames 3-4 --output " + path("s.####.exr")).status, 0);
+    const Outcome copy = run("--frames 3-4 --set mode=1 --source " + path("s.####.exr") + " --output " +
+                             path("c.####.exr") + " --render-scale 0.5");
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_TRUE(fs::exists(path("c.0004.exr")));
+    // Frame 5 is outside the sequence, so the source clip has nothing there.
+    const Outcome outside = run("--frame 5 --set mode=1 --source " + path("s.####.exr") + " --output " + path("o.exr"));
+    EXPECT_NE(outside.status, 0);
+    EXPECT_NE(outside.err.find("kOfxStatFailed"), std::string::npos) << outside.err;
+    const Outcome mismatch = run("--frame 1 --width 8 --source " + path("s.0003.exr") + " --output " + path("m.exr"));
+    EXPECT_NE(mismatch.err.find("is 16x8 pixels, the project is 8x8"), std::string::npos) << mismatch.err;
 }
 
 }  // namespace
@@ -197,214 +198,215 @@ namespace {
 
 // The header attributes and windows of an EXR, as a compositor reads them.
 struct ExrHeader {
-  OIIO::ImageSpec spec;
-  bool ok = false;
+    OIIO::ImageSpec spec;
+    bool ok = false;
 };
 ExrHeader header(const std::string& file) {
-  ExrHeader h;
-  if (auto in = OIIO::ImageInput::open(file)) {
-    h.spec = in->spec();
-    h.ok = true;
-  }
-  return h;
+    ExrHeader h;
+    if (auto in = OIIO::ImageInput::open(file)) {
+        h.spec = in->spec();
+        h.ok = true;
+    }
+    return h;
 }
 
 TEST_F(RenderCommand, FrameListsAndPatternsNameTheFilesUsersExpect) {
-  struct Case {
-    std::string args, pattern;
-    std::vector<std::string> files, absent;
-  } cases[] = {
-      {"--frames 1-5x2", "a.####.exr", {"a.0001.exr", "a.0003.exr", "a.0005.exr"}, {"a.0002.exr"}},
-      {"--frames 1,5,9", "b.####.exr", {"b.0001.exr", "b.0005.exr", "b.0009.exr"}, {"b.0002.exr"}},
-      {"--frames 1-2,5-6", "c.####.exr", {"c.0001.exr", "c.0002.exr", "c.0005.exr", "c.0006.exr"}, {"c.0003.exr"}},
-      {"--frames 7-8", "d.%04d.exr", {"d.0007.exr", "d.0008.exr"}, {}},
-      {"--frames 7-8", "e.@.exr", {"e.7.exr", "e.8.exr"}, {}},
-      {"--frames 9-10", "f.@@@.exr", {"f.009.exr", "f.010.exr"}, {}},
-      {"--frames 3-4", "g_#.png", {"g_3.png", "g_4.png"}, {}},
-      {"--frame 12", "h.####.exr", {"h.0012.exr"}, {}},
-      {"--frame 12", "i.%04d.exr", {"i.0012.exr"}, {}},
-      {"--frames 5-3x1,2", "j.####.exr", {}, {"j.0005.exr", "j.0002.exr"}},  // ends before it starts
-      {"--frames 100%d", "k.%d.exr", {}, {}},
-  };
-  for (const Case& c : cases) {
-    const Outcome r = run(c.args + " -o " + path(c.pattern));
-    EXPECT_EQ(r.status, c.files.empty() ? 2 : 0) << c.args << " " << c.pattern << ": " << r.err;
-    for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(path(f))) << c.args << " " << f;
-    for (const std::string& f : c.absent) EXPECT_FALSE(fs::exists(path(f))) << c.args << " " << f;
-  }
+    struct Case {
+        std::string args, pattern;
+        std::vector<std::string> files, absent;
+    } cases[] = {
+        {"--frames 1-5x2", "a.####.exr", {"a.0001.exr", "a.0003.exr", "a.0005.exr"}, {"a.0002.exr"}},
+        {"--frames 1,5,9", "b.####.exr", {"b.0001.exr", "b.0005.exr", "b.0009.exr"}, {"b.0002.exr"}},
+        {"--frames 1-2,5-6", "c.####.exr", {"c.0001.exr", "c.0002.exr", "c.0005.exr", "c.0006.exr"}, {"c.0003.exr"}},
+        {"--frames 7-8", "d.%04d.exr", {"d.0007.exr", "d.0008.exr"}, {}},
+        {"--frames 7-8", "e.@.exr", {"e.7.exr", "e.8.exr"}, {}},
+        {"--frames 9-10", "f.@@@.exr", {"f.009.exr", "f.010.exr"}, {}},
+        {"--frames 3-4", "g_#.png", {"g_3.png", "g_4.png"}, {}},
+        {"--frame 12", "h.####.exr", {"h.0012.exr"}, {}},
+        {"--frame 12", "i.%04d.exr", {"i.0012.exr"}, {}},
+        {"--frames 5-3x1,2", "j.####.exr", {}, {"j.0005.exr", "j.0002.exr"}},  // ends before it starts
+        {"--frames 100%d", "k.%d.exr", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args + " -o " + path(c.pattern));
+        EXPECT_EQ(r.status, c.files.empty() ? 2 : 0) << c.args << " " << c.pattern << ": " << r.err;
+        for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(path(f))) << c.args << " " << f;
+        for (const std::string& f : c.absent) EXPECT_FALSE(fs::exists(path(f))) << c.args << " " << f;
+    }
 }
 
 TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
-  std::ofstream(path("broken.exr")) << "not a picture";
-  struct Case {
-    std::string args;
-    int status;
-    std::string message;
-  } cases[] = {
-      {"-o " + path("a.exr") + " --output " + path("b.exr"), 2, "--output was given 2 times"},
-      {"--frames 1-2 --frames 3-4 -o " + path("a.####.exr"), 2, "--frames was given 2 times"},
-      {"--preset 1 --preset 2 --list-params", 2, "--preset was given 2 times"},
-      {"--frames 1- -o " + path("a.####.exr"), 2, "is not a frame"},
-      {"--frames 1-4x0 -o " + path("a.####.exr"), 2, "whole step"},
-      {"--frames 1,,2 -o " + path("a.####.exr"), 2, "empty part"},
-      {"--no-such-option", 2, "no-such-option"},
-      {"--list-params --set gian=1", 2, "did you mean \"gain\""},
-      {"--list-params --set Gain=1", 2, "the label of \"gain\""},
-      {"--list-params --set mode=Copy", 2, "did you mean \"Copy source\""},
-      {"--list-params --key gain=1", 2, "name@time=value"},
-      {"--list-params --depth 12", 2, "--depth must be"},
-      {"-o " + path("a.exr") + " --set", 2, "--set"},
-      {"--list-params --preset 1", 1, "no look presets"},
-      {"--list-params --source " + path("absent.exr"), 1, "cannot read source"},
-      {"--list-params --source " + path("broken.exr"), 1, "cannot read source"},
-      {"-o " + path("missing/a.exr"), 1, "does not exist"},
-      {"-o " + path("a.exr") + " --set mode=\"Fail render\"", 1, "frame 0 failed"},
-  };
-  for (const Case& c : cases) {
-    const Outcome r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
-  }
+    std::ofstream(path("broken.exr")) << "not a picture";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"-o " + path("a.exr") + " --output " + path("b.exr"), 2, "--output was given 2 times"},
+        {"--frames 1-2 --frames 3-4 -o " + path("a.####.exr"), 2, "--frames was given 2 times"},
+        {"--preset 1 --preset 2 --list-params", 2, "--preset was given 2 times"},
+        {"--frames 1- -o " + path("a.####.exr"), 2, "is not a frame"},
+        {"--frames 1-4x0 -o " + path("a.####.exr"), 2, "whole step"},
+        {"--frames 1,,2 -o " + path("a.####.exr"), 2, "empty part"},
+        {"--no-such-option", 2, "no-such-option"},
+        {"--list-params --set gian=1", 2, "did you mean \"gain\""},
+        {"--list-params --set Gain=1", 2, "the label of \"gain\""},
+        {"--list-params --set mode=Copy", 2, "did you mean \"Copy source\""},
+        {"--list-params --key gain=1", 2, "name@time=value"},
+        {"--list-params --depth 12", 2, "--depth must be"},
+        {"-o " + path("a.exr") + " --set", 2, "--set"},
+        {"--list-params --preset 1", 1, "no look presets"},
+        {"--list-params --source " + path("absent.exr"), 1, "cannot read source"},
+        {"--list-params --source " + path("broken.exr"), 1, "cannot read source"},
+        {"-o " + path("missing/a.exr"), 1, "does not exist"},
+        {"-o " + path("a.exr") + " --set mode=\"Fail render\"", 1, "frame 0 failed"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
 }
 
 TEST_F(RenderCommand, NamesMatchAsTypedAndValuesOutOfRangeSayWhatIsUsed) {
-  // Option labels without regard to case; a value beyond the range is used clamped, with a warning.
-  const Outcome r = run("--list-params --format json --set mode=\"copy SOURCE\" --set gain=9 --set point=1,2");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
-  EXPECT_EQ(list[6]["value"], 1);
-  EXPECT_NE(r.err.find("warning: --set gain=9: 9 is outside the range of gain (its range is 0 to 4); the effect uses 4"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.err.find("point"), std::string::npos) << r.err;  // unbounded: no warning
+    // Option labels without regard to case; a value beyond the range is used clamped, with a warning.
+    const Outcome r = run("--list-params --format json --set mode=\"copy SOURCE\" --set gain=9 --set point=1,2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::ordered_json list = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(list[6]["value"], 1);
+    EXPECT_NE(
+        r.err.find("warning: --set gain=9: 9 is outside the range of gain (its range is 0 to 4); the effect uses 4"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("point"), std::string::npos) << r.err;  // unbounded: no warning
 
-  // The text listing shows the options of every choice.
-  const Outcome text = run("--list-params");
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("options: 0 Pattern | 1 Copy source | 2 Leak image"), std::string::npos) << text.out;
+    // The text listing shows the options of every choice.
+    const Outcome text = run("--list-params");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("options: 0 Pattern | 1 Copy source | 2 Leak image"), std::string::npos) << text.out;
 }
 
 TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
-  struct Case {
-    std::string args, warning;
-  } cases[] = {
-      {"--half -o " + path("a.png"), "--half does nothing here"},
-      {"--view linear -o " + path("a.exr"), "--view does nothing here"},
-      {"--format json -o " + path("b.exr"), "--format does nothing here"},
-      {"--list-params --stats", "--stats does nothing here"},
-  };
-  for (const Case& c : cases) {
-    const Outcome r = run(c.args);
-    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
-    EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
-  }
+    struct Case {
+        std::string args, warning;
+    } cases[] = {
+        {"--half -o " + path("a.png"), "--half does nothing here"},
+        {"--view linear -o " + path("a.exr"), "--view does nothing here"},
+        {"--format json -o " + path("b.exr"), "--format does nothing here"},
+        {"--list-params --stats", "--stats does nothing here"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
+    }
 }
 
 TEST_F(RenderCommand, RefusesToOverwriteTheSource) {
-  ASSERT_EQ(run("--frames 1-2 -o " + path("plate.####.exr")).status, 0);
-  ASSERT_EQ(run("--frame 1 -o " + path("still.exr")).status, 0);
-  const auto before = fs::last_write_time(path("plate.0001.exr"));
-  const std::string cases[] = {
-      "--frames 1-2 --source " + path("plate.####.exr") + " -o " + path("plate.####.exr"),
-      "--frames 1-2 --source " + path("plate.####.exr") + " -o " + path("plate.%04d.exr"),
-      "--frame 2 --source " + path("plate.####.exr") + " -o " + (dir / "." / "plate.0002.exr").string(),
-      "--frame 1 --source " + path("still.exr") + " -o " + path("still.exr"),
-  };
-  for (const std::string& args : cases) {
-    const Outcome r = run(args + " --set mode=1");
-    EXPECT_EQ(r.status, 2) << args << ": " << r.err;
-    EXPECT_NE(r.err.find("would overwrite the source file"), std::string::npos) << args << ": " << r.err;
-  }
-  EXPECT_EQ(fs::last_write_time(path("plate.0001.exr")), before);
+    ASSERT_EQ(run("--frames 1-2 -o " + path("plate.####.exr")).status, 0);
+    ASSERT_EQ(run("--frame 1 -o " + path("still.exr")).status, 0);
+    const auto before = fs::last_write_time(path("plate.0001.exr"));
+    const std::string cases[] = {
+        "--frames 1-2 --source " + path("plate.####.exr") + " -o " + path("plate.####.exr"),
+        "--frames 1-2 --source " + path("plate.####.exr") + " -o " + path("plate.%04d.exr"),
+        "--frame 2 --source " + path("plate.####.exr") + " -o " + (dir / "." / "plate.0002.exr").string(),
+        "--frame 1 --source " + path("still.exr") + " -o " + path("still.exr"),
+    };
+    for (const std::string& args : cases) {
+        const Outcome r = run(args + " --set mode=1");
+        EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("would overwrite the source file"), std::string::npos) << args << ": " << r.err;
+    }
+    EXPECT_EQ(fs::last_write_time(path("plate.0001.exr")), before);
 }
 
 TEST_F(RenderCommand, ProjectTakesTheSourceSizeAndPixelAspectFromItsHeader) {
-  ASSERT_EQ(run("--width 12 --height 6 --pixel-aspect 2 --frame 1 -o " + path("wide.exr")).status, 0);
-  const Outcome r = run("--frame 1 --set mode=1 --source " + path("wide.exr") + " -o " + path("out.exr"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const ExrHeader h = header(path("out.exr"));
-  ASSERT_TRUE(h.ok);
-  EXPECT_EQ(h.spec.full_width, 12);
-  EXPECT_EQ(h.spec.full_height, 6);
-  EXPECT_EQ(h.spec.get_float_attribute("PixelAspectRatio"), 2.0f);
-  // A project size that is not the source's is still an error.
-  const Outcome other = run("--frame 1 --width 16 --height 8 --source " + path("wide.exr") + " -o " + path("o.exr"));
-  EXPECT_EQ(other.status, 1);
-  EXPECT_NE(other.err.find("is 12x6 pixels, the project is 16x8"), std::string::npos) << other.err;
+    ASSERT_EQ(run("--width 12 --height 6 --pixel-aspect 2 --frame 1 -o " + path("wide.exr")).status, 0);
+    const Outcome r = run("--frame 1 --set mode=1 --source " + path("wide.exr") + " -o " + path("out.exr"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ExrHeader h = header(path("out.exr"));
+    ASSERT_TRUE(h.ok);
+    EXPECT_EQ(h.spec.full_width, 12);
+    EXPECT_EQ(h.spec.full_height, 6);
+    EXPECT_EQ(h.spec.get_float_attribute("PixelAspectRatio"), 2.0f);
+    // A project size that is not the source's is still an error.
+    const Outcome other = run("--frame 1 --width 16 --height 8 --source " + path("wide.exr") + " -o " + path("o.exr"));
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("is 12x6 pixels, the project is 16x8"), std::string::npos) << other.err;
 }
 
 TEST_F(RenderCommand, ADamagedSourceFrameKeepsTheFramesWrittenAndNamesTheFrame) {
-  ASSERT_EQ(run("--frames 1-3 -o " + path("s.####.exr")).status, 0);
-  std::ofstream(path("s.0002.exr"), std::ios::trunc) << "damaged";
-  const std::string shot = "--frames 1-3 --set mode=1 --source " + path("s.####.exr");
+    ASSERT_EQ(run("--frames 1-3 -o " + path("s.####.exr")).status, 0);
+    std::ofstream(path("s.0002.exr"), std::ios::trunc) << "damaged";
+    const std::string shot = "--frames 1-3 --set mode=1 --source " + path("s.####.exr");
 
-  // One frame at a time, so no later frame is in flight when frame 2 fails.
-  const Outcome stop = run(shot + " --jobs 1 -o " + path("a.####.exr"));
-  EXPECT_EQ(stop.status, 1);
-  EXPECT_NE(stop.err.find("frame 2 failed"), std::string::npos) << stop.err;
-  EXPECT_NE(stop.err.find("s.0002.exr"), std::string::npos) << stop.err;
-  EXPECT_TRUE(fs::exists(path("a.0001.exr")));
-  EXPECT_FALSE(fs::exists(path("a.0002.exr")));
-  EXPECT_FALSE(fs::exists(path("a.0003.exr")));
+    // One frame at a time, so no later frame is in flight when frame 2 fails.
+    const Outcome stop = run(shot + " --jobs 1 -o " + path("a.####.exr"));
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_NE(stop.err.find("frame 2 failed"), std::string::npos) << stop.err;
+    EXPECT_NE(stop.err.find("s.0002.exr"), std::string::npos) << stop.err;
+    EXPECT_TRUE(fs::exists(path("a.0001.exr")));
+    EXPECT_FALSE(fs::exists(path("a.0002.exr")));
+    EXPECT_FALSE(fs::exists(path("a.0003.exr")));
 
-  const Outcome on = run(shot + " --continue-on-error -o " + path("b.####.exr"));
-  EXPECT_EQ(on.status, 1);
-  EXPECT_NE(on.err.find("frame 2 failed"), std::string::npos) << on.err;
-  EXPECT_NE(on.err.find("1 of 3 frames failed"), std::string::npos) << on.err;
-  EXPECT_TRUE(fs::exists(path("b.0001.exr")));
-  EXPECT_FALSE(fs::exists(path("b.0002.exr")));
-  EXPECT_TRUE(fs::exists(path("b.0003.exr")));
+    const Outcome on = run(shot + " --continue-on-error -o " + path("b.####.exr"));
+    EXPECT_EQ(on.status, 1);
+    EXPECT_NE(on.err.find("frame 2 failed"), std::string::npos) << on.err;
+    EXPECT_NE(on.err.find("1 of 3 frames failed"), std::string::npos) << on.err;
+    EXPECT_TRUE(fs::exists(path("b.0001.exr")));
+    EXPECT_FALSE(fs::exists(path("b.0002.exr")));
+    EXPECT_TRUE(fs::exists(path("b.0003.exr")));
 }
 
 TEST_F(RenderCommand, ProgressIsOneLinePerFrameInALogQuietOnAskAndDetailedWhenVerbose) {
-  const Outcome log = run("--frames 1-3 -o " + path("p.####.exr"));
-  ASSERT_EQ(log.status, 0) << log.err;
-  for (const char* line : {"frame 1 done in ", "frame 2 done in ", "frame 3 done in ", "(3/3, 00:00:00 left)"})
-    EXPECT_NE(log.err.find(line), std::string::npos) << line << ": " << log.err;
+    const Outcome log = run("--frames 1-3 -o " + path("p.####.exr"));
+    ASSERT_EQ(log.status, 0) << log.err;
+    for (const char* line : {"frame 1 done in ", "frame 2 done in ", "frame 3 done in ", "(3/3, 00:00:00 left)"})
+        EXPECT_NE(log.err.find(line), std::string::npos) << line << ": " << log.err;
 
-  const Outcome quiet = run("-q --frames 1-3 -o " + path("q.####.exr"));
-  ASSERT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.err, "");
+    const Outcome quiet = run("-q --frames 1-3 -o " + path("q.####.exr"));
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
 
-  const Outcome verbose = run("-v --frames 1-2 -o " + path("v.####.exr"));
-  ASSERT_EQ(verbose.status, 0);
-  EXPECT_NE(verbose.err.find("frame 2: "), std::string::npos) << verbose.err;
-  EXPECT_NE(verbose.err.find("image(s) fetched"), std::string::npos) << verbose.err;
-  EXPECT_NE(verbose.err.find("frame 2 done in "), std::string::npos) << verbose.err;
+    const Outcome verbose = run("-v --frames 1-2 -o " + path("v.####.exr"));
+    ASSERT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.err.find("frame 2: "), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("image(s) fetched"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("frame 2 done in "), std::string::npos) << verbose.err;
 }
 
 TEST_F(RenderCommand, ExrHeaderSaysWhatMadeTheFrame) {
-  const Outcome r = run("--frame 4 --set gain=1.5 --set mode=Pattern --key count@0=1 --key count@8=5 -o " +
-                        path("m.####.exr"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const ExrHeader h = header(path("m.0004.exr"));
-  ASSERT_TRUE(h.ok);
-  EXPECT_EQ(h.spec.get_string_attribute("torvane:effect"), "org.torvane.test.effect");
-  EXPECT_EQ(h.spec.get_string_attribute("torvane:effectVersion"), "1.0");
-  EXPECT_EQ(h.spec.get_float_attribute("torvane:frame"), 4.0f);
-  EXPECT_EQ(h.spec.get_string_attribute("torvane:param:gain"), "1.5");
-  EXPECT_EQ(h.spec.get_string_attribute("torvane:param:count"), "1 (keyed)");
-  // Values left at their defaults, even when set, are not listed.
-  EXPECT_EQ(h.spec.find_attribute("torvane:param:mode"), nullptr);
-  EXPECT_EQ(h.spec.find_attribute("torvane:param:flag"), nullptr);
-  // No wall-clock time: the same frame always makes the same file.
-  EXPECT_EQ(h.spec.find_attribute("DateTime"), nullptr);
-  // oiiotool shows them as they are stored.
-  const std::string info = dir.string() + "/info.txt";
-  ASSERT_EQ(std::system(("oiiotool --info -v " + path("m.0004.exr") + " >" + info).c_str()), 0);
-  std::ifstream in(info);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("torvane:param:gain: \"1.5\""), std::string::npos) << text.str();
+    const Outcome r =
+        run("--frame 4 --set gain=1.5 --set mode=Pattern --key count@0=1 --key count@8=5 -o " + path("m.####.exr"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ExrHeader h = header(path("m.0004.exr"));
+    ASSERT_TRUE(h.ok);
+    EXPECT_EQ(h.spec.get_string_attribute("torvane:effect"), "org.torvane.test.effect");
+    EXPECT_EQ(h.spec.get_string_attribute("torvane:effectVersion"), "1.0");
+    EXPECT_EQ(h.spec.get_float_attribute("torvane:frame"), 4.0f);
+    EXPECT_EQ(h.spec.get_string_attribute("torvane:param:gain"), "1.5");
+    EXPECT_EQ(h.spec.get_string_attribute("torvane:param:count"), "1 (keyed)");
+    // Values left at their defaults, even when set, are not listed.
+    EXPECT_EQ(h.spec.find_attribute("torvane:param:mode"), nullptr);
+    EXPECT_EQ(h.spec.find_attribute("torvane:param:flag"), nullptr);
+    // No wall-clock time: the same frame always makes the same file.
+    EXPECT_EQ(h.spec.find_attribute("DateTime"), nullptr);
+    // oiiotool shows them as they are stored.
+    const std::string info = dir.string() + "/info.txt";
+    ASSERT_EQ(std::system(("oiiotool --info -v " + path("m.0004.exr") + " >" + info).c_str()), 0);
+    std::ifstream in(info);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("torvane:param:gain: \"1.5\""), std::string::npos) << text.str();
 }
 
 TEST_F(RenderCommand, HelpSaysHowToPlaceTheMuzzleAndWhatTheExitStatusMeans) {
-  const Outcome r = run("--help");
-  ASSERT_EQ(r.status, 0);
-  for (const char* word : {"-o,--output", "--continue-on-error", "-q,--quiet", "-v,--verbose", "center=X,Y",
-                           "y up from the bottom", "rotationX/Y/Z", "positionX/Y/Z", "Exit status", "0  every frame",
-                           "1  a render or input error", "2  a usage error", "1-48x2", "%04d"})
-    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    const Outcome r = run("--help");
+    ASSERT_EQ(r.status, 0);
+    for (const char* word : {"-o,--output", "--continue-on-error", "-q,--quiet", "-v,--verbose", "center=X,Y",
+                             "y up from the bottom", "rotationX/Y/Z", "positionX/Y/Z", "Exit status", "0  every frame",
+                             "1  a render or input error", "2  a usage error", "1-48x2", "%04d"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 }  // namespace

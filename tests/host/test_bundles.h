@@ -10,25 +10,27 @@
 namespace torvane::host::testing {
 
 inline std::string bundlePath(const std::string& name) {
-  return std::string(TORVANE_TEST_BUNDLES) + "/" + name + ".ofx.bundle";
+    return std::string(TORVANE_TEST_BUNDLES) + "/" + name + ".ofx.bundle";
 }
 
 struct TestEffect {
-  explicit TestEffect(HostOptions options = {}, const std::string& context = kOfxImageEffectContextGeneral,
-                      Project project = smallProject())
-      : host(std::move(options)), bundle(host, bundlePath("TestEffect")), instance(bundle.plugin(), context, project) {}
+    explicit TestEffect(HostOptions options = {}, const std::string& context = kOfxImageEffectContextGeneral,
+                        Project project = smallProject())
+        : host(std::move(options)),
+          bundle(host, bundlePath("TestEffect")),
+          instance(bundle.plugin(), context, project) {}
 
-  static Project smallProject() {
-    Project p;
-    p.width = 16;
-    p.height = 8;
-    p.frames = {0.0, 10.0};
-    return p;
-  }
+    static Project smallProject() {
+        Project p;
+        p.width = 16;
+        p.height = 8;
+        p.frames = {0.0, 10.0};
+        return p;
+    }
 
-  Host host;
-  Bundle bundle;
-  Instance instance;
+    Host host;
+    Bundle bundle;
+    Instance instance;
 };
 
 }  // namespace torvane::host::testing

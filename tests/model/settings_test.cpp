@@ -1,5 +1,5 @@
-#include "model/profiles.h"
 #include "model/settings.h"
+#include "model/profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,7 @@ TEST(Settings, DefaultsMatchTheParameterDefaults) {
 // The parameter table reads into the fields in record order: 114 parameters,
 // the two points and the five frame facts, laid out in that order.
 TEST(Settings, FieldsAreInRecordOrder) {
+    // clang-format off
     constexpr std::array offsets{
         offsetof(Settings, output),
         offsetof(Settings, model),
@@ -164,6 +165,7 @@ TEST(Settings, FieldsAreInRecordOrder) {
         offsetof(Settings, pixelFootprint),
         offsetof(Settings, projectExtent),
         offsetof(Settings, projectOffset)};
+    // clang-format on
     static_assert(offsets.size() == 114 + 2 + 5);
     for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
 }

@@ -39,7 +39,10 @@ TEST(Shutter, ClosedShutterIsOneSampleAtTheFrame) {
 }
 
 TEST(Shutter, PreviewSpreadsTheBudgetEvenly) {
-    struct Case { std::int32_t quality; std::size_t count; };
+    struct Case {
+        std::int32_t quality;
+        std::size_t count;
+    };
     for (const Case c : {Case{0, 2}, Case{1, 6}, Case{2, 12}}) {
         Settings s;
         s.temporalQuality = c.quality;

@@ -26,7 +26,12 @@ Settings repeated() {
 }
 
 TEST(Timing, TimelineFpsPrefersAUsableHostRate) {
-    struct Case { std::int32_t rateMode; double host; double override; double fps; };
+    struct Case {
+        std::int32_t rateMode;
+        double host;
+        double override;
+        double fps;
+    };
     const Case cases[] = {
         {0, 25.0, 30.0, 25.0},
         {1, 25.0, 30.0, 30.0},
@@ -107,10 +112,14 @@ TEST(Timing, TheInstantOfTheShot) {
 
 TEST(Timing, DefaultFlashEnvelope) {
     const Settings s = singleShotPerSecond();
-    struct Case { double ageMs; double flash; double tolerance; };
+    struct Case {
+        double ageMs;
+        double flash;
+        double tolerance;
+    };
     const Case cases[] = {
-        {0.72, 0.5, 1e-12}, {1.44, 1.0, 1e-12}, {9.0, 0.23, 0.001},
-        {16.2, 0.028, 0.0005}, {18.0, 0.0, 0.0}, {25.0, 0.0, 0.0},
+        {0.72, 0.5, 1e-12},    {1.44, 1.0, 1e-12}, {9.0, 0.23, 0.001},
+        {16.2, 0.028, 0.0005}, {18.0, 0.0, 0.0},   {25.0, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         const Event e = event(s, c.ageMs * 0.001);
@@ -150,7 +159,11 @@ TEST(Timing, LegacyFlashEnvelope) {
 }
 
 TEST(Timing, SmokeRisesFasterInDetailed3D) {
-    struct Case { std::int32_t projection; std::int32_t renderStyle; bool fast; };
+    struct Case {
+        std::int32_t projection;
+        std::int32_t renderStyle;
+        bool fast;
+    };
     const Case cases[] = {
         {0, 0, false}, {0, 1, false}, {1, 0, false}, {2, 0, false}, {1, 1, true}, {2, 1, true},
     };
@@ -189,7 +202,10 @@ TEST(Timing, HistoryKeepsOnlyTheNewestShots) {
     s.intervalMs = 10.0;
     s.smokeSeconds = 5.0;
     s.shots = 100.0;
-    struct Case { double history; std::size_t count; };
+    struct Case {
+        double history;
+        std::size_t count;
+    };
     const Case cases[] = {{1.0, 1}, {4.9, 4}, {4.0, 4}, {12.0, 12}, {40.0, 12}, {0.0, 1}};
     for (const Case& c : cases) {
         s.historyLayers = c.history;

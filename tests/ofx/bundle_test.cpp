@@ -119,7 +119,8 @@ TEST(Bundle, NeedsOnlyTheCRuntime) {
         if (line.find("(NEEDED)") == std::string::npos) continue;
         const std::size_t open = line.find('[');
         const std::size_t close = line.find(']', open);
-        if (open != std::string::npos && close != std::string::npos) needed.insert(line.substr(open + 1, close - open - 1));
+        if (open != std::string::npos && close != std::string::npos)
+            needed.insert(line.substr(open + 1, close - open - 1));
     }
     ASSERT_FALSE(needed.empty()) << dynamic;
     const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
@@ -132,10 +133,10 @@ TEST(Bundle, NeedsOnlyTheCRuntime) {
 // deterministic versions; from libm it may import only exactly rounded ones.
 TEST(Bundle, ImportsOnlyExactlyRoundedMathFromLibm) {
     const std::string symbols = run(std::string(TORVANE_NM) + " -D --undefined-only " + bundleBinary());
-    const std::set<std::string> libm = {"exp", "exp2", "expm1", "log", "log2", "log10", "log1p", "pow",
-                                        "sin", "cos", "tan", "sincos", "asin", "acos", "atan", "atan2",
-                                        "sinh", "cosh", "tanh", "hypot", "cbrt", "erf", "erfc", "lgamma",
-                                        "tgamma", "expf", "sinf", "cosf", "powf", "logf", "exp2f"};
+    const std::set<std::string> libm = {"exp",    "exp2", "expm1", "log",    "log2", "log10", "log1p", "pow",
+                                        "sin",    "cos",  "tan",   "sincos", "asin", "acos",  "atan",  "atan2",
+                                        "sinh",   "cosh", "tanh",  "hypot",  "cbrt", "erf",   "erfc",  "lgamma",
+                                        "tgamma", "expf", "sinf",  "cosf",   "powf", "logf",  "exp2f"};
     std::istringstream lines(symbols);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);

@@ -43,6 +43,7 @@ TEST(Choices, EnumeratorsAreTheStoredOptionIndices) {
         const char* param;
         std::vector<std::pair<std::int32_t, const char*>> enumerators;
     };
+    // clang-format off
     const Row rows[] = {
         {"output", {{index(Output::Composite), "Composite over source"},
                     {index(Output::Element), "Flash element RGBA"},
@@ -77,6 +78,7 @@ TEST(Choices, EnumeratorsAreTheStoredOptionIndices) {
                          {index(RenderStyle::Detailed), "Detailed flame"}}},
         {"placementBlur", {{0, "Off"}, {1, "On"}}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.param);
         const std::vector<std::string> options = optionsOf(row.param);

@@ -12,8 +12,8 @@ namespace {
 const char* const filter = "OfxImageEffectContextFilter";
 
 const std::vector<std::string> controls3D = {
-    "positionX",  "positionY",  "positionZ", "rotationX",   "rotationY",      "rotationZ", "offsetZ",    "showAxes",
-    "focalLength", "sensorWidth", "cameraDistance", "nearClip", "lensShiftX", "lensShiftY", "focusZ", "windZ"};
+    "positionX",   "positionY",   "positionZ",      "rotationX", "rotationY",  "rotationZ",  "offsetZ", "showAxes",
+    "focalLength", "sensorWidth", "cameraDistance", "nearClip",  "lensShiftX", "lensShiftY", "focusZ",  "windZ"};
 
 // Every control the refresh manages, with the state the test expects.
 using States = std::map<std::string, bool>;
@@ -25,6 +25,7 @@ struct Modes {
 States expectedStates(const Modes& m) {
     const bool shot = m.timing != 0, repeated = m.timing == 2, frames = m.timebase == 0;
     const bool tracking = m.tracking != 0, space3D = m.projection != 0;
+    // clang-format off
     States s = {
         {"duration", shot && frames},       {"interval", repeated && frames},   {"smokeLife", frames},
         {"flashMs", shot && !frames},       {"intervalMs", repeated && !frames}, {"smokeSeconds", !frames},
@@ -36,6 +37,7 @@ States expectedStates(const Modes& m) {
         {"flameStretch", space3D && m.renderStyle == 1}, {"smokeBillow", space3D && m.renderStyle == 1},
         {"smokeErosion", space3D && m.renderStyle == 1},
     };
+    // clang-format on
     for (const std::string& name : controls3D) s[name] = space3D;
     return s;
 }
@@ -85,8 +87,8 @@ TEST(Controls, FollowTheModesOnEveryChange) {
     };
     Session s;
     for (const Modes& m : cases) {
-        SCOPED_TRACE(::testing::Message() << m.timing << m.timebase << m.playback << m.tracking << m.projection
-                                          << m.renderStyle);
+        SCOPED_TRACE(::testing::Message()
+                     << m.timing << m.timebase << m.playback << m.tracking << m.projection << m.renderStyle);
         s.set("timing", m.timing);
         s.set("timebase", m.timebase);
         s.set("playback", m.playback);
@@ -115,8 +117,8 @@ TEST(Controls, SingleShotInFramesWithLegacyPlacement) {
         EXPECT_TRUE(got[on]) << on;
     }
     for (const char* off : {"interval", "shots", "historyLayers", "flashMs", "intervalMs", "smokeSeconds", "rear",
-                            "renderStyle", "flameAbsorption", "flameStretch", "smokeBillow", "smokeErosion",
-                            "windZ", "showAxes", "positionZ", "focusZ"}) {
+                            "renderStyle", "flameAbsorption", "flameStretch", "smokeBillow", "smokeErosion", "windZ",
+                            "showAxes", "positionZ", "focusZ"}) {
         EXPECT_FALSE(got[off]) << off;
     }
 }

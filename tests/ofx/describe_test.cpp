@@ -53,12 +53,11 @@ TEST(Describe, VersionOfTheProject) {
         OfxStatus answer;
         OfxStatus describe;
     };
-    for (const Case& c : {Case{nullptr, kOfxStatOK, kOfxStatOK},
-                          Case{"OfxPropVersion", kOfxStatErrUnknown, kOfxStatOK},
-                          Case{"OfxPropVersionLabel", kOfxStatErrUnknown, kOfxStatOK},
-                          Case{"OfxPropVersion", kOfxStatErrValue, kOfxStatOK},
-                          Case{"OfxPropVersion", kOfxStatErrBadIndex, kOfxStatOK},
-                          Case{"OfxPropVersionLabel", kOfxStatErrMemory, kOfxStatErrMemory}}) {
+    for (const Case& c :
+         {Case{nullptr, kOfxStatOK, kOfxStatOK}, Case{"OfxPropVersion", kOfxStatErrUnknown, kOfxStatOK},
+          Case{"OfxPropVersionLabel", kOfxStatErrUnknown, kOfxStatOK},
+          Case{"OfxPropVersion", kOfxStatErrValue, kOfxStatOK}, Case{"OfxPropVersion", kOfxStatErrBadIndex, kOfxStatOK},
+          Case{"OfxPropVersionLabel", kOfxStatErrMemory, kOfxStatErrMemory}}) {
         SCOPED_TRACE(c.refused ? std::string(c.refused) + " refused with " + std::to_string(c.answer) : "no refusal");
         Features f;
         if (c.refused) f.refusedProperties[c.refused] = c.answer;
@@ -167,14 +166,14 @@ TEST(Describe, PageGroupsAndPresetControls) {
     EXPECT_EQ(page->type, "OfxParamTypePage");
     EXPECT_EQ(page->props.getString("OfxPropLabel"), "Torvane");
     EXPECT_EQ(page->props.strings("OfxParamPropPageChild"),
-              (std::vector<std::string>{"master", "placement", "space3D", "lens3D", "timingGroup", "camera",
-                                        "shutter", "shape", "look", "particles", "trackingGroup"}));
+              (std::vector<std::string>{"master", "placement", "space3D", "lens3D", "timingGroup", "camera", "shutter",
+                                        "shape", "look", "particles", "trackingGroup"}));
     const std::vector<std::pair<std::string, std::string>> labels = {
-        {"master", "Output and gun look"},  {"placement", "Placement"},
+        {"master", "Output and gun look"},       {"placement", "Placement"},
         {"space3D", "3D position and rotation"}, {"lens3D", "3D camera"},
-        {"timingGroup", "Shot timing"},     {"camera", "Frame rate and physical timing"},
-        {"shutter", "Shutter and motion blur"}, {"shape", "Flame structure"},
-        {"look", "Flame, smoke and light"}, {"particles", "Sparks and smoke"},
+        {"timingGroup", "Shot timing"},          {"camera", "Frame rate and physical timing"},
+        {"shutter", "Shutter and motion blur"},  {"shape", "Flame structure"},
+        {"look", "Flame, smoke and light"},      {"particles", "Sparks and smoke"},
         {"trackingGroup", "Motion tracking"}};
     for (const auto& [name, label] : labels) {
         const Param* g = d->params.find(name);
@@ -197,13 +196,13 @@ TEST(Describe, PageGroupsAndPresetControls) {
               "Choose a starting look, then press Apply look preset. Placement, tracking, frame rate, shutter, "
               "exposure and quality stay as set. Recipes adjust appearance and physical effect lifetimes; names "
               "are artistic references, not calibrated weapon measurements.");
-    EXPECT_EQ(preset->props.strings("OfxParamPropChoiceOption"),
-              (std::vector<std::string>{"Service pistol / restrained", ".45 pistol / warm", "Magnum / full bloom",
-                                        "Carbine / clean", "Short carbine / uncorked", "Rifle / warm turbulence",
-                                        "SMG / compact", "Shotgun / broad pulse", "Suppressed / residual",
-                                        "Flash hider / restrained", "Compensated / port emphasis",
-                                        "Long rifle / needle", "Night / ember rich", "Close-up / fine ribbons",
-                                        "Aftershot / smoke study", "Action / broad burst"}));
+    EXPECT_EQ(
+        preset->props.strings("OfxParamPropChoiceOption"),
+        (std::vector<std::string>{
+            "Service pistol / restrained", ".45 pistol / warm", "Magnum / full bloom", "Carbine / clean",
+            "Short carbine / uncorked", "Rifle / warm turbulence", "SMG / compact", "Shotgun / broad pulse",
+            "Suppressed / residual", "Flash hider / restrained", "Compensated / port emphasis", "Long rifle / needle",
+            "Night / ember rich", "Close-up / fine ribbons", "Aftershot / smoke study", "Action / broad burst"}));
 
     const Param* apply = d->params.find("applyLookPreset");
     ASSERT_NE(apply, nullptr);

@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/cancelled.h"
 #include "ofx/status.h"
 #include "tests/ofx/test_host.h"
-#include "base/cancelled.h"
 
 namespace torvane::test {
 namespace {
@@ -51,8 +51,8 @@ TEST(Entry, UnknownActionsAfterLoadAnswerDefault) {
     TestHost host;
     ASSERT_EQ(host.load(), kOfxStatOK);
     Effect effect;
-    for (const char* action : {"OfxActionPurgeCaches", "OfxImageEffectActionIsIdentity", "OfxActionBeginInstanceChanged",
-                               "NoSuchAction", ""}) {
+    for (const char* action : {"OfxActionPurgeCaches", "OfxImageEffectActionIsIdentity",
+                               "OfxActionBeginInstanceChanged", "NoSuchAction", ""}) {
         EXPECT_EQ(host.action(action, &effect), kOfxStatReplyDefault) << action;
     }
 }

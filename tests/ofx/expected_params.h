@@ -16,16 +16,17 @@ struct ExpectedParam {
     const char* label;
     const char* parent;
     double defaultValue;
-    double minimum, maximum;          // doubles only
+    double minimum, maximum;                // doubles only
     double displayMinimum, displayMaximum;  // doubles only
-    double increment;                 // doubles only
-    int digits;                       // doubles only
+    double increment;                       // doubles only
+    int digits;                             // doubles only
     bool animates;
     std::vector<const char*> options;
     const char* hint;
 };
 
 // In the order the groups present them, each with its position in the table.
+// clang-format off
 inline const std::vector<ExpectedParam> expectedParams = {
     // master
     {0, "output", "OfxParamTypeChoice", "Output", "master", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, true,
@@ -381,5 +382,6 @@ inline const std::vector<ExpectedParam> expectedParams = {
      {"Off", "Show anchors and status"},
      "Green = accepted; red = rejected/unavailable; blue = manual/reference. Renders into output; turn off for delivery."},
 };
+// clang-format on
 
 }  // namespace torvane::test

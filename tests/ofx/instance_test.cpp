@@ -52,7 +52,8 @@ TEST(Instance, CreateLooksUpEveryHandleAndDestroyReleasesIt) {
     const Instance& inst = instance(reinterpret_cast<OfxImageEffectHandle>(s.effect.get()));
     EXPECT_EQ(&inst, data);
     for (std::size_t i = 0; i < paramDefs.size(); ++i) {
-        EXPECT_EQ(reinterpret_cast<Param*>(inst.handles[i]), s.effect->params.find(paramDefs[i].name)) << paramDefs[i].name;
+        EXPECT_EQ(reinterpret_cast<Param*>(inst.handles[i]), s.effect->params.find(paramDefs[i].name))
+            << paramDefs[i].name;
     }
     EXPECT_EQ(reinterpret_cast<Param*>(inst.center), s.effect->params.find("center"));
     EXPECT_EQ(reinterpret_cast<Param*>(inst.rear), s.effect->params.find("rear"));
@@ -76,9 +77,9 @@ TEST(Instance, ActionsOnAnEffectWithoutInstanceDataFail) {
     PropertySet in, out;
     in.set("OfxPropTime", {0.0});
     bare.props.set("OfxPropInstanceData", {static_cast<void*>(nullptr)});
-    for (const char* action : {"OfxImageEffectActionGetFramesNeeded", "OfxImageEffectActionGetRegionOfDefinition",
-                               "OfxImageEffectActionGetRegionsOfInterest", "OfxActionInstanceChanged",
-                               "OfxActionDestroyInstance"}) {
+    for (const char* action :
+         {"OfxImageEffectActionGetFramesNeeded", "OfxImageEffectActionGetRegionOfDefinition",
+          "OfxImageEffectActionGetRegionsOfInterest", "OfxActionInstanceChanged", "OfxActionDestroyInstance"}) {
         EXPECT_EQ(host.action(action, &bare, &in, &out), kOfxStatErrBadHandle) << action;
     }
     Effect never;  // no instance-data property at all: the host's own failure code
@@ -136,10 +137,9 @@ TEST(Instance, SettingsFollowKeysAndClampToTheTable) {
         double read;
     };
     const Case cases[] = {
-        {"size", 5000.0, 4000.0},    {"confidence", 1.0, 0.99},  {"exposure", -9.5, -8.0},
-        {"quality", 150.0, 100.0},   {"quality", -3.0, 0.0},     {"model", 7.0, 7.0},
-        {"timing", 42.0, 42.0},      {"showAxes", 5.0, 1.0},     {"detachedTrails", -1.0, 0.0},
-        {"seed", 123.75, 123.75},
+        {"size", 5000.0, 4000.0},      {"confidence", 1.0, 0.99}, {"exposure", -9.5, -8.0}, {"quality", 150.0, 100.0},
+        {"quality", -3.0, 0.0},        {"model", 7.0, 7.0},       {"timing", 42.0, 42.0},   {"showAxes", 5.0, 1.0},
+        {"detachedTrails", -1.0, 0.0}, {"seed", 123.75, 123.75},
     };
     for (const Case& c : cases) {
         Param& p = s.param(c.name);

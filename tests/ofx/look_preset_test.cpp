@@ -48,8 +48,8 @@ TEST(LookPreset, CarbineCleanOnAFreshInstanceIsOneEditGroup) {
     ASSERT_EQ(s.press(0), kOfxStatOK);  // "lookPreset" defaults to "Carbine / clean"
     const auto after = s.snapshot();
     const std::map<std::string, double> changed = {
-        {"width", 0.9},     {"flashMs", 13},     {"jets", 0.65},         {"jetLength", 0.55},
-        {"glow", 0.06},     {"sparks", 0.12},    {"sparkCount", 8},      {"sparkSize", 0.6},
+        {"width", 0.9},       {"flashMs", 13},        {"jets", 0.65},        {"jetLength", 0.55},
+        {"glow", 0.06},       {"sparks", 0.12},       {"sparkCount", 8},     {"sparkSize", 0.6},
         {"smokeDetail", 0.8}, {"flameStretch", 0.42}, {"smokeBillow", 0.65}, {"smokeErosion", 0.3}};
     for (const auto& [name, state] : after) {
         const auto it = changed.find(name);
@@ -182,10 +182,10 @@ TEST(LookPreset, HostsWithoutKeysOrEditGroupsGetPlainValues) {
         OfxStatus keyCounts, editBegin;
         bool grouped;
     };
-    for (const Case& c : {Case{"key and edit functions missing", false, kOfxStatOK, kOfxStatOK, false},
-                          Case{"key count is a missing feature", true, kOfxStatErrMissingHostFeature, kOfxStatOK, true},
-                          Case{"edit groups are a missing feature", true, kOfxStatOK, kOfxStatErrMissingHostFeature,
-                               false}}) {
+    for (const Case& c :
+         {Case{"key and edit functions missing", false, kOfxStatOK, kOfxStatOK, false},
+          Case{"key count is a missing feature", true, kOfxStatErrMissingHostFeature, kOfxStatOK, true},
+          Case{"edit groups are a missing feature", true, kOfxStatOK, kOfxStatErrMissingHostFeature, false}}) {
         SCOPED_TRACE(c.what);
         Features f;
         f.keyFunctions = c.keyFunctions;
@@ -215,8 +215,8 @@ TEST(LookPreset, HostsWithoutKeysOrEditGroupsGetPlainValues) {
 // same group, so no preset is left half applied.
 TEST(LookPreset, RefusedWriteTakesBackTheEarlierWrites) {
     Session s;
-    s.param("width").keys = {{0.0, {1.0}}, {50.0, {2.0}}};   // no key at the time: the new one goes again
-    s.param("smoke").keys = {{4.0, {0.5}}};                  // a key at the time: it gets its value back
+    s.param("width").keys = {{0.0, {1.0}}, {50.0, {2.0}}};  // no key at the time: the new one goes again
+    s.param("smoke").keys = {{4.0, {0.5}}};                 // a key at the time: it gets its value back
     s.param("turbulence").value = {0.3};
     s.param("coreSize").refuseWrites = kOfxStatErrValue;
     s.param("lookPreset").value = {1.0};

@@ -85,16 +85,11 @@ TEST(ParamTable, RowsFillDistinctSettingsFieldsHoldingTheirDefaults) {
 
 TEST(ParamTable, ElevenGroupsInPageOrder) {
     const std::vector<std::tuple<std::string, std::string, bool>> expected = {
-        {"master", "Output and gun look", true},
-        {"placement", "Placement", true},
-        {"space3D", "3D position and rotation", false},
-        {"lens3D", "3D camera", false},
-        {"timingGroup", "Shot timing", false},
-        {"camera", "Frame rate and physical timing", true},
-        {"shutter", "Shutter and motion blur", false},
-        {"shape", "Flame structure", false},
-        {"look", "Flame, smoke and light", false},
-        {"particles", "Sparks and smoke", false},
+        {"master", "Output and gun look", true},        {"placement", "Placement", true},
+        {"space3D", "3D position and rotation", false}, {"lens3D", "3D camera", false},
+        {"timingGroup", "Shot timing", false},          {"camera", "Frame rate and physical timing", true},
+        {"shutter", "Shutter and motion blur", false},  {"shape", "Flame structure", false},
+        {"look", "Flame, smoke and light", false},      {"particles", "Sparks and smoke", false},
         {"trackingGroup", "Motion tracking", false},
     };
     ASSERT_EQ(groups.size(), expected.size());

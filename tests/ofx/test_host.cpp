@@ -370,6 +370,7 @@ TestHost::TestHost(Features f, Load how) : features(f) {
 
     hostProps.set("OfxPropName", {std::string("torvane-test-host")});
     hostProps.set("OfxImageEffectPropTemporalClipAccess", {features.temporal ? 1 : 0});
+    // clang-format off
     propertySuite_ = {propSetPointer, propSetString, propSetDouble, propSetInt, nullptr, nullptr,
                       propSetDoubleN, nullptr, propGetPointer, propGetString, propGetDouble, propGetInt,
                       nullptr, nullptr, propGetDoubleN, nullptr, nullptr, propGetDimension};
@@ -379,12 +380,16 @@ TestHost::TestHost(Features f, Load how) : features(f) {
     paramSuite_ = {paramDefine, paramGetHandle, paramSetGetPropertySet, paramGetPropertySet, paramGetValue,
                    paramGetValueAtTime, nullptr, nullptr, paramSetValue, paramSetValueAtTime, paramGetNumKeys,
                    nullptr, paramGetKeyIndex, paramDeleteKey, nullptr, nullptr, paramEditBegin, paramEditEnd};
+    // clang-format on
     if (!features.keyFunctions) {
         paramSuite_.paramGetNumKeys = nullptr;
         paramSuite_.paramEditBegin = nullptr;
     }
-    threadSuite_ = {multiThread, multiThreadNumCPUs, multiThreadIndex, multiThreadIsSpawnedThread,
-                    nullptr, nullptr, nullptr, nullptr, nullptr};
+    threadSuite_ = {multiThread,      multiThreadNumCPUs,
+                    multiThreadIndex, multiThreadIsSpawnedThread,
+                    nullptr,          nullptr,
+                    nullptr,          nullptr,
+                    nullptr};
     host_.host = H(&hostProps);
     host_.fetchSuite = fetchSuite;
     plugin_->setHost(&host_);
@@ -423,8 +428,8 @@ std::unique_ptr<Effect> TestHost::describe(const std::string& context, OfxStatus
     return descriptor;
 }
 
-std::unique_ptr<Effect> TestHost::instantiate(const Effect& descriptor, const std::string& context,
-                                              OfxStatus* status, const std::function<void(Effect&)>& prepare) {
+std::unique_ptr<Effect> TestHost::instantiate(const Effect& descriptor, const std::string& context, OfxStatus* status,
+                                              const std::function<void(Effect&)>& prepare) {
     auto inst = std::make_unique<Effect>();
     inst->props.set("OfxImageEffectPropContext", {context});
     inst->props.set("OfxImageEffectPropProjectExtent", {1920.0, 1080.0});

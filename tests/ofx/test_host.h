@@ -38,8 +38,8 @@ struct Param {
     std::string name;
     std::string type;
     PropertySet props;
-    std::vector<double> value;                     // constant value, one per dimension
-    std::map<double, std::vector<double>> keys;    // keyframes; linear between, held outside
+    std::vector<double> value;                   // constant value, one per dimension
+    std::map<double, std::vector<double>> keys;  // keyframes; linear between, held outside
     int writes = 0;
     OfxStatus refuseWrites = kOfxStatOK;  // anything else: value writes answer this code
     std::function<void()> onRead;         // runs before every value read; may throw into the plug-in
@@ -89,8 +89,8 @@ struct Features {
     bool paramSuite = true;
     bool multiThread = true;
     bool temporal = true;
-    bool keyFunctions = true;   // get-number-of-keys, set-value(-at-time), edit begin/end
-    OfxStatus keyCountAnswer = kOfxStatOK;  // anything else: get-number-of-keys answers this code
+    bool keyFunctions = true;                // get-number-of-keys, set-value(-at-time), edit begin/end
+    OfxStatus keyCountAnswer = kOfxStatOK;   // anything else: get-number-of-keys answers this code
     OfxStatus editBeginAnswer = kOfxStatOK;  // anything else: edit begin answers this code
     bool clipRegionOfDefinition = true;
     // Property writes the host refuses, by name, with the code it answers
@@ -122,8 +122,7 @@ public:
     // An instance built from a context descriptor, then the create-instance
     // action; `prepare` may change the instance before the plug-in sees it.
     std::unique_ptr<Effect> instantiate(const Effect& descriptor, const std::string& context,
-                                        OfxStatus* status = nullptr,
-                                        const std::function<void(Effect&)>& prepare = {});
+                                        OfxStatus* status = nullptr, const std::function<void(Effect&)>& prepare = {});
     OfxStatus destroy(Effect& instance) { return action("OfxActionDestroyInstance", &instance); }
     OfxStatus changed(Effect& instance, const std::string& name, const std::string& reason, double time);
 

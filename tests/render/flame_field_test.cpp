@@ -7,8 +7,8 @@
 
 #include "model/event.h"
 #include "model/settings.h"
-#include "render/instant_renderer.h"
 #include "probe.h"
+#include "render/instant_renderer.h"
 
 namespace torvane {
 namespace {
@@ -39,8 +39,8 @@ double crossSection(const InstantRenderer& shot, double x, double half, bool det
     for (int j = -12; j <= 12; ++j) {
         for (int k = -12; k <= 12; ++k) {
             const double y = half * j / 12.0, z = half * k / 12.0;
-            const FlameSample f = detailedField ? Probe{shot}.turbulentFlame(x, y, z)
-                                                : Probe{shot}.flameField3D(x, y, z);
+            const FlameSample f =
+                detailedField ? Probe{shot}.turbulentFlame(x, y, z) : Probe{shot}.flameField3D(x, y, z);
             sum += f.density;
         }
     }
@@ -204,8 +204,8 @@ TEST(FlameField, ClassicFieldLeavesOutOnlyTonguesThatCannotReach) {
                         const double y = r * std::cos(angle), z = r * std::sin(angle);
                         const FlameSample got = Probe{shot}.flameField3D(x, y, z);
                         const FlameSample all = Probe{shot}.classicTermsWithEveryTongue(x, y, z);
-                        ASSERT_EQ(got.density, all.density) << rollup << " " << turbulence << " " << x << " " << y
-                                                            << " " << z;
+                        ASSERT_EQ(got.density, all.density)
+                            << rollup << " " << turbulence << " " << x << " " << y << " " << z;
                         ASSERT_EQ(got.core, all.core);
                         ASSERT_EQ(got.heatOrBase, all.heatOrBase);
                     }
@@ -237,8 +237,8 @@ TEST(FlameField, SlabBoundsLeaveTheDetailedFieldUnchanged) {
     struct Look {
         double turbulence, rollup, coreSize, jetLength, progress;
     };
-    const Look looks[] = {{0.7, 0.7, 0.8, 1.0, 0.4}, {1.0, 1.5, 0.2, 2.0, 0.1}, {0.0, 0.0, 2.0, 0.5, 0.9},
-                          {0.3, 1.0, 0.8, 3.0, 0.02}};
+    const Look looks[] = {
+        {0.7, 0.7, 0.8, 1.0, 0.4}, {1.0, 1.5, 0.2, 2.0, 0.1}, {0.0, 0.0, 2.0, 0.5, 0.9}, {0.3, 1.0, 0.8, 3.0, 0.02}};
     for (const Look& look : looks) {
         Settings settings = styled(1);
         settings.turbulence = look.turbulence;

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/noise.h"
 #include "model/profiles.h"
 #include "render/instant_renderer.h"
-#include "base/noise.h"
-#include "tests/render/probe.h"
 #include "render/shot_hash.h"
+#include "tests/render/probe.h"
 
 namespace torvane {
 namespace {
@@ -73,8 +73,10 @@ TEST(InstantRenderer, NoSmokeGivesNoPuffsAndEmptyBounds) {
     for (int which = 0; which < 2; ++which) {
         Settings s = legacySettings();
         Event e = previewEvent(s);
-        if (which == 0) s.smoke = 0.0;
-        else e.smoke = 0.0;
+        if (which == 0)
+            s.smoke = 0.0;
+        else
+            e.smoke = 0.0;
         const InstantRenderer shot(s, e);
         const InstantRendererProbe p{shot};
         EXPECT_TRUE(p.puffs().empty());
@@ -213,8 +215,8 @@ TEST(InstantRenderer, ShadowProbesByQuality) {
         int quality, steps;
         double first, last;
     };
-    for (const Case c : {Case{0, 4, 0.04, 0.28}, Case{1, 4, 0.04, 0.28}, Case{2, 8, 0.02, 0.30},
-                         Case{3, 8, 0.02, 0.30}, Case{4, 4, 0.04, 0.28}, Case{-1, 4, 0.04, 0.28}}) {
+    for (const Case c : {Case{0, 4, 0.04, 0.28}, Case{1, 4, 0.04, 0.28}, Case{2, 8, 0.02, 0.30}, Case{3, 8, 0.02, 0.30},
+                         Case{4, 4, 0.04, 0.28}, Case{-1, 4, 0.04, 0.28}}) {
         s.quality = c.quality;
         const InstantRenderer shot(s, previewEvent(s));
         const SpatialData& d = *InstantRendererProbe{shot}.spatial();

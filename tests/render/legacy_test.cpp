@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/noise.h"
 #include "base/scalar.h"
 #include "render/instant_renderer.h"
-#include "base/noise.h"
-#include "tests/render/probe.h"
 #include "render/shot_hash.h"
+#include "tests/render/probe.h"
 
 namespace torvane {
 namespace {
@@ -84,6 +84,7 @@ TEST(LegacySample, AlphaStaysInUnitRangeAndNothingIsNaN) {
         const char* name;
         void (*edit)(Settings&);
     };
+    // clang-format off
     const Case cases[] = {
         {"defaults", [](Settings&) {}},
         {"draft", [](Settings& s) { s.quality = 0; }},
@@ -95,6 +96,7 @@ TEST(LegacySample, AlphaStaysInUnitRangeAndNothingIsNaN) {
         {"tongues only", [](Settings& s) { s.tongueSeparation = 1.0; s.filaments = 1.0; }},
         {"body only", [](Settings& s) { s.tongueSeparation = 0.0; s.detail = 0.0; }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Settings s = legacySettings();
         c.edit(s);
@@ -175,8 +177,8 @@ TEST(LegacySample, TonguesFollowTheirHashedLayout) {
             EXPECT_EQ(set[i].du, q + A * std::cos(phi)) << d << " " << i;
             EXPECT_EQ(set[i].dv, 0.65 * q + A * std::sin(phi)) << d << " " << i;
             EXPECT_EQ(set[i].radius, 0.011 + 0.035 * std::sin(std::numbers::pi * t)) << d << " " << i;
-            EXPECT_EQ(set[i].weight, (0.6 + 0.4 * H(h + 5)) * smoothstep((t - detach) / 0.08) *
-                                         (1.0 - smoothstep((t - 0.72) / 0.28)))
+            EXPECT_EQ(set[i].weight,
+                      (0.6 + 0.4 * H(h + 5)) * smoothstep((t - detach) / 0.08) * (1.0 - smoothstep((t - 0.72) / 0.28)))
                 << d << " " << i;
         }
     }

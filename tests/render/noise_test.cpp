@@ -123,11 +123,11 @@ TEST(ShotHash, CombinesModelIndexAndTruncatedSeedWithWrapAround) {
     const Case cases[] = {
         {3, 0, 7.0, 3u * 7919u + 7u},
         {3, 2, 7.9, 3u * 7919u + 2u * 1907u + 7u},
-        {0, 0, -3.7, 0u - 3u},                   // toward zero, then modulo 2^32
-        {-1, 0, 0.0, 0u - 7919u},                // model as stored, not clamped
+        {0, 0, -3.7, 0u - 3u},     // toward zero, then modulo 2^32
+        {-1, 0, 0.0, 0u - 7919u},  // model as stored, not clamped
         {9, 1, 0.0, 9u * 7919u + 1907u},
-        {0, 0, 4294967296.0 + 5.0, 5u},          // seeds wrap
-        {0, 0, std::nan(""), 0u},                // an undefined seed counts as 0
+        {0, 0, 4294967296.0 + 5.0, 5u},                                                // seeds wrap
+        {0, 0, std::nan(""), 0u},                                                      // an undefined seed counts as 0
         {0, 0, 1e300, static_cast<std::uint32_t>(static_cast<std::int64_t>(9.2e18))},  // saturates
     };
     for (const Case& c : cases) {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
-#include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "model/event.h"
-#include "model/timing.h"
 #include "model/settings.h"
+#include "model/timing.h"
 #include "render/instant_renderer.h"
 #include "render/screen_reach.h"
 
@@ -138,7 +138,8 @@ TEST_P(InstanceReach, NothingIsDrawnOutsideIt) {
                 continue;
             }
             ++skipped;
-            ASSERT_TRUE(sameBits(shot.sample(x, y), Pixel{})) << c.name << " shot " << e.index << " at " << x << ", " << y;
+            ASSERT_TRUE(sameBits(shot.sample(x, y), Pixel{}))
+                << c.name << " shot " << e.index << " at " << x << ", " << y;
         }
     }
     EXPECT_GT(reached, 0) << c.name;

@@ -144,7 +144,8 @@ TEST(IntersectBox, FollowsARotatedPose) {
     EXPECT_TRUE(hit.hit);
     EXPECT_NEAR(hit.near, 99.0, 1e-9);
     EXPECT_NEAR(hit.far, 101.0, 1e-9);
-    const BoxHit miss = intersectBox({{pose.origin.x + 2, pose.origin.y + 5, -100}, {0, 0, 1}, 0}, pose, {1, 1, 1}, box);
+    const BoxHit miss =
+        intersectBox({{pose.origin.x + 2, pose.origin.y + 5, -100}, {0, 0, 1}, 0}, pose, {1, 1, 1}, box);
     EXPECT_FALSE(miss.hit);
 }
 

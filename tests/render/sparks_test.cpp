@@ -41,9 +41,9 @@ TEST(Sparks, CountFollowsTheControlsAndIsCappedAt64) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {0.2, 14.0, 0.5, 14}, {0.0, 14.0, 0.5, 0},  {-1.0, 14.0, 0.5, 0}, {0.2, 0.9, 0.5, 0},
-        {0.2, 14.0, 0.0, 0},  {0.2, 100.0, 0.5, 64}, {0.2, 14.9, 0.5, 14}, {0.2, 64.0, 0.5, 64},
-        {0.2, std::nan(""), 0.5, 0},
+        {0.2, 14.0, 0.5, 14}, {0.0, 14.0, 0.5, 0},  {-1.0, 14.0, 0.5, 0},
+        {0.2, 0.9, 0.5, 0},   {0.2, 14.0, 0.0, 0},  {0.2, 100.0, 0.5, 64},
+        {0.2, 14.9, 0.5, 14}, {0.2, 64.0, 0.5, 64}, {0.2, std::nan(""), 0.5, 0},
     };
     for (const Case& c : cases) {
         Settings s = singleShot(0);
@@ -186,8 +186,8 @@ TEST(Sparks, DefocusGrowsAwayFromTheFocusPlane) {
         away.focusZ += s.cameraDistance / 10;
         const SparkState blurred = sparkStates(away, e)[i];
         EXPECT_EQ(sharp.position, reference[i].position);
-        EXPECT_NEAR(blurred.radius * blurred.radius - sharp.radius * sharp.radius,
-                    s.sparkDefocus * s.sparkDefocus, 1e-9);
+        EXPECT_NEAR(blurred.radius * blurred.radius - sharp.radius * sharp.radius, s.sparkDefocus * s.sparkDefocus,
+                    1e-9);
         EXPECT_LT(blurred.brightness, sharp.brightness);
     }
 }

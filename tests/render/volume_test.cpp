@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
 #include <tuple>
-#include <algorithm>
 #include <vector>
 
 #include "model/event.h"
 #include "model/settings.h"
-#include "render/instant_renderer.h"
 #include "probe.h"
+#include "render/instant_renderer.h"
 
 namespace torvane {
 namespace {
@@ -168,8 +168,7 @@ TEST(Sample3D, GlowLiesOverTheVolumeWithItsOwnAlpha) {
             const double ag = 1.0 - std::exp(-0.45 * gw);
             const double ge = gw * s.exposureGain;
             expectPixelNear(Probe{lit}.sample3D(p.x, p.y), (1.0 - ag) * base.r + 1.5 * ge,
-                            (1.0 - ag) * base.g + 0.75 * ge, (1.0 - ag) * base.b + 0.22 * ge,
-                            (1.0 - ag) * base.a + ag);
+                            (1.0 - ag) * base.g + 0.75 * ge, (1.0 - ag) * base.b + 0.22 * ge, (1.0 - ag) * base.a + ag);
         }
         EXPECT_EQ(Probe{dark}.sample3D(flame.x, flame.y + 300.0), Pixel{});
         // Where the glow's alpha is below 1e-8 the pixel is exactly zero.
@@ -333,8 +332,8 @@ TEST(Sample3D, FiniteAndBoundedOverTheFrame) {
     for (const Settings& settings : variedShots()) {
         const InstantRenderer shot(settings, litShot(0.6));
         // The whole frame coarsely, the flame's neighbourhood finely.
-        for (const auto& [x0, y0, step, nx, ny] : {std::tuple{7.0, 3.0, 40.0, 48, 27},
-                                                   std::tuple{700.0, 300.0, 9.0, 80, 50}}) {
+        for (const auto& [x0, y0, step, nx, ny] :
+             {std::tuple{7.0, 3.0, 40.0, 48, 27}, std::tuple{700.0, 300.0, 9.0, 80, 50}}) {
             for (int j = 0; j < ny; ++j) {
                 for (int i = 0; i < nx; ++i) {
                     const Pixel p = shot.sample(x0 + i * step, y0 + j * step);

@@ -36,9 +36,10 @@ void burst(Rig& rig, int projection) {
     rig.set("quality", 0);
     rig.set("temporalQuality", 0);
     rig.set("timing", 2);
-    rig.instance->connect("Source", pictureSource([](double x, double y, double t) {
-        return Rgba{static_cast<float>(x / 96.0), static_cast<float>(y / 54.0), static_cast<float>(t / 48.0), 1.0f};
-    }));
+    rig.instance->connect(
+        "Source", pictureSource([](double x, double y, double t) {
+            return Rgba{static_cast<float>(x / 96.0), static_cast<float>(y / 54.0), static_cast<float>(t / 48.0), 1.0f};
+        }));
 }
 
 TEST(ConcurrentFrames, FramesRenderedAtOnceOnOneInstanceMatchFramesRenderedAlone) {

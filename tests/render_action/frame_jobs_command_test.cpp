@@ -49,7 +49,8 @@ TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
     for (int frame = 0; frame <= 11; ++frame) {
         char name[16];
         std::snprintf(name, sizeof name, ".%04d.exr", frame);
-        const std::string one = pixels(dir / ("1" + std::string(name))), eight = pixels(dir / ("8" + std::string(name)));
+        const std::string one = pixels(dir / ("1" + std::string(name))),
+                          eight = pixels(dir / ("8" + std::string(name)));
         EXPECT_FALSE(one.empty()) << frame;
         EXPECT_TRUE(one == eight) << "frame " << frame;
         // The files themselves too: the header holds nothing that depends on the run.

@@ -45,9 +45,9 @@ TEST(Guides, CrossIsAPlusOfNinePixelArmsAtEveryRenderScale) {
         // The anchor falls on a pixel corner; pixel centres sit 0.5, 1.5, ... away.
         const int cx = static_cast<int>(500.0 * scale), cy = static_cast<int>(300.0 * scale);
         EXPECT_EQ(at(guides, cx, cy, scale), kBlue);
-        EXPECT_EQ(at(guides, cx + 8, cy, scale), kBlue);       // 8.5 pixels out
-        EXPECT_EQ(at(guides, cx + 9, cy, scale), kBlank);      // 9.5 pixels out
-        EXPECT_EQ(at(guides, cx - 9, cy - 1, scale), kBlue);   // (8.5, 0.5)
+        EXPECT_EQ(at(guides, cx + 8, cy, scale), kBlue);      // 8.5 pixels out
+        EXPECT_EQ(at(guides, cx + 9, cy, scale), kBlank);     // 9.5 pixels out
+        EXPECT_EQ(at(guides, cx - 9, cy - 1, scale), kBlue);  // (8.5, 0.5)
         EXPECT_EQ(at(guides, cx, cy - 9, scale), kBlue);
         EXPECT_EQ(at(guides, cx + 1, cy + 1, scale), kBlank);  // (1.5, 1.5): off both bars
         EXPECT_EQ(at(guides, cx + 3, cy + 3, scale), kBlank);

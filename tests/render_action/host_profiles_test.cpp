@@ -68,7 +68,8 @@ Session session(const host::HostOptions& options, const std::string& context) {
 
 TEST(HostProfiles, EveryProfileDescribesInstantiatesAppliesPresetsAndRenders) {
     std::map<std::string, Session> full;
-    for (const std::string& context : host::HostOptions::allContexts()) full[context] = session(profile("full"), context);
+    for (const std::string& context : host::HostOptions::allContexts())
+        full[context] = session(profile("full"), context);
     EXPECT_EQ(full.at(kFilter).editGroups, static_cast<std::size_t>(lookPresetCount + 1));
 
     for (const std::string& name : host::HostOptions::profileNames()) {

@@ -23,8 +23,15 @@ TEST(OutputDepth, EightBitRoundsHalvesUpAndClampsAnythingElse) {
         float in;
         uint8_t stored;
     };
-    for (const Case c : {Case{0.5f, 128}, {1.7f, 255}, {-0.2f, 0}, {kNaN, 0}, {kInf, 0}, {-kInf, 0}, {1.0f, 255},
-                         {0.0f, 0}, {1.0f / 255.0f, 1}}) {
+    for (const Case c : {Case{0.5f, 128},
+                         {1.7f, 255},
+                         {-0.2f, 0},
+                         {kNaN, 0},
+                         {kInf, 0},
+                         {-kInf, 0},
+                         {1.0f, 255},
+                         {0.0f, 0},
+                         {1.0f / 255.0f, 1}}) {
         EXPECT_EQ(storedComponent<uint8_t>(c.in), c.stored) << c.in;
     }
 }
@@ -52,8 +59,15 @@ TEST(WorkerCount, FollowsTheWantedCountUpToTheCpus) {
         uint32_t cpus;
         uint32_t workers;
     };
-    for (const Case c : {Case{0.0, 32, 8}, {0.0, 4, 4}, {12.0, 4, 4}, {12.0, 32, 12}, {0.5, 32, 1}, {16.0, 64, 16},
-                         {3.9, 8, 3}, {0.0, 0, 1}, {-1.0, 2, 2}}) {
+    for (const Case c : {Case{0.0, 32, 8},
+                         {0.0, 4, 4},
+                         {12.0, 4, 4},
+                         {12.0, 32, 12},
+                         {0.5, 32, 1},
+                         {16.0, 64, 16},
+                         {3.9, 8, 3},
+                         {0.0, 0, 1},
+                         {-1.0, 2, 2}}) {
         EXPECT_EQ(workerCount(c.cpuWorkers, c.cpus), c.workers) << c.cpuWorkers << " on " << c.cpus;
     }
 }
@@ -67,9 +81,9 @@ TEST(SpanQueue, OneWorkerTakesEveryRowBottomUpLeftToRightThenNothing) {
         {{0, 0, 130, 2}, {{0, 0, 64}, {0, 64, 128}, {0, 128, 130}, {1, 0, 64}, {1, 64, 128}, {1, 128, 130}}},
         {{-5, -3, 59, -1}, {{-3, -5, 59}, {-2, -5, 59}}},  // exactly one span wide
         {{10, 7, 11, 9}, {{7, 10, 11}, {8, 10, 11}}},
-        {{0, 0, 0, 4}, {}},                                  // no columns
-        {{0, 5, 8, 5}, {}},                                  // no rows
-        {{9, 0, 3, 2}, {}},                                  // inverted
+        {{0, 0, 0, 4}, {}},  // no columns
+        {{0, 5, 8, 5}, {}},  // no rows
+        {{9, 0, 3, 2}, {}},  // inverted
         {{2147483600, 2147483645, 2147483647, 2147483647},
          {{2147483645, 2147483600, 2147483647}, {2147483646, 2147483600, 2147483647}}},
     };

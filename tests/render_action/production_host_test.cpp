@@ -72,7 +72,8 @@ TEST(ProductionHost, InstanceChangedStormsApplyNoPreset) {
     for (int round = 0; round < 20; ++round)
         for (const char* reason : {kOfxChangePluginEdited, kOfxChangeTime})
             for (const char* name : {"applyLookPreset", "lookPreset", "width", "projection", "center"})
-                EXPECT_EQ(inst.changed(kOfxTypeParameter, name, reason, round * 0.5), kOfxStatOK) << name << " " << reason;
+                EXPECT_EQ(inst.changed(kOfxTypeParameter, name, reason, round * 0.5), kOfxStatOK)
+                    << name << " " << reason;
     EXPECT_EQ(inst.changed(kOfxTypeClip, "Source", kOfxChangePluginEdited, 0.0), kOfxStatOK);
     EXPECT_EQ(inst.effect().params.editGroups.size(), groups);
     EXPECT_EQ(inst.effect().params.writes.size(), writes);

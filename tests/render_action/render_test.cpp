@@ -181,11 +181,14 @@ TEST(RenderAction, SourcesOfOtherBoundsAndDepthsAreReadInTheirOwnFormat) {
         {Depth::Float, Premult::UnPreMultiplied, {1.0f, 0.5f, 0.0f, 0.5f}, {0.5f, 0.25f, 0.0f, 0.5f}},
         {Depth::Float, Premult::Opaque, {0.25f, 0.5f, 0.75f, 0.0f}, {0.25f, 0.5f, 0.75f, 1.0f}},
         {Depth::Byte, Premult::PreMultiplied, {0.0f, 1.0f, 0.2f, 1.0f}, {0.0f, 1.0f, 51.0f / 255.0f, 1.0f}},
-        {Depth::Short, Premult::PreMultiplied, {0.5f, 0.5f, 0.5f, 0.5f}, {32768.0f / 65535.0f, 32768.0f / 65535.0f, 32768.0f / 65535.0f, 32768.0f / 65535.0f}},
+        {Depth::Short,
+         Premult::PreMultiplied,
+         {0.5f, 0.5f, 0.5f, 0.5f},
+         {32768.0f / 65535.0f, 32768.0f / 65535.0f, 32768.0f / 65535.0f, 32768.0f / 65535.0f}},
     };
     for (const Case& c : cases) {
-        rig.instance->connect("Source", pictureSource([&](double, double, double) { return c.stored; }, c.depth,
-                                                      c.premult, partial));
+        rig.instance->connect(
+            "Source", pictureSource([&](double, double, double) { return c.stored; }, c.depth, c.premult, partial));
         const auto image = rig.render().image;
         ASSERT_EQ(image->depth(), Depth::Float);
         EXPECT_EQ(image->stored(30, 20), c.expected);
@@ -250,8 +253,9 @@ TEST(RenderAction, BadTimeAndRenderScaleAreValueErrorsBeforeAnyImage) {
         in.addDouble("OfxImageEffectPropRenderScale", scale, 2, true);
         in.addInt("OfxImageEffectPropRenderWindow", {0, 0, 10, 10}, 4, true);
         const long fetched = rig.host.imagesFetched();
-        EXPECT_EQ(rig.instance->plugin().call("OfxImageEffectActionRender", rig.instance->effect().handle(), &in, nullptr),
-                  kOfxStatErrValue);
+        EXPECT_EQ(
+            rig.instance->plugin().call("OfxImageEffectActionRender", rig.instance->effect().handle(), &in, nullptr),
+            kOfxStatErrValue);
         EXPECT_EQ(rig.host.imagesFetched(), fetched);
     }
 }
@@ -292,11 +296,8 @@ TEST(RenderAction, TheFrameRateComesFromTheOutputClipThenTheEffectThenTheFallbac
     const Case cases[] = {
         {24.0, 10.0, 10.0, true},  // the output clip's rate wins
         {0.0, 24.0, 10.0, true},   // an unusable clip rate falls back to the effect's
-        {nan, 24.0, 10.0, true},
-        {0.5, 24.0, 10.0, true},
-        {0.0, 0.0, 24.0, true},    // neither: the user's fallback rate
-        {nan, nan, 24.0, true},
-        {0.0, 0.0, 10.0, false},
+        {nan, 24.0, 10.0, true},  {0.5, 24.0, 10.0, true}, {0.0, 0.0, 24.0, true},  // neither: the user's fallback rate
+        {nan, nan, 24.0, true},   {0.0, 0.0, 10.0, false},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(sameBytes(*frameOne(c.clipFps, c.effectFps, c.fpsOverride), c.timedAt24 ? *at24 : *at10))
@@ -343,7 +344,7 @@ TEST(RenderAction, OnlyAUsableProjectFrameOfTheHostReplacesTheImagesOwn) {
     const Case cases[] = {
         {{192.0, 108.0}, {0.0, 0.0}, true},
         {{96.0, 54.0}, {-20.0, 0.0}, false},  // the picture area's offset does not move the frame
-        {{0.0, 108.0}, {0.0, 0.0}, false},  // an extent must be positive and finite in both directions
+        {{0.0, 108.0}, {0.0, 0.0}, false},    // an extent must be positive and finite in both directions
         {{192.0, -1.0}, {0.0, 0.0}, false},
         {{nan, 108.0}, {0.0, 0.0}, false},
         {{96.0, 54.0}, {nan, 30.0}, false},  // an offset must be finite

@@ -87,7 +87,8 @@ inline host::FrameSource pictureSource(std::function<Rgba(double x, double y, do
         auto image = std::make_shared<ImageBuffer>(b, depth, premult);
         image->renderScale = scale;
         for (int y = b.y1; y < b.y2; ++y)
-            for (int x = b.x1; x < b.x2; ++x) image->store(x, y, colour((x + 0.5) / scale.x, (y + 0.5) / scale.y, time));
+            for (int x = b.x1; x < b.x2; ++x)
+                image->store(x, y, colour((x + 0.5) / scale.x, (y + 0.5) / scale.y, time));
         return image;
     };
 }

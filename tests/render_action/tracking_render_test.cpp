@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/point.h"
 #include "tests/render_action/rig.h"
 #include "tests/tracking/synthetic.h"
-#include "base/point.h"
 
 namespace torvane::test {
 namespace {
@@ -83,8 +83,8 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
         int projection;
         double croppedTime = -1.0;  // the frame delivered with bounds from (40, 20) pixels, if any
     };
-    const Case cases[] = {{1.0, 1.0, 0}, {0.5, 1.0, 0}, {1.0, 2.0, 0}, {1.0, 1.0, 1}, {0.5, 1.0, 1},
-                          {1.0, 1.0, 0, 0.0}, {1.0, 1.0, 0, 1.0}, {0.5, 1.0, 0, 0.0}};
+    const Case cases[] = {{1.0, 1.0, 0}, {0.5, 1.0, 0},      {1.0, 2.0, 0},      {1.0, 1.0, 1},
+                          {0.5, 1.0, 1}, {1.0, 1.0, 0, 0.0}, {1.0, 1.0, 0, 1.0}, {0.5, 1.0, 0, 0.0}};
     const Point shift{6.0, -4.0};
     for (const Case& c : cases) {
         Rig rig(kFilter, trackingProject(c.pixelAspect));
@@ -96,7 +96,8 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
             std::shared_ptr<ImageBuffer> full = footage(t, rs);
             if (t != c.croppedTime) return full;
             const OfxRectI b = full->bounds();
-            auto cropped = std::make_shared<ImageBuffer>(OfxRectI{40, 20, b.x2, b.y2}, Depth::Float, Premult::PreMultiplied);
+            auto cropped =
+                std::make_shared<ImageBuffer>(OfxRectI{40, 20, b.x2, b.y2}, Depth::Float, Premult::PreMultiplied);
             cropped->renderScale = rs;
             for (int y = 20; y < b.y2; ++y)
                 for (int x = 40; x < b.x2; ++x) cropped->store(x, y, full->stored(x, y));
@@ -111,7 +112,8 @@ TEST(TrackingRender, TranslationMovesTheCrossWithTheFootage) {
         const double tolerance = 0.75 / c.scale * c.pixelAspect;
         EXPECT_NEAR(at.x, kMuzzle.x + shift.x, tolerance)
             << c.scale << " " << c.pixelAspect << " " << c.projection << " " << c.croppedTime;
-        EXPECT_NEAR(at.y, kMuzzle.y + shift.y, 0.75 / c.scale) << c.scale << " " << c.pixelAspect << " " << c.croppedTime;
+        EXPECT_NEAR(at.y, kMuzzle.y + shift.y, 0.75 / c.scale)
+            << c.scale << " " << c.pixelAspect << " " << c.croppedTime;
     }
 }
 
@@ -200,8 +202,10 @@ TEST(TrackingRender, EveryShutterSampleOfTheFlashFollowsTheTrack) {
         const Point to = crossAt(*rig.render(1.0).image, kGreenCross);
         // The flash keeps its place relative to the tracked muzzle, turned and scaled with the footage.
         const double a = c.degrees * std::numbers::pi / 180.0, dx = before.x - from.x, dy = before.y - from.y;
-        EXPECT_NEAR(after.x, to.x + c.scale * (std::cos(a) * dx - std::sin(a) * dy), 1.0) << c.tracking << " " << c.projection;
-        EXPECT_NEAR(after.y, to.y + c.scale * (std::sin(a) * dx + std::cos(a) * dy), 1.0) << c.tracking << " " << c.projection;
+        EXPECT_NEAR(after.x, to.x + c.scale * (std::cos(a) * dx - std::sin(a) * dy), 1.0)
+            << c.tracking << " " << c.projection;
+        EXPECT_NEAR(after.y, to.y + c.scale * (std::sin(a) * dx + std::cos(a) * dy), 1.0)
+            << c.tracking << " " << c.projection;
         EXPECT_NEAR(after.area / before.area, c.scale * c.scale, 0.08) << c.tracking << " " << c.projection;
     }
 }

@@ -18,12 +18,10 @@ TEST(BarrelMotion, SolvesRotationAndScaleWithinItsLimits) {
     };
     // Reference barrel: rear (0, 0) to muzzle (100, 0).
     const Case cases[] = {
-        {{100.0, 0.0}, {0.0, 0.0}, true, 0.0, 1.0},
-        {{0.0, 50.0}, {0.0, 0.0}, true, 90.0, 0.5},
-        {{10.0, 10.0}, {10.0, 400.0}, true, -90.0, 3.9},
-        {{400.0, 0.0}, {0.0, 0.0}, false, 0.0, 1.0},  // ratio 4
-        {{25.0, 0.0}, {0.0, 0.0}, false, 0.0, 1.0},   // ratio 0.25
-        {{1.0, 0.0}, {0.0, 0.0}, false, 0.0, 1.0},    // anchors one canonical pixel apart
+        {{100.0, 0.0}, {0.0, 0.0}, true, 0.0, 1.0},      {{0.0, 50.0}, {0.0, 0.0}, true, 90.0, 0.5},
+        {{10.0, 10.0}, {10.0, 400.0}, true, -90.0, 3.9}, {{400.0, 0.0}, {0.0, 0.0}, false, 0.0, 1.0},  // ratio 4
+        {{25.0, 0.0}, {0.0, 0.0}, false, 0.0, 1.0},                                                    // ratio 0.25
+        {{1.0, 0.0}, {0.0, 0.0}, false, 0.0, 1.0},  // anchors one canonical pixel apart
     };
     for (const Case& c : cases) {
         const BarrelMotion m = barrelMotion({100.0, 0.0}, {0.0, 0.0}, c.trackedCenter, c.trackedRear);
@@ -66,9 +64,9 @@ TEST(TrackingDepthFactor, UsesTheDepthOfThePosedMuzzle) {
         double rotationX, rotationY, offsetX, offsetY, offsetZ;
         double factor;
     } cases[] = {
-        {0.0, 0.0, 0.0, 0.0, 100.0, 1.05},      // axisZ points away from the camera
-        {90.0, 0.0, 0.0, 100.0, 0.0, 1.05},     // barrel roll turns axisY into depth
-        {-90.0, 0.0, 0.0, 0.0, 100.0, 1.0},     // ... and axisZ out of it
+        {0.0, 0.0, 0.0, 0.0, 100.0, 1.05},       // axisZ points away from the camera
+        {90.0, 0.0, 0.0, 100.0, 0.0, 1.05},      // barrel roll turns axisY into depth
+        {-90.0, 0.0, 0.0, 0.0, 100.0, 1.0},      // ... and axisZ out of it
         {30.0, -40.0, 50.0, -70.0, 120.0, 0.0},  // anything: the z of the pose's origin
     };
     for (const auto& c : cases) {
@@ -127,9 +125,10 @@ TEST(SolveTracking, AppliesRotationToTheModesOwnAngle) {
         Settings s;
         s.tracking = 2;
         s.projection = projection;
-        // Muzzle fixed at canonical (100.5, 50.5); the rear swings from (0.5, 50.5) to a quarter turn below, twice as far.
-        const TrackingCorrection t = solveTracking(s, {100.5, 50.5}, {0.5, 50.5}, accepted({100.0, 50.0}),
-                                                   accepted({100.0, -150.0}), grid);
+        // Muzzle fixed at canonical (100.5, 50.5); the rear swings from (0.5, 50.5) to a quarter turn below, twice as
+        // far.
+        const TrackingCorrection t =
+            solveTracking(s, {100.5, 50.5}, {0.5, 50.5}, accepted({100.0, 50.0}), accepted({100.0, -150.0}), grid);
         ASSERT_EQ(t.status, 1);
         applyTracking(s, t);
         EXPECT_EQ(s.center, (Point{960.0, 540.0}));
@@ -143,8 +142,8 @@ TEST(SolveTracking, NeverWritesInfinitiesIntoThePlacement) {
     Settings s;
     s.tracking = 1;
     s.cameraDistance = 0.0;  // not reachable through the parameters, whose minimum is 10
-    const TrackingCorrection t = solveTracking(s, {100.5, 50.5}, {0.5, 50.5}, accepted({110.0, 50.0}),
-                                               std::nullopt, PixelGrid{});
+    const TrackingCorrection t =
+        solveTracking(s, {100.5, 50.5}, {0.5, 50.5}, accepted({110.0, 50.0}), std::nullopt, PixelGrid{});
     EXPECT_EQ(t.status, -1);
     applyTracking(s, t);
     EXPECT_EQ(s.center, Settings{}.center);

@@ -1,5 +1,5 @@
-#include "base/cancelled.h"
 #include "tracking/gray.h"
+#include "base/cancelled.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,9 @@ TEST(ReadPixel, ConvertsEveryDepthAndAlphaConvention) {
     for (int32_t depth : {1, 2, 4}) {
         SCOPED_TRACE(depth);
         b.bytesPerComponent = depth;
-        b.data = depth == 1 ? static_cast<const void*>(bytes.data())
-                 : depth == 2 ? static_cast<const void*>(shorts.data()) : static_cast<const void*>(floats.data());
+        b.data = depth == 1   ? static_cast<const void*>(bytes.data())
+                 : depth == 2 ? static_cast<const void*>(shorts.data())
+                              : static_cast<const void*>(floats.data());
         b.opaque = b.unpremultiplied = false;
         const Pixel p = readPixel(b, 0, 0);
         EXPECT_FLOAT_EQ(p.r, 1.0f);
@@ -55,9 +56,9 @@ TEST(Gray, StoresTheLuminanceOfTheUnpremultipliedColour) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> rgba{
-        0.5f, 0.5f, 0.5f, 0.5f,  0.0f, 1.0f, 0.0f, 1.0f,  1.0f, 1.0f, 1.0f, 0.0f,
-        nan, 0.0f, 0.0f, 1.0f,   inf, 0.0f, 0.0f, 1.0f,   3e38f, 3e38f, 3e38f, 2e-6f,
-        0.0f, 0.0f, 1.0f, 1.0f,  2e-6f, 2e-6f, 2e-6f, 2e-6f,  9e-7f, 9e-7f, 9e-7f, 9e-7f,
+        0.5f, 0.5f, 0.5f, 0.5f, 0.0f,  1.0f,  0.0f,  1.0f,  1.0f,  1.0f,  1.0f,  0.0f,
+        nan,  0.0f, 0.0f, 1.0f, inf,   0.0f,  0.0f,  1.0f,  3e38f, 3e38f, 3e38f, 2e-6f,
+        0.0f, 0.0f, 1.0f, 1.0f, 2e-6f, 2e-6f, 2e-6f, 2e-6f, 9e-7f, 9e-7f, 9e-7f, 9e-7f,
     };
     const GrayImage g = gray(floatBuffer(rgba, 3, 3));
     ASSERT_EQ(g.width(), 3);
@@ -75,7 +76,7 @@ TEST(Gray, StoresTheLuminanceOfTheUnpremultipliedColour) {
 
 TEST(Gray, RowZeroIsTheLowestRowWhateverTheRowOrderInMemory) {
     // Two rows stored top-down: data addresses row y1 = 5, the next row lies below it in memory.
-    const std::vector<float> rgba{0.0f, 0.0f, 0.0f, 1.0f,  0.0f, 1.0f, 0.0f, 1.0f};
+    const std::vector<float> rgba{0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
     PixelBuffer b = floatBuffer(rgba, 1, 2);
     b.data = rgba.data() + 4;
     b.rowBytes = -16;
@@ -91,7 +92,10 @@ TEST(Gray, RowZeroIsTheLowestRowWhateverTheRowOrderInMemory) {
 TEST(Gray, AsksAbortBeforeEveryRow) {
     const std::vector<float> rgba(4 * 4 * 3, 1.0f);
     int calls = 0;
-    gray(floatBuffer(rgba, 4, 3), [&] { ++calls; return false; });
+    gray(floatBuffer(rgba, 4, 3), [&] {
+        ++calls;
+        return false;
+    });
     EXPECT_EQ(calls, 3);
     calls = 0;
     EXPECT_THROW(gray(floatBuffer(rgba, 4, 3), [&] { return ++calls == 2; }), Cancelled);

@@ -28,10 +28,10 @@ TEST(PixelGrid, RadiiFollowTheSmallerScale) {
     const Case cases[] = {
         {{1.0, 1.0, 1.0, 0, 0}, 10.0, 80.0, 10, 80},
         {{0.5, 0.5, 1.0, 0, 0}, 10.0, 80.0, 5, 40},
-        {{1.0, 1.0, 2.0, 0, 0}, 10.0, 80.0, 5, 40},    // wide pixels: x per canonical pixel is 0.5
-        {{1.0, 0.25, 1.0, 0, 0}, 10.0, 80.0, 3, 20},   // 2.5 rounds down, then at least 3
+        {{1.0, 1.0, 2.0, 0, 0}, 10.0, 80.0, 5, 40},   // wide pixels: x per canonical pixel is 0.5
+        {{1.0, 0.25, 1.0, 0, 0}, 10.0, 80.0, 3, 20},  // 2.5 rounds down, then at least 3
         {{0.01, 0.01, 1.0, 0, 0}, 10.0, 80.0, 3, 1},
-        {{1.0, 1.0, 1.0, 0, 0}, 10.9, 80.9, 10, 80},   // integer part
+        {{1.0, 1.0, 1.0, 0, 0}, 10.9, 80.9, 10, 80},  // integer part
         {{1.0, 1.0, 1.0, 0, 0}, std::nan(""), 1e300, 3, 1000000},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-#include "base/cancelled.h"
 #include "tracking/placement_tracking.h"
+#include "base/cancelled.h"
 
 #include "tests/tracking/synthetic.h"
 
@@ -49,7 +49,7 @@ TEST(TrackPlacement, TranslationMovesTheCenter) {
         double positionZ;
         Point shift;
         Point expected;
-        double tolerance;  // canonical pixels
+        double tolerance;                          // canonical pixels
         int32_t referenceX1 = 0, referenceY1 = 0;  // the reference image's bounds origin, relative to the current's
     };
     const Case cases[] = {
@@ -59,8 +59,15 @@ TEST(TrackPlacement, TranslationMovesTheCenter) {
         {"subpixel", {1.0, 1.0, 1.0, 0, 0}, 400, 300, 0, 0.0, {-7.3, 5.6}, {-7.3, 5.6}, 0.15},
         {"half scale", {0.5, 0.5, 1.0, 0, 0}, 200, 150, 0, 0.0, {-9.5, 7.0}, {-9.5, 7.0}, 0.3},
         {"wide pixels", {1.0, 1.0, 2.0, 0, 0}, 200, 300, 0, 0.0, {14.0, -6.0}, {14.0, -6.0}, 0.3},
-        {"half scale, narrow pixels, offset bounds", {0.5, 0.5, 0.9, -20, 10}, 230, 150, 1, 0.0, {8.0, 11.0},
-         {8.0, 11.0}, 0.3},
+        {"half scale, narrow pixels, offset bounds",
+         {0.5, 0.5, 0.9, -20, 10},
+         230,
+         150,
+         1,
+         0.0,
+         {8.0, 11.0},
+         {8.0, 11.0},
+         0.3},
         {"reference bounds elsewhere", {1.0, 1.0, 1.0, 0, 0}, 400, 300, 0, 0.0, {12.0, 0.0}, {12.0, 0.0}, 0.1, -60, 45},
     };
     for (const Case& c : cases) {
@@ -115,9 +122,8 @@ TEST(TrackPlacement, ReportsWhatCouldNotBeApplied) {
     const GrayImage moved = shiftedFootage(grid, 400, 300, {5.0, 3.0});
     // Texture only left of x = 150: a rear anchor there, a muzzle on flat grey.
     const GrayImage halfFlat = makeImage(400, 300, [](double x, double y) { return x < 150.0 ? texture(x, y) : 0.5; });
-    const GrayImage stripes = makeImage(400, 300, [](double x, double y) {
-        return std::sin(x * 2.0 * M_PI / 8.0) + std::sin(y * 2.0 * M_PI / 11.0);
-    });
+    const GrayImage stripes = makeImage(
+        400, 300, [](double x, double y) { return std::sin(x * 2.0 * M_PI / 8.0) + std::sin(y * 2.0 * M_PI / 11.0); });
     struct Case {
         const char* name;
         int32_t tracking;
@@ -138,7 +144,11 @@ TEST(TrackPlacement, ReportsWhatCouldNotBeApplied) {
         SCOPED_TRACE(c.name);
         Settings s = trackedSettings(c.tracking, 0);
         int aborts = 0;
-        EXPECT_EQ(trackPlacement(s, c.center, c.rear, c.reference, grid, c.current, grid, [&] { ++aborts; return false; }),
+        EXPECT_EQ(trackPlacement(s, c.center, c.rear, c.reference, grid, c.current, grid,
+                                 [&] {
+                                     ++aborts;
+                                     return false;
+                                 }),
                   c.status);
         EXPECT_EQ(s.center, Settings{}.center);
         EXPECT_EQ(s.rotation, 0.0);
@@ -182,7 +192,8 @@ RgbaFrame rgbaFrame(const PixelGrid& grid, int32_t width, int32_t height, Point 
             p[3] = 0.5f;
         }
     }
-    f.buffer = PixelBuffer{f.data.data(), grid.x1, grid.y1, grid.x1 + width, grid.y1 + height, width * 16, 4, 4, true, false};
+    f.buffer =
+        PixelBuffer{f.data.data(), grid.x1, grid.y1, grid.x1 + width, grid.y1 + height, width * 16, 4, 4, true, false};
     return f;
 }
 

@@ -1,5 +1,5 @@
-#include "base/cancelled.h"
 #include "tracking/tracker.h"
+#include "base/cancelled.h"
 
 #include "tests/tracking/synthetic.h"
 
@@ -95,7 +95,8 @@ TEST(Track, WholePixelShiftGivesConfidenceOne) {
 TEST(Track, RejectsAPeakOnTheSearchBorder) {
     const int32_t search = 8;
     for (const Point shift : {Point{8.0, 0.0}, Point{0.0, -8.0}}) {
-        const TrackResult r = track(textured(), textured(shift.x, shift.y), {80.0, 70.0}, {80.0, 70.0}, 10, search, 0.7);
+        const TrackResult r =
+            track(textured(), textured(shift.x, shift.y), {80.0, 70.0}, {80.0, 70.0}, 10, search, 0.7);
         EXPECT_NEAR(r.confidence, 1.0, 1e-12);
         EXPECT_FALSE(r.accepted);
     }
@@ -121,9 +122,8 @@ TEST(Track, AmbiguityCountsOnlyScoresOutsideTheFiveByFiveBlock) {
         {28.0, false, "0.980 at distance 3 trails by only 0.020 (0.968 from distance 4 on)"},
     };
     for (const auto& c : cases) {
-        const GrayImage image = makeImage(200, 200, [&](double x, double y) {
-            return texture(x * 9.0 / c.featureSize, y * 9.0 / c.featureSize);
-        });
+        const GrayImage image = makeImage(
+            200, 200, [&](double x, double y) { return texture(x * 9.0 / c.featureSize, y * 9.0 / c.featureSize); });
         const TrackResult r = track(image, image, {100.0, 100.0}, {100.0, 100.0}, 10, 6, 0.7);
         EXPECT_NEAR(r.confidence, 1.0, 1e-12) << c.what;
         EXPECT_EQ(r.accepted, c.accepted) << c.what;
@@ -135,7 +135,7 @@ TEST(Track, PatchIsSampledOnASparseLattice) {
     // noise everywhere else, so only the exact lattice scores a perfect match.
     // The control radius samples a denser or wider lattice and sees the noise.
     const struct {
-        int32_t patchRadius;  // as asked
+        int32_t patchRadius;   // as asked
         int32_t radius, step;  // as sampled
         int32_t control;
     } cases[] = {{2, 3, 1, 4}, {14, 14, 2, 15}, {100, 40, 8, 39}};
@@ -214,10 +214,9 @@ TEST(Track, ReferencePatchMustLieInsideTheImage) {
         bool inside;
     };
     const Case cases[] = {
-        {{9.5, 70.0}, false},  // x = r - 0.5
-        {{10.0, 70.0}, true},
-        {{80.0, 129.0}, true},   // y + r = 139 < 140
-        {{80.0, 130.0}, false},  // y + r = 140
+        {{9.5, 70.0}, false},                                  // x = r - 0.5
+        {{10.0, 70.0}, true},          {{80.0, 129.0}, true},  // y + r = 139 < 140
+        {{80.0, 130.0}, false},                                // y + r = 140
         {{std::nan(""), 70.0}, false},
     };
     for (const Case& c : cases) {
@@ -268,13 +267,19 @@ TEST(Track, AbortIsAskedOncePerSearchRow) {
     EXPECT_EQ(calls, 1);
 
     calls = 0;
-    const auto never = [&] { ++calls; return false; };
+    const auto never = [&] {
+        ++calls;
+        return false;
+    };
     track(image, image, {80.0, 70.0}, {80.0, 70.0}, 10, 20, 0.7, never);
     EXPECT_EQ(calls, 41);
 
     // Without a template to search for, the search and its abort checks never start.
     calls = 0;
-    track(image, image, {2.0, 70.0}, {80.0, 70.0}, 10, 20, 0.7, [&] { ++calls; return true; });
+    track(image, image, {2.0, 70.0}, {80.0, 70.0}, 10, 20, 0.7, [&] {
+        ++calls;
+        return true;
+    });
     EXPECT_EQ(calls, 0);
 }
 

@@ -50,7 +50,8 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
     raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
     for (int j = 0; j < height; ++j) {
         raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + static_cast<size_t>(j) * width * 3, rgb.begin() + static_cast<size_t>(j + 1) * width * 3);
+        raw.insert(raw.end(), rgb.begin() + static_cast<size_t>(j) * width * 3,
+                   rgb.begin() + static_cast<size_t>(j + 1) * width * 3);
     }
     std::vector<uint8_t> z{0x78, 0x01};
     for (size_t pos = 0; pos < raw.size();) {
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("layers %zu, peak colour %.3f\n", renderer.layers().size(), peak);
-    if (!writePng(prefix + ".png", element, kWidth, kHeight) || !writePng(prefix + "_plate.png", plate, kWidth, kHeight) ||
+    if (!writePng(prefix + ".png", element, kWidth, kHeight) ||
+        !writePng(prefix + "_plate.png", plate, kWidth, kHeight) ||
         !writePng(prefix + "_detail.png", detail, cropW * zoom, cropH * zoom)) {
         std::fprintf(stderr, "cannot write %s.png\n", prefix.c_str());
         return 1;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
@@ -34,8 +34,9 @@ json field(const json& o, const char* name) { return o.is_object() && o.contains
 
 // At creation with the default modes these controls are greyed out.
 const std::set<std::string> disabledByDefault = {
-    "duration", "interval", "smokeLife", "flashMs", "intervalMs", "start", "shots", "historyLayers", "captureFps",
-    "speed", "referenceFrame", "patchRadius", "searchRadius", "confidence", "rear", "rotation", "viewAngle"};
+    "duration",     "interval",      "smokeLife",  "flashMs",  "intervalMs",     "start",
+    "shots",        "historyLayers", "captureFps", "speed",    "referenceFrame", "patchRadius",
+    "searchRadius", "confidence",    "rear",       "rotation", "viewAngle"};
 
 TEST(ListParams, JsonMatchesTheTableRowByRow) {
     for (const char* context : {"filter", "general", "generator"}) {
