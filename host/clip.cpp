@@ -39,12 +39,6 @@ Clip::Clip(Effect& owner, const Clip& descriptor) : props(descriptor.props), own
     p.addInt(kOfxImageClipPropContinuousSamples, {0}, 1, true);
 }
 
-Clip* Clip::from(OfxImageClipHandle h) {
-    auto* c = reinterpret_cast<Clip*>(h);
-    if (c == nullptr || c->magic_ != kMagic) return nullptr;
-    return c;
-}
-
 bool Clip::connected() const {
     const Property* p = props.find(kOfxImageClipPropConnected);
     return p != nullptr && !p->ints.empty() && p->ints[0] != 0;

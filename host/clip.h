@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/handle.h"
 #include "host/image_buffer.h"
 #include "host/property_set.h"
 #include "ofx/api/ofx_image_effect.h"
@@ -26,7 +27,7 @@ public:
     Clip(Effect& owner, std::string name);        // descriptor
     Clip(Effect& owner, const Clip& descriptor);  // instance
 
-    static Clip* from(OfxImageClipHandle h);
+    static Clip* from(OfxImageClipHandle h) { return fromHandle<Clip>(h); }
     OfxImageClipHandle handle() { return reinterpret_cast<OfxImageClipHandle>(this); }
 
     const std::string& name() const { return name_; }
@@ -40,6 +41,8 @@ public:
     bool boundedRange = false;                        // frames outside the clip's frame range are not delivered
 
 private:
+    template <typename O, typename Handle>
+    friend O* fromHandle(Handle h);
     std::uint32_t magic_ = kMagic;
     Effect* owner_;
     std::string name_;

@@ -41,12 +41,6 @@ Effect::Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context)
     host.trim(p);
 }
 
-Effect* Effect::from(OfxImageEffectHandle h) {
-    auto* e = reinterpret_cast<Effect*>(h);
-    if (e == nullptr || e->magic_ != kMagic) return nullptr;
-    return e;
-}
-
 Clip* Effect::findClip(std::string_view name) {
     for (auto& c : clips)
         if (c->name() == name) return c.get();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/clip.h"
+#include "host/handle.h"
 #include "host/param.h"
 #include "host/property_set.h"
 #include "ofx/api/ofx_image_effect.h"
@@ -29,7 +30,7 @@ public:
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
 
-    static Effect* from(OfxImageEffectHandle h);
+    static Effect* from(OfxImageEffectHandle h) { return fromHandle<Effect>(h); }
     static Effect* from(const void* h) { return from(static_cast<OfxImageEffectHandle>(const_cast<void*>(h))); }
     OfxImageEffectHandle handle() { return reinterpret_cast<OfxImageEffectHandle>(this); }
 
@@ -53,6 +54,8 @@ public:
     std::vector<std::string> pluginEdited;  // params the plug-in changed in this action
 
 private:
+    template <typename O, typename Handle>
+    friend O* fromHandle(Handle h);
     std::uint32_t magic_ = kMagic;
     Host* host_;
     Plugin* plugin_;

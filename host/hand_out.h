@@ -4,6 +4,7 @@
 // we never made, a value error when there is nowhere to put the answer.
 
 #include "ofx/api/ofx_core.h"
+#include "ofx/api/ofx_property.h"
 
 namespace torvane::host {
 
@@ -12,6 +13,16 @@ OfxStatus handOut(Object* object, Out* out, Part part) {
     if (object == nullptr) return kOfxStatErrBadHandle;
     if (out == nullptr) return kOfxStatErrValue;
     *out = part(*object);
+    return kOfxStatOK;
+}
+
+// The end of a get-handle call: the named clip or parameter found (unknown
+// when it was not), its handle and, when asked for, its property set.
+template <typename Found, typename Handle>
+OfxStatus handOutFound(Found* found, Handle* handle, OfxPropertySetHandle* props) {
+    if (found == nullptr) return kOfxStatErrUnknown;
+    *handle = found->handle();
+    if (props) *props = found->props.handle();
     return kOfxStatOK;
 }
 

@@ -40,11 +40,7 @@ OfxStatus clipGetHandle(OfxImageEffectHandle h, const char* name, OfxImageClipHa
     Effect* e = Effect::from(h);
     if (e == nullptr || !e->isInstance()) return kOfxStatErrBadHandle;
     if (name == nullptr || clip == nullptr) return kOfxStatErrValue;
-    Clip* c = e->findClip(name);
-    if (c == nullptr) return kOfxStatErrUnknown;
-    *clip = c->handle();
-    if (props) *props = c->props.handle();
-    return kOfxStatOK;
+    return handOutFound(e->findClip(name), clip, props);
 }
 
 OfxStatus clipGetPropertySet(OfxImageClipHandle clip, OfxPropertySetHandle* props) {

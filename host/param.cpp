@@ -186,12 +186,6 @@ Param::Param(ParamSet& owner, const Param& descriptor)
 
 bool Param::colour(const std::string& type) { return type == kOfxParamTypeRGB || type == kOfxParamTypeRGBA; }
 
-Param* Param::from(OfxParamHandle h) {
-    auto* p = reinterpret_cast<Param*>(h);
-    if (p == nullptr || p->magic_ != kMagic) return nullptr;
-    return p;
-}
-
 bool Param::animates() const {
     const Property* a = props.find(kOfxParamPropAnimates);
     return a != nullptr && !a->ints.empty() && a->ints[0] != 0;
@@ -272,12 +266,6 @@ void Param::updateAnimating() {
     if (props.has(kOfxParamPropIsAnimating)) props.setInt(kOfxParamPropIsAnimating, keys.empty() ? 0 : 1);
 }
 
-ParamSet* ParamSet::from(OfxParamSetHandle h) {
-    auto* p = reinterpret_cast<ParamSet*>(h);
-    if (p == nullptr || p->magic_ != kMagic) return nullptr;
-    return p;
-}
-
 Param* ParamSet::find(std::string_view name) {
     for (auto& p : params_)
         if (p->name() == name) return p.get();
@@ -321,11 +309,7 @@ OfxStatus paramGetHandle(OfxParamSetHandle set, const char* name, OfxParamHandle
     ParamSet* ps = ParamSet::from(set);
     if (ps == nullptr) return kOfxStatErrBadHandle;
     if (name == nullptr || param == nullptr) return kOfxStatErrValue;
-    Param* p = ps->find(name);
-    if (p == nullptr) return kOfxStatErrUnknown;
-    *param = p->handle();
-    if (props) *props = p->props.handle();
-    return kOfxStatOK;
+    return handOutFound(ps->find(name), param, props);
 }
 
 OfxStatus paramSetGetPropertySet(OfxParamSetHandle set, OfxPropertySetHandle* props) {

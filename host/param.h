@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/handle.h"
 #include "host/property_set.h"
 #include "ofx/api/ofx_param.h"
 
@@ -47,7 +48,7 @@ public:
     // An instance parameter made from a descriptor, at its default value.
     Param(ParamSet& owner, const Param& descriptor);
 
-    static Param* from(OfxParamHandle h);
+    static Param* from(OfxParamHandle h) { return fromHandle<Param>(h); }
     OfxParamHandle handle() { return reinterpret_cast<OfxParamHandle>(this); }
 
     const std::string& name() const { return name_; }
@@ -77,6 +78,8 @@ public:
     static bool colour(const std::string& type);
 
 private:
+    template <typename O, typename Handle>
+    friend O* fromHandle(Handle h);
     std::uint32_t magic_ = kMagic;
     ParamSet* owner_;
     std::string type_;
@@ -94,7 +97,7 @@ public:
     ParamSet(const ParamSet&) = delete;
     ParamSet& operator=(const ParamSet&) = delete;
 
-    static ParamSet* from(OfxParamSetHandle h);
+    static ParamSet* from(OfxParamSetHandle h) { return fromHandle<ParamSet>(h); }
     OfxParamSetHandle handle() { return reinterpret_cast<OfxParamSetHandle>(this); }
 
     Effect& effect() { return *effect_; }
@@ -111,6 +114,8 @@ public:
     void record(ParamWrite write);
 
 private:
+    template <typename O, typename Handle>
+    friend O* fromHandle(Handle h);
     std::uint32_t magic_ = kMagic;
     Effect* effect_;
     PropertySet* props_;

@@ -32,12 +32,6 @@ void Property::reset() {
     ints = defaultInts;
 }
 
-PropertySet* PropertySet::from(OfxPropertySetHandle h) {
-    auto* set = reinterpret_cast<PropertySet*>(h);
-    if (set == nullptr || set->magic_ != kMagic) return nullptr;
-    return set;
-}
-
 Property& PropertySet::add(std::string_view name, PropType type, int dimension, bool readOnly) {
     Property p;
     p.type = type;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/handle.h"
 #include "ofx/api/ofx_property.h"
 
 namespace torvane::host {
@@ -43,7 +44,7 @@ public:
     PropertySet& operator=(const PropertySet& other) = default;
 
     OfxPropertySetHandle handle() { return reinterpret_cast<OfxPropertySetHandle>(this); }
-    static PropertySet* from(OfxPropertySetHandle h);
+    static PropertySet* from(OfxPropertySetHandle h) { return fromHandle<PropertySet>(h); }
 
     // Definitions: the values given become the property's defaults too.
     void addPointer(std::string_view name, std::vector<void*> values, int dimension = 1, bool readOnly = false);
@@ -91,6 +92,8 @@ private:
     // A fresh property of the given kind, replacing any of that name.
     Property& add(std::string_view name, PropType type, int dimension, bool readOnly);
 
+    template <typename O, typename Handle>
+    friend O* fromHandle(Handle h);
     std::uint32_t magic_ = kMagic;
     std::map<std::string, Property, std::less<>> props_;
 };

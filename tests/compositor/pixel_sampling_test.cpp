@@ -6,15 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "compositor/renderer.h"
+#include "tests/compositor/legacy_settings.h"
 
 namespace torvane {
 namespace {
-
-Settings legacy() {
-    Settings s;
-    s.projection = 0;
-    return s;
-}
 
 TEST(PixelSampling, LayerAddsWeightedColourScaledByExposureAndAlphaUnscaled) {
     const Pixel shot{2.0f, 1.0f, 0.4f, 1.0f};

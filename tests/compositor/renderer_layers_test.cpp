@@ -7,15 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "model/timing.h"
+#include "tests/compositor/legacy_settings.h"
 
 namespace torvane {
 namespace {
-
-Settings legacy() {
-    Settings s;
-    s.projection = 0;
-    return s;
-}
 
 double weightSum(const Renderer& renderer) {
     double sum = 0.0;

@@ -178,29 +178,26 @@ TEST(Settings, LayerEqualIgnoresOnlyTheSampleFloor) {
     EXPECT_TRUE(layerEqual(a, b));
     EXPECT_TRUE(layerEqual(b, a));
 
-    Settings c;
-    c.hostFrameRate = 25.0;
-    EXPECT_FALSE(layerEqual(a, c));
-    c = Settings{};
-    c.projectExtent.height = 1081.0;
-    EXPECT_FALSE(layerEqual(a, c));
-    c = Settings{};
-    c.pixelFootprint = 2.0;
-    EXPECT_FALSE(layerEqual(a, c));
-    c = Settings{};
-    c.projectOffset.x = 1.0;
-    EXPECT_FALSE(layerEqual(a, c));
-    c = Settings{};
-    c.plumeBounce = 1e-300;  // last parameter
-    EXPECT_FALSE(layerEqual(a, c));
-    c = Settings{};
-    c.output = 1;  // first parameter
-    EXPECT_FALSE(layerEqual(a, c));
-    c = Settings{};
-    c.rear.y = 541.0;
-    EXPECT_FALSE(layerEqual(a, c));
+    // One field changed each time, from the frame's facts to the first and last parameter.
+    struct Case {
+        const char* field;
+        void (*change)(Settings&);
+    } cases[] = {
+        {"hostFrameRate", [](Settings& c) { c.hostFrameRate = 25.0; }},
+        {"projectExtent.height", [](Settings& c) { c.projectExtent.height = 1081.0; }},
+        {"pixelFootprint", [](Settings& c) { c.pixelFootprint = 2.0; }},
+        {"projectOffset.x", [](Settings& c) { c.projectOffset.x = 1.0; }},
+        {"plumeBounce, the last parameter", [](Settings& c) { c.plumeBounce = 1e-300; }},
+        {"output, the first parameter", [](Settings& c) { c.output = 1; }},
+        {"rear.y", [](Settings& c) { c.rear.y = 541.0; }},
+    };
+    for (const Case& k : cases) {
+        Settings c;
+        k.change(c);
+        EXPECT_FALSE(layerEqual(a, c)) << k.field;
+    }
 
-    c = Settings{};
+    Settings c;
     c.offsetX = -0.0;  // numeric comparison: negative zero equals zero
     EXPECT_TRUE(layerEqual(a, c));
 }

@@ -8,25 +8,15 @@
 
 #include "model/choices.h"
 #include "ofx/param_def.h"
+#include "tests/ofx/option_labels.h"
 
 namespace torvane {
 namespace {
 
 // Option labels of a table row, in stored order.
 std::vector<std::string> optionsOf(const char* name) {
-    for (const ParamDef& def : paramDefs) {
-        if (std::strcmp(def.name, name) != 0) continue;
-        std::vector<std::string> out;
-        const std::string text = def.options;
-        std::size_t from = 0;
-        while (from < text.size()) {
-            const std::size_t bar = text.find('|', from);
-            const std::size_t end = bar == std::string::npos ? text.size() : bar;
-            out.push_back(text.substr(from, end - from));
-            from = end + 1;
-        }
-        return out;
-    }
+    for (const ParamDef& def : paramDefs)
+        if (std::strcmp(def.name, name) == 0) return test::splitOptions(def.options);
     ADD_FAILURE() << "no parameter " << name;
     return {};
 }

@@ -9,8 +9,6 @@
 namespace torvane::test {
 namespace {
 
-const char* const filter = "OfxImageEffectContextFilter";
-
 const std::vector<std::string> controls3D = {
     "positionX",   "positionY",   "positionZ",      "rotationX", "rotationY",  "rotationZ",  "offsetZ", "showAxes",
     "focalLength", "sensorWidth", "cameraDistance", "nearClip",  "lensShiftX", "lensShiftY", "focusZ",  "windZ"};
@@ -42,15 +40,9 @@ States expectedStates(const Modes& m) {
     return s;
 }
 
-struct Session {
-    TestHost host;
-    std::unique_ptr<Effect> descriptor, effect;
-    explicit Session(Features f = {}) : host(f) {
-        EXPECT_EQ(host.load(), kOfxStatOK);
-        descriptor = host.describe(filter);
-        effect = host.instantiate(*descriptor, filter);
-    }
-    ~Session() { host.destroy(*effect); }
+// A filter instance whose choices a test sets and whose enabled flags it reads.
+struct ControlSession : Session {
+    explicit ControlSession(Features f = {}) : Session(filter, f) {}
     void set(const char* name, int value) { effect->params.find(name)->value = {double(value)}; }
     States enabled() const {
         States out;
@@ -62,7 +54,7 @@ struct Session {
 };
 
 TEST(Controls, DefaultsAtCreation) {
-    Session s;
+    ControlSession s;
     States want = expectedStates({});
     want["tracking"] = true;  // not managed; never written at definition here
     States got = s.enabled();
@@ -85,7 +77,7 @@ TEST(Controls, FollowTheModesOnEveryChange) {
         {7, 5, 9, 9, 9, 9},  // indices past the last option count as "not the first"
         {0, 1, 0, 0, 2, 1},  // back to the defaults
     };
-    Session s;
+    ControlSession s;
     for (const Modes& m : cases) {
         SCOPED_TRACE(::testing::Message()
                      << m.timing << m.timebase << m.playback << m.tracking << m.projection << m.renderStyle);
@@ -105,7 +97,7 @@ TEST(Controls, FollowTheModesOnEveryChange) {
 
 // Two combinations spelled out control by control.
 TEST(Controls, SingleShotInFramesWithLegacyPlacement) {
-    Session s;
+    ControlSession s;
     s.set("timing", 1);
     s.set("timebase", 0);
     s.set("projection", 0);
@@ -124,7 +116,7 @@ TEST(Controls, SingleShotInFramesWithLegacyPlacement) {
 }
 
 TEST(Controls, OrthographicClassic) {
-    Session s;
+    ControlSession s;
     s.set("projection", 1);
     s.set("renderStyle", 0);
     ASSERT_EQ(s.host.changed(*s.effect, "renderStyle", "OfxChangeUserEdited", 0), kOfxStatOK);
@@ -138,7 +130,7 @@ TEST(Controls, OrthographicClassic) {
 }
 
 TEST(Controls, AnimatedModesAreReadAtTheChangeTime) {
-    Session s;
+    ControlSession s;
     s.effect->params.find("projection")->keys = {{0.0, {2.0}}, {10.0, {0.0}}};
     ASSERT_EQ(s.host.changed(*s.effect, "projection", "OfxChangeTime", 12), kOfxStatOK);
     EXPECT_TRUE(s.enabled()["rotation"]);
@@ -149,7 +141,7 @@ TEST(Controls, AnimatedModesAreReadAtTheChangeTime) {
 TEST(Controls, NoTemporalAccessKeepsTrackingControlsDisabled) {
     Features f;
     f.temporal = false;
-    Session s(f);
+    ControlSession s(f);
     s.set("tracking", 2);
     ASSERT_EQ(s.host.changed(*s.effect, "tracking", "OfxChangeUserEdited", 0), kOfxStatOK);
     States got = s.enabled();
@@ -163,7 +155,7 @@ TEST(Controls, NoTemporalAccessKeepsTrackingControlsDisabled) {
 // refused call: the controls before it follow the new modes, those after it
 // keep the state they had.
 TEST(Controls, RefusedLookupStopsTheRefreshInOrder) {
-    Session s;
+    ControlSession s;
     s.set("timing", 2);
     s.set("tracking", 2);
     s.set("projection", 0);
@@ -188,7 +180,7 @@ TEST(Controls, RefusedLookupStopsTheRefreshInOrder) {
 }
 
 TEST(Controls, RefreshNeverWritesValues) {
-    Session s;
+    ControlSession s;
     s.set("timing", 2);
     ASSERT_EQ(s.host.changed(*s.effect, "timing", "OfxChangeUserEdited", 0), kOfxStatOK);
     for (const auto& p : s.effect->params.list) EXPECT_EQ(p->writes, 0) << p->name;

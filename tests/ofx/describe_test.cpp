@@ -9,10 +9,6 @@
 namespace torvane::test {
 namespace {
 
-const char* const filter = "OfxImageEffectContextFilter";
-const char* const general = "OfxImageEffectContextGeneral";
-const char* const generator = "OfxImageEffectContextGenerator";
-
 std::vector<std::string> names(const ParamSet& set) {
     std::vector<std::string> out;
     for (const auto& p : set.list) out.push_back(p->name);

@@ -10,31 +10,9 @@
 namespace torvane::test {
 namespace {
 
-const char* const filter = "OfxImageEffectContextFilter";
-const char* const general = "OfxImageEffectContextGeneral";
-const char* const generator = "OfxImageEffectContextGenerator";
-
-// A loaded host with one created instance.
-struct Session {
-    TestHost host;
-    std::unique_ptr<Effect> descriptor;
-    std::unique_ptr<Effect> effect;
-
-    explicit Session(const char* context = filter, Features f = {}, Load how = Load::bundle,
-                     const std::function<void(Effect&)>& prepare = {})
-        : host(f, how) {
-        EXPECT_EQ(host.load(), kOfxStatOK);
-        descriptor = host.describe(context);
-        OfxStatus status = kOfxStatFailed;
-        effect = host.instantiate(*descriptor, context, &status, prepare);
-        EXPECT_EQ(status, kOfxStatOK);
-    }
-    ~Session() {
-        if (effect && effect->props.has("OfxPropInstanceData") && effect->props.getPointer("OfxPropInstanceData")) {
-            host.destroy(*effect);
-        }
-    }
-    Param& param(const char* name) { return *effect->params.find(name); }
+// The session with the plug-in's own view of its instance.
+struct InstanceSession : Session {
+    using Session::Session;
     Settings read(double time) {
         return settings(instance(reinterpret_cast<OfxImageEffectHandle>(effect.get())), time);
     }
@@ -46,7 +24,7 @@ struct Session {
 };
 
 TEST(Instance, CreateLooksUpEveryHandleAndDestroyReleasesIt) {
-    Session s(filter, {}, Load::linked);
+    InstanceSession s(filter, {}, Load::linked);
     void* data = s.effect->props.getPointer("OfxPropInstanceData");
     ASSERT_NE(data, nullptr);
     const Instance& inst = instance(reinterpret_cast<OfxImageEffectHandle>(s.effect.get()));
@@ -107,7 +85,7 @@ TEST(Instance, FailedCreationLeavesNoRecord) {
 }
 
 TEST(Instance, ClipPreferences) {
-    Session s;
+    InstanceSession s;
     PropertySet out;
     ASSERT_EQ(s.host.action("OfxImageEffectActionGetClipPreferences", s.effect.get(), nullptr, &out), kOfxStatOK);
     EXPECT_EQ(out.getString("OfxImageEffectPropPreMultiplication"), "OfxImageAlphaPremultiplied");
@@ -117,7 +95,7 @@ TEST(Instance, ClipPreferences) {
 }
 
 TEST(Instance, SettingsFollowKeysAndClampToTheTable) {
-    Session s(filter, {}, Load::linked);
+    InstanceSession s(filter, {}, Load::linked);
     s.param("size").keys = {{0.0, {100.0}}, {10.0, {300.0}}};
     EXPECT_EQ(s.read(5).size, 200.0);
     EXPECT_EQ(s.read(20).size, 300.0);
@@ -167,7 +145,7 @@ TEST(Instance, NonFiniteValuesAreInvalid) {
     for (const Case& c : {Case{"size", {inf}}, Case{"offsetY", {-inf}}, Case{"plumeBounce", {nan}},
                           Case{"center", {nan, 0.0}}, Case{"rear", {0.0, inf}}}) {
         SCOPED_TRACE(c.name);
-        Session s(filter, {}, Load::linked);
+        InstanceSession s(filter, {}, Load::linked);
         s.param(c.name).value = c.value;
         try {
             s.read(0);
@@ -185,7 +163,7 @@ TEST(Instance, NonFiniteValuesAreInvalid) {
 TEST(Instance, WithoutTemporalAccessTrackingReadsManual) {
     Features f;
     f.temporal = false;
-    Session s(filter, f, Load::linked);
+    InstanceSession s(filter, f, Load::linked);
     s.param("tracking").value = {2.0};
     EXPECT_EQ(s.read(0).tracking, 0);
     PropertySet out;
@@ -215,7 +193,7 @@ TEST(Instance, FramesNeededAddTheClampedReferenceFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session s;
+        InstanceSession s;
         s.param("tracking").value = {double(c.tracking)};
         s.param("referenceFrame").value = {c.reference};
         Clip& source = *s.effect->clip("Source");
@@ -232,7 +210,7 @@ TEST(Instance, FramesNeededAddTheClampedReferenceFrame) {
 }
 
 TEST(Instance, GeneratorHasNoSource) {
-    Session s(generator, {}, Load::linked);
+    InstanceSession s(generator, {}, Load::linked);
     EXPECT_EQ(s.effect->clip("Source"), nullptr);
     EXPECT_EQ(instance(reinterpret_cast<OfxImageEffectHandle>(s.effect.get())).sourceClip, nullptr);
     s.param("tracking").value = {1.0};
@@ -261,7 +239,7 @@ TEST(Instance, RegionOfDefinitionIsProjectAndSource) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session s(general);
+        InstanceSession s(general);
         if (c.project) {
             s.effect->props.set("OfxImageEffectPropProjectExtent", {2000.0, 1060.0});
             s.effect->props.set("OfxImageEffectPropProjectOffset", {100.0, 50.0});
@@ -280,7 +258,7 @@ TEST(Instance, RegionOfDefinitionIsProjectAndSource) {
 }
 
 TEST(Instance, RegionsOfInterestCoverTheReferenceFrameWhileTracking) {
-    Session s;
+    InstanceSession s;
     Clip& source = *s.effect->clip("Source");
     source.rodAt[5.0] = {0.0, 0.0, 1920.0, 1080.0};
     source.rodAt[100.0] = {-50.0, 10.0, 1900.0, 1200.0};
@@ -302,7 +280,7 @@ TEST(Instance, RegionsOfInterestCoverTheReferenceFrameWhileTracking) {
 TEST(Instance, HostWithoutClipRegionFunction) {
     Features f;
     f.clipRegionOfDefinition = false;
-    Session s(filter, f);
+    InstanceSession s(filter, f);
     PropertySet out;
     EXPECT_EQ(s.action("OfxImageEffectActionGetRegionsOfInterest", 0, out), kOfxStatReplyDefault);
     ASSERT_EQ(s.action("OfxImageEffectActionGetRegionOfDefinition", 0, out), kOfxStatOK);
@@ -320,7 +298,7 @@ TEST(Instance, ClipRegionOfDefinitionTheHostCannotAnswer) {
                  {kOfxStatErrBadHandle, kOfxStatErrBadHandle}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        Session s(filter);
+        InstanceSession s(filter);
         Clip& source = *s.effect->clip("Source");
         source.rodAt[0.0] = {-10.0, -20.0, 2000.0, 1000.0};
         source.rodAnswer = c.answer;

@@ -11,18 +11,9 @@
 namespace torvane::test {
 namespace {
 
-const char* const filter = "OfxImageEffectContextFilter";
-
-struct Session {
-    TestHost host;
-    std::unique_ptr<Effect> descriptor, effect;
-    explicit Session(Features f = {}) : host(f) {
-        EXPECT_EQ(host.load(), kOfxStatOK);
-        descriptor = host.describe(filter);
-        effect = host.instantiate(*descriptor, filter);
-    }
-    ~Session() { host.destroy(*effect); }
-    Param& param(const std::string& name) { return *effect->params.find(name); }
+// A filter instance whose look preset a test applies.
+struct PresetSession : Session {
+    explicit PresetSession(Features f = {}) : Session(filter, f) {}
     OfxStatus press(double time, const char* reason = "OfxChangeUserEdited") {
         return host.changed(*effect, "applyLookPreset", reason, time);
     }
@@ -43,7 +34,7 @@ double recipeValue(const Settings& recipe, const ParamDef& spec) {
 }
 
 TEST(LookPreset, CarbineCleanOnAFreshInstanceIsOneEditGroup) {
-    Session s;
+    PresetSession s;
     const auto before = s.snapshot();
     ASSERT_EQ(s.press(0), kOfxStatOK);  // "lookPreset" defaults to "Carbine / clean"
     const auto after = s.snapshot();
@@ -75,7 +66,7 @@ TEST(LookPreset, CarbineCleanOnAFreshInstanceIsOneEditGroup) {
 TEST(LookPreset, EveryPresetWritesItsRecipe) {
     for (int i = 0; i < lookPresetCount; ++i) {
         SCOPED_TRACE(lookPresets[static_cast<std::size_t>(i)].label);
-        Session s;
+        PresetSession s;
         s.param("renderStyle").value = {0.0};  // "Classic (v0.4)" chosen by the user
         s.param("intensity").value = {3.5};
         ASSERT_EQ(s.apply(i, 4), kOfxStatOK);
@@ -93,13 +84,13 @@ TEST(LookPreset, EveryPresetWritesItsRecipe) {
         EXPECT_EQ(s.param("intensity").value, std::vector<double>{3.5});
         EXPECT_EQ(s.effect->params.edits.size(), 1u);
     }
-    Session s;
+    PresetSession s;
     ASSERT_EQ(s.apply(8, 0), kOfxStatOK);
     EXPECT_EQ(s.param("model").value, std::vector<double>{7});  // "Suppressed"
 }
 
 TEST(LookPreset, KeyedControlsGetAKeyAndKeepTheirOthers) {
-    Session s;
+    PresetSession s;
     s.param("width").keys = {{0.0, {1.0}}, {50.0, {2.0}}};
     s.param("model").keys = {{20.0, {5.0}}};
     s.param("size").keys = {{0.0, {100.0}}, {9.0, {300.0}}};  // not a look control
@@ -119,7 +110,7 @@ TEST(LookPreset, KeyedControlsGetAKeyAndKeepTheirOthers) {
 
 // The press applies, then the controls follow the values just written.
 TEST(LookPreset, ControlsAreRefreshedAfterApplying) {
-    Session s;
+    PresetSession s;
     s.param("projection").value = {1.0};
     s.param("renderStyle").value = {0.0};
     ASSERT_EQ(s.host.changed(*s.effect, "renderStyle", "OfxChangeUserEdited", 0), kOfxStatOK);
@@ -130,7 +121,7 @@ TEST(LookPreset, ControlsAreRefreshedAfterApplying) {
 }
 
 TEST(LookPreset, ApplyingTwiceChangesNothingMore) {
-    Session s;
+    PresetSession s;
     ASSERT_EQ(s.apply(12, 0), kOfxStatOK);
     const auto once = s.snapshot();
     ASSERT_EQ(s.apply(12, 0), kOfxStatOK);
@@ -139,7 +130,7 @@ TEST(LookPreset, ApplyingTwiceChangesNothingMore) {
 }
 
 TEST(LookPreset, OnlyAUserPressApplies) {
-    Session s;
+    PresetSession s;
     s.param("lookPreset").value = {8.0};
     const auto before = s.snapshot();
     EXPECT_EQ(s.press(0, "OfxChangePluginEdited"), kOfxStatOK);
@@ -165,7 +156,7 @@ TEST(LookPreset, RefusedBeforeAnyWrite) {
         SCOPED_TRACE(c.what);
         Features f;
         f.keyCountAnswer = c.keyCounts;
-        Session s(f);
+        PresetSession s(f);
         s.param("lookPreset").value = {c.preset};
         const auto before = s.snapshot();
         EXPECT_EQ(s.press(c.time), c.expected);
@@ -191,7 +182,7 @@ TEST(LookPreset, HostsWithoutKeysOrEditGroupsGetPlainValues) {
         f.keyFunctions = c.keyFunctions;
         f.keyCountAnswer = c.keyCounts;
         f.editBeginAnswer = c.editBegin;
-        Session s(f);
+        PresetSession s(f);
         ASSERT_EQ(s.apply(5, 7), kOfxStatOK);
         const Settings recipe = lookRecipe(5);
         for (const ParamDef& def : paramDefs) {
@@ -214,7 +205,7 @@ TEST(LookPreset, HostsWithoutKeysOrEditGroupsGetPlainValues) {
 // A write the host refuses takes back every write before it, inside the
 // same group, so no preset is left half applied.
 TEST(LookPreset, RefusedWriteTakesBackTheEarlierWrites) {
-    Session s;
+    PresetSession s;
     s.param("width").keys = {{0.0, {1.0}}, {50.0, {2.0}}};  // no key at the time: the new one goes again
     s.param("smoke").keys = {{4.0, {0.5}}};                 // a key at the time: it gets its value back
     s.param("turbulence").value = {0.3};

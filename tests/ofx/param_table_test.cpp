@@ -7,22 +7,12 @@
 
 #include "ofx/param_def.h"
 #include "tests/ofx/expected_params.h"
+#include "tests/ofx/option_labels.h"
 
 namespace torvane {
 namespace {
 
-std::vector<std::string> splitOptions(const char* options) {
-    std::vector<std::string> out;
-    std::string text = options;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t bar = text.find('|', from);
-        const std::size_t end = bar == std::string::npos ? text.size() : bar;
-        out.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return out;
-}
+using test::splitOptions;
 
 TEST(ParamTable, EveryRowMatchesTheWrittenOutList) {
     ASSERT_EQ(test::expectedParams.size(), paramDefs.size());

@@ -15,6 +15,14 @@ TestHost* current = nullptr;
 
 PropertySet* P(OfxPropertySetHandle h) { return reinterpret_cast<PropertySet*>(h); }
 OfxPropertySetHandle H(PropertySet* p) { return reinterpret_cast<OfxPropertySetHandle>(p); }
+// A clip or parameter a get-handle call found by name, with its property set.
+template <typename Handle, typename Found>
+OfxStatus handOutFound(Found* found, Handle* handle, OfxPropertySetHandle* set) {
+    if (!found) return kOfxStatErrUnknown;
+    *handle = reinterpret_cast<Handle>(found);
+    if (set) *set = H(&found->props);
+    return kOfxStatOK;
+}
 Effect* E(OfxImageEffectHandle h) { return reinterpret_cast<Effect*>(h); }
 Param* PA(OfxParamHandle h) { return reinterpret_cast<Param*>(h); }
 ParamSet* PS(OfxParamSetHandle h) { return reinterpret_cast<ParamSet*>(h); }
@@ -115,11 +123,7 @@ OfxStatus clipDefine(OfxImageEffectHandle e, const char* name, OfxPropertySetHan
 }
 OfxStatus clipGetHandle(OfxImageEffectHandle e, const char* name, OfxImageClipHandle* clip, OfxPropertySetHandle* set) {
     if (!e) return kOfxStatErrBadHandle;
-    Clip* c = E(e)->clip(name);
-    if (!c) return kOfxStatErrUnknown;
-    *clip = reinterpret_cast<OfxImageClipHandle>(c);
-    if (set) *set = H(&c->props);
-    return kOfxStatOK;
+    return handOutFound(E(e)->clip(name), clip, set);
 }
 OfxStatus clipGetPropertySet(OfxImageClipHandle clip, OfxPropertySetHandle* out) {
     if (!clip) return kOfxStatErrBadHandle;
@@ -153,11 +157,7 @@ OfxStatus paramDefine(OfxParamSetHandle ps, const char* type, const char* name, 
 }
 OfxStatus paramGetHandle(OfxParamSetHandle ps, const char* name, OfxParamHandle* param, OfxPropertySetHandle* set) {
     if (!ps) return kOfxStatErrBadHandle;
-    Param* p = PS(ps)->find(name);
-    if (!p) return kOfxStatErrUnknown;
-    *param = reinterpret_cast<OfxParamHandle>(p);
-    if (set) *set = H(&p->props);
-    return kOfxStatOK;
+    return handOutFound(PS(ps)->find(name), param, set);
 }
 OfxStatus paramSetGetPropertySet(OfxParamSetHandle ps, OfxPropertySetHandle* out) {
     *out = H(PS(ps)->props);

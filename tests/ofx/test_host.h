@@ -4,6 +4,8 @@
 // bundle, keeps properties, parameters with keys and edit groups in memory,
 // and lets a test switch host features off.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,5 +144,34 @@ private:
 
 // The bundle's shared object, as the build laid it out.
 std::string bundleBinary();
+
+inline constexpr const char* filter = kOfxImageEffectContextFilter;
+inline constexpr const char* general = kOfxImageEffectContextGeneral;
+inline constexpr const char* generator = kOfxImageEffectContextGenerator;
+
+// A loaded host with one created instance, destroyed with the session.
+struct Session {
+    TestHost host;
+    std::unique_ptr<Effect> descriptor;
+    std::unique_ptr<Effect> effect;
+
+    explicit Session(const char* context = filter, Features f = {}, Load how = Load::bundle,
+                     const std::function<void(Effect&)>& prepare = {})
+        : host(f, how) {
+        EXPECT_EQ(host.load(), kOfxStatOK);
+        descriptor = host.describe(context);
+        OfxStatus status = kOfxStatFailed;
+        effect = host.instantiate(*descriptor, context, &status, prepare);
+        EXPECT_EQ(status, kOfxStatOK);
+    }
+    ~Session() {
+        if (effect && effect->props.has("OfxPropInstanceData") && effect->props.getPointer("OfxPropInstanceData"))
+            host.destroy(*effect);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Param& param(const std::string& name) { return *effect->params.find(name); }
+};
 
 }  // namespace torvane::test

@@ -11,13 +11,10 @@
 #include "host/instance.h"
 #include "host/plugin.h"
 #include "tests/ofx/expected_params.h"
+#include "tests/ofx/test_host.h"
 
 namespace torvane::test {
 namespace {
-
-const char* const filter = "OfxImageEffectContextFilter";
-const char* const general = "OfxImageEffectContextGeneral";
-const char* const generator = "OfxImageEffectContextGenerator";
 
 struct Loaded {
     host::Host host;
