@@ -9,6 +9,8 @@
 
 #include "base/noise.h"
 #include "model/profiles.h"
+#include "render/classic_flame.h"
+#include "render/detailed_flame.h"
 #include "render/flame_extent.h"
 #include "render/flame_noise.h"
 #include "render/instant_renderer.h"
@@ -283,6 +285,69 @@ TEST(InstantRenderer, WindAndRiseMoveTheSmokeButNotTheFlame) {
     EXPECT_EQ(b.emitterPose.origin.x, a.emitterPose.origin.x + 100.0 * t);
     EXPECT_EQ(b.emitterPose.origin.z, a.emitterPose.origin.z - 50.0 * t);
     EXPECT_EQ(a.emitterPose.origin.y, a.pose.origin.y + s.smokeRise * still.scale().emitterLength * t);
+}
+
+// The flame providers stand on their own: built from the settings, the shot's
+// hash and its flash progress they answer exactly what the shot's do.
+TEST(InstantRenderer, FlameProvidersBuiltAloneMatchTheShots) {
+    for (const std::int32_t style : {0, 1}) {
+        Settings s = perspectiveSettings();
+        s.renderStyle = style;
+        Event e = previewEvent(s);
+        e.flashProgress = 0.45;
+        const InstantRenderer shot(s, e);
+        const double jetScale = profileFor(s.model).jetScale;
+        const ClassicFlame classic(s, shot.scale().hash, e.flashProgress, jetScale);
+        const DetailedFlame& own = shot.spatial()->detailedFlame;
+        const DetailedFlame detailed(s, shot.scale().hash, e.flashProgress, jetScale, own.fades());
+        int live = 0;
+        for (int i = 1; i <= 24; ++i) {
+            for (int j = -6; j <= 6; ++j) {
+                const double x = 0.05 * i, y = 0.012 * j, z = -0.007 * j;
+                const FlameSample a = classic.at(x, y, z), b = shot.classicFlame().at(x, y, z);
+                EXPECT_EQ(a.density, b.density);
+                EXPECT_EQ(a.core, b.core);
+                EXPECT_EQ(a.heatOrBase, b.heatOrBase);
+                const FlameSample c = detailed.at(x, y, z), d = own.at(x, y, z);
+                EXPECT_EQ(c.density, d.density);
+                EXPECT_EQ(c.core, d.core);
+                EXPECT_EQ(c.heatOrBase, d.heatOrBase);
+                live += b.density > 0.0 && d.density > 0.0;
+            }
+        }
+        EXPECT_GT(live, 0) << style;
+        // The 3D box is the one both flames are bounded by.
+        EXPECT_EQ(shot.spatial()->flameBox.max.x, classic.bounds().max.x);
+        EXPECT_EQ(shot.spatial()->flameBox.max.y, detailed.bounds().max.y);
+    }
+}
+
+// A shot built from replaced parts takes its 3D smoke box and its screen reach from them.
+TEST(InstantRenderer, ReplacedPuffsBoundTheSmokeVolume) {
+    Settings s = perspectiveSettings();
+    s.sparks = 0.0;
+    Event e = previewEvent(s);
+    e.flash = 0.0;  // smoke alone
+    ShotParts parts = shotPartsOf(s, e, s);
+    SmokeField::Puff puff;
+    puff.axial = 2.0;
+    puff.radius = 0.1;
+    puff.density = 1.0;
+    puff.axialRadius = 0.15;
+    puff.lateralRadius = 0.1;
+    puff.depthRadius = 0.1;
+    parts.smoke.field = SmokeField({puff}, Box3D{{1.5, -0.5, -0.5}, {2.5, 0.5, 0.5}}, parts.smoke.field.look());
+    const InstantRenderer shot(s, e, s, std::move(parts));
+    const SpatialData& d = *shot.spatial();
+    EXPECT_LE(d.smokeBox.min.x, 2.0 - 4.5 * 0.1);
+    EXPECT_GE(d.smokeBox.max.x, 2.0 + 4.5 * 0.1);
+    // The puff's centre, two flash lengths down the barrel, is reached; the muzzle is not.
+    const Vec3 centre = d.emitterPose.toWorld({2.0 * shot.scale().emitterLength, 0.0, 0.0});
+    const double k = d.focalPixels / (centre.z + d.viewDistance);
+    EXPECT_TRUE(shot.reaches(d.principalPoint.x + k * centre.x, d.principalPoint.y + k * centre.y));
+    const Vec3 muzzle = d.emitterPose.origin;
+    const double km = d.focalPixels / (muzzle.z + d.viewDistance);
+    EXPECT_FALSE(shot.reaches(d.principalPoint.x + km * muzzle.x, d.principalPoint.y + km * muzzle.y));
 }
 
 }  // namespace
