@@ -308,6 +308,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     scope.time = time;
     scope.scale = options.scale;
     scope.cpus = options.cpus;
+    scope.spare = options.spare;
     scope.abort = options.abort;
     BoundScope bind(&scope);
     auto call = [&](const char* action, PropertySet* in, PropertySet* out) {

@@ -15,6 +15,7 @@
 #include "host/effect.h"
 #include "host/image_buffer.h"
 #include "host/plugin.h"
+#include "host/spare_cpus.h"
 
 namespace torvane::host {
 
@@ -47,6 +48,7 @@ struct RenderOptions {
     std::optional<OfxRectI> window;  // pixels; none = the whole output image
     RowLayout layout;                // of the output image
     unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
+    SpareCpus* spare = nullptr;      // CPUs of the sequence this render may borrow once they are free
     std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
                                      // its threads; may be empty
 };

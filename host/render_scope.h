@@ -15,6 +15,7 @@ namespace torvane::host {
 
 class Effect;
 class Host;
+class SpareCpus;
 
 struct RenderScope {
     Host* host = nullptr;
@@ -23,6 +24,7 @@ struct RenderScope {
     OfxPointD scale{1.0, 1.0};
     std::shared_ptr<ImageBuffer> output;
     unsigned cpus = 0;            // reported by the multithread suite; 0 = the host's
+    SpareCpus* spare = nullptr;   // CPUs a frame of a sequence may borrow for more row workers; may be null
     std::function<bool()> abort;  // asked beside the host's own answer; may be empty
     std::atomic<long> fetched{0};
     std::atomic<long> released{0};

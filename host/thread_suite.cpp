@@ -1,6 +1,7 @@
 // The multithread suite on real threads, and host mutexes.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "host/host.h"
 #include "host/render_scope.h"
+#include "host/spare_cpus.h"
 
 namespace torvane::host {
 
@@ -18,8 +20,10 @@ namespace {
 thread_local bool spawned = false;
 thread_local unsigned spawnedIndex = 0;
 
-// A render's own share of the CPUs, else the host's count.
+// A render's own share of the CPUs, else the host's count; a frame that may
+// borrow the CPUs other frames give back reports all of them.
 unsigned reportedCpus() {
+    if (const RenderScope* scope = currentScope(); scope && scope->spare) return scope->spare->cpus();
     if (const RenderScope* scope = currentScope(); scope && scope->cpus > 0) return scope->cpus;
     const Host* host = Host::current();
     return std::max(1u, host ? host->cpus() : 1u);
@@ -29,12 +33,16 @@ OfxStatus multiThread(OfxThreadFunctionV1* func, unsigned int nThreads, void* cu
     if (func == nullptr) return kOfxStatErrValue;
     if (spawned) return kOfxStatErrExists;
     if (nThreads == 0) return kOfxStatOK;
-    unsigned count = std::min(nThreads, reportedCpus());
-    std::vector<std::thread> threads;
-    threads.reserve(count);
     // The spawned threads work for the caller's render: its abort question,
     // output image and CPU share are theirs too.
     RenderScope* scope = currentScope();
+    SpareCpus* spare = scope ? scope->spare : nullptr;
+    const unsigned count = std::min(nThreads, reportedCpus());
+    // The render's own share starts at once; the other threads wait for a
+    // CPU lent by the sequence, and give up once every index is taken.
+    const unsigned own = spare ? std::clamp(scope->cpus, 1u, count) : count;
+    std::atomic<unsigned> next{0};
+    std::atomic<bool> allTaken{false};
     auto body = [func, customArg, scope](unsigned index, unsigned max) {
         BoundScope bind(scope);
         spawned = true;
@@ -47,33 +55,34 @@ OfxStatus multiThread(OfxThreadFunctionV1* func, unsigned int nThreads, void* cu
         spawned = false;
         spawnedIndex = 0;
     };
-    // Threads wait at a gate until all are launched, so each learns the
-    // number actually running as its thread count.
-    std::mutex gate;
-    std::condition_variable opened;
-    bool go = false;
-    unsigned max = 0;
+    // Every thread runs indices until none is left, so each index runs once
+    // however many threads start, and no faster than the CPUs allow.
+    auto work = [&] {
+        for (unsigned i; (i = next.fetch_add(1)) < count;) body(i, count);
+        if (!allTaken.exchange(true) && spare) spare->wake();
+    };
+    auto lent = [&] {
+        if (!spare->borrow(allTaken)) return;
+        work();
+        spare->give(1);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         try {
-            threads.emplace_back([&, i] {
-                {
-                    std::unique_lock lock(gate);
-                    opened.wait(lock, [&] { return go; });
-                }
-                if (i < max) body(i, max);
-            });
+            if (i < own)
+                threads.emplace_back(work);
+            else
+                threads.emplace_back(lent);
         } catch (const std::system_error&) {
             break;
         }
     }
-    {
-        std::lock_guard lock(gate);
-        max = static_cast<unsigned>(threads.size());
-        go = true;
-    }
-    opened.notify_all();
+    // The first thread is always one of the render's own, so the indices of
+    // threads that could not start are run by the others.
+    if (threads.empty()) return kOfxStatFailed;
     for (auto& t : threads) t.join();
-    return max == 0 ? kOfxStatFailed : kOfxStatOK;
+    return kOfxStatOK;
 }
 
 OfxStatus multiThreadNumCPUs(unsigned int* n) {

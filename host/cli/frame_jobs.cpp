@@ -1,7 +1,6 @@
 #include "host/cli/frame_jobs.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -32,12 +31,13 @@ JobPlan planJobs(unsigned requested, std::size_t frames, unsigned cpus) {
 }
 
 void renderFrames(const std::vector<double>& times, const JobPlan& plan,
-                  const std::function<host::RenderResult(double time, unsigned cpus)>& render,
+                  const std::function<host::RenderResult(double time, unsigned cpus, host::SpareCpus* spare)>& render,
                   const std::function<void(FrameDone&)>& done) {
+    host::SpareCpus cpus(plan.cpus);
+    // One job has all the CPUs from the start: nothing to lend.
+    host::SpareCpus* lender = plan.jobs > 1 ? &cpus : nullptr;
     std::mutex m;
-    std::condition_variable freed;
     std::size_t next = 0;
-    unsigned idle = plan.cpus;
     bool stop = false;
     std::size_t failedIndex = std::numeric_limits<std::size_t>::max();
     std::exception_ptr failure;
@@ -45,19 +45,16 @@ void renderFrames(const std::vector<double>& times, const JobPlan& plan,
     auto job = [&] {
         for (;;) {
             std::size_t i;
-            unsigned cpus;
             {
-                std::unique_lock lock(m);
+                std::lock_guard lock(m);
                 if (stop || next >= times.size()) return;
                 i = next++;
-                cpus = i < plan.shares.size() ? plan.shares[i] : 1u;
-                // A share larger than the CPUs (more jobs asked for than CPUs) waits for all of them.
-                const unsigned needed = std::min(cpus, plan.cpus);
-                freed.wait(lock, [&] { return idle >= needed; });
-                idle -= needed;
+                if (next == times.size()) cpus.lastFrameStarted();
             }
+            const unsigned share = i < plan.shares.size() ? plan.shares[i] : 1u;
+            cpus.take(share);
             try {
-                FrameDone frame{i, times[i], render(times[i], cpus)};
+                FrameDone frame{i, times[i], render(times[i], share, lender)};
                 done(frame);
             } catch (...) {
                 std::lock_guard lock(m);
@@ -67,11 +64,7 @@ void renderFrames(const std::vector<double>& times, const JobPlan& plan,
                     failure = std::current_exception();
                 }
             }
-            {
-                std::lock_guard lock(m);
-                idle += std::min(cpus, plan.cpus);
-            }
-            freed.notify_all();
+            cpus.give(share);
         }
     };
 

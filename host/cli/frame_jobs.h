@@ -35,14 +35,16 @@ struct FrameDone {
     host::RenderResult result;
 };
 
-// Renders every time with `render(time, cpus)` and passes each frame to
+// Renders every time with `render(time, cpus, spare)` and passes each frame to
 // `done` as it completes, in any order and from several threads at once.
 // After the first failure (an exception from either callable) no new frame
 // starts; once the frames in flight are finished, the failure of the
 // earliest frame is rethrown. With one job everything runs on the calling
-// thread, in order.
+// thread, in order. With several, `spare` lends each frame's extra row
+// workers the CPUs that finished frames give back once the last frame has
+// started (null with one job).
 void renderFrames(const std::vector<double>& times, const JobPlan& plan,
-                  const std::function<host::RenderResult(double time, unsigned cpus)>& render,
+                  const std::function<host::RenderResult(double time, unsigned cpus, host::SpareCpus* spare)>& render,
                   const std::function<void(FrameDone&)>& done);
 
 }  // namespace torvane::render

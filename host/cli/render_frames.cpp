@@ -65,10 +65,11 @@ void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
 
 std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress) {
     std::atomic<std::size_t> failed{0};
-    auto render = [&](double time, unsigned cpus) {
+    auto render = [&](double time, unsigned cpus, host::SpareCpus* spare) {
         host::RenderOptions options;
         options.scale = setup.scale;
         options.cpus = cpus;
+        options.spare = spare;
         SourceFiles::takeFailures();
         return setup.instance->render(time, options);
     };

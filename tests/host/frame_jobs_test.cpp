@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "host/cli/frame_jobs.h"
+#include "host/host.h"
+#include "host/render_scope.h"
 
 namespace torvane::render {
 namespace {
@@ -65,7 +68,7 @@ TEST(FrameJobs, EveryFrameRendersOnceOnItsShareAndTheFramesInFlightFitTheCpus) {
         std::atomic<unsigned> inFlight{0}, most{0};
         renderFrames(
             times, plan,
-            [&](double t, unsigned cpus) {
+            [&](double t, unsigned cpus, host::SpareCpus*) {
                 EXPECT_EQ(cpus, plan.shares[static_cast<std::size_t>(t)]);
                 const unsigned now = inFlight += std::min(cpus, plan.cpus);
                 for (unsigned seenMost = most; now > seenMost && !most.compare_exchange_weak(seenMost, now);) {
@@ -92,12 +95,83 @@ TEST(FrameJobs, OneJobRendersInOrderOnTheCallingThread) {
     std::vector<double> order;
     const auto caller = std::this_thread::get_id();
     renderFrames(
-        times, planJobs(1, times.size(), 8), [](double t, unsigned) { return rendered(t); },
+        times, planJobs(1, times.size(), 8), [](double t, unsigned, host::SpareCpus*) { return rendered(t); },
         [&](FrameDone& f) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             order.push_back(f.time);
         });
     EXPECT_EQ(order, times);
+}
+
+// Row workers as the effect starts them: one multithread call of as many
+// threads as the suite reports CPUs, inside each frame's render.
+struct RowWorkers {
+    std::atomic<unsigned> running{0}, most{0};
+    std::atomic<unsigned> longFrameRunning{0}, longFrameMost{0};
+    std::mutex m;
+    std::map<double, std::multiset<unsigned>> indices;  // of each frame
+};
+
+struct WorkerCall {
+    RowWorkers* workers;
+    double time;
+};
+
+void rowWorker(unsigned index, unsigned, void* arg) {
+    auto& call = *static_cast<WorkerCall*>(arg);
+    RowWorkers& w = *call.workers;
+    const unsigned now = ++w.running;
+    for (unsigned seen = w.most; now > seen && !w.most.compare_exchange_weak(seen, now);) {
+    }
+    {
+        std::lock_guard lock(w.m);
+        w.indices[call.time].insert(index);
+    }
+    if (call.time == 0) {
+        // The long frame: its workers wait for each other (a few seconds at
+        // most), which they only meet on CPUs the short frames gave back.
+        ++w.longFrameRunning;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        unsigned together = 0;
+        while ((together = w.longFrameRunning) < 4 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (unsigned seen = w.longFrameMost;
+             together > seen && !w.longFrameMost.compare_exchange_weak(seen, together);) {
+        }
+        // Leaves only once all four met (or gave up), so none sees fewer than it should.
+        while (w.longFrameMost < 4 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --w.longFrameRunning;
+    }
+    --w.running;
+}
+
+TEST(FrameJobs, FramesStillRenderingBorrowTheCpusFinishedFramesGiveBack) {
+    const std::vector<double> times{0, 1, 2, 3};
+    const JobPlan plan = planJobs(0, times.size(), 4);
+    ASSERT_EQ(plan.shares, (std::vector<unsigned>{1, 1, 1, 1}));
+    RowWorkers workers;
+    std::atomic<unsigned> reported{0};
+    renderFrames(
+        times, plan,
+        [&](double t, unsigned cpus, host::SpareCpus* spare) {
+            host::RenderScope scope;
+            scope.cpus = cpus;
+            scope.spare = spare;
+            host::BoundScope bind(&scope);
+            const OfxMultiThreadSuiteV1* suite = host::multiThreadSuite();
+            unsigned n = 0;
+            EXPECT_EQ(suite->multiThreadNumCPUs(&n), kOfxStatOK);
+            reported = n;
+            WorkerCall call{&workers, t};
+            EXPECT_EQ(suite->multiThread(rowWorker, n, &call), kOfxStatOK);
+            return rendered(t);
+        },
+        [](FrameDone&) {});
+    EXPECT_EQ(reported, 4u) << "a frame that may borrow reports the CPUs it may use";
+    for (double t : times) EXPECT_EQ(workers.indices[t], (std::multiset<unsigned>{0, 1, 2, 3})) << "frame " << t;
+    EXPECT_EQ(workers.longFrameMost, 4u) << "the long frame never got the CPUs the short ones gave back";
+    EXPECT_LE(workers.most, 4u) << "row workers oversubscribed the CPUs";
 }
 
 TEST(FrameJobs, AFailureStopsNewFramesAndTheEarliestFailureIsReported) {
@@ -108,7 +182,7 @@ TEST(FrameJobs, AFailureStopsNewFramesAndTheEarliestFailureIsReported) {
         try {
             renderFrames(
                 times, planJobs(jobs, times.size(), 4),
-                [&](double t, unsigned) {
+                [&](double t, unsigned, host::SpareCpus*) {
                     ++started;
                     if (t == 7 || t == 9) throw std::runtime_error("frame " + std::to_string(static_cast<int>(t)));
                     return rendered(t);
