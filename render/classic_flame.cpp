@@ -63,7 +63,7 @@ ClassicFlame::ClassicFlame(const Settings& settings, std::uint32_t seed_, double
     box = {{0.0, -radius, -radius}, {reach, radius, radius}};
 }
 
-ClassicFlame::TongueSet ClassicFlame::tongues(double d) const {
+ClassicFlame::TongueSet ClassicFlame::tongueSet(double d) const {
     TongueSet set{};
     // As the flash ages the tongues' roots detach from the muzzle.
     const double detach = 0.7 * std::max(f - 0.35, 0.0);
@@ -144,7 +144,7 @@ ClassicFlame::Terms ClassicFlame::terms(double x3, double vw, double z3, const T
     return result;
 }
 
-FlameSample ClassicFlame::at(double x, double y, double z) const {
+FlameSample ClassicFlame::field(double x, double y, double z) const {
     if (x <= 0.0 || x > box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
         return {};
     }
@@ -155,7 +155,7 @@ FlameSample ClassicFlame::at(double x, double y, double z) const {
     // zero, so the set is not built.
     const double wander = 0.7072 * std::abs((0.04 * x + 0.007) * turbulence);
     const double tongueReach = (0.0598 + largestSpread + 0.0537 * std::abs(rollup) + wander) * (1.0 + 1e-9);
-    const TongueSet set = hypotExceeds(y, z, tongueReach) ? TongueSet{} : tongues(x);
+    const TongueSet set = hypotExceeds(y, z, tongueReach) ? TongueSet{} : tongueSet(x);
     const Terms t = terms(x, y, z, set);
     return {t.density * flameDensity, t.core, t.base};
 }

@@ -45,13 +45,13 @@ public:
     ClassicFlame(const Settings& settings, std::uint32_t seed, double flashProgress, double jetScale);
 
     // The tongues at axial position d, flash lengths.
-    TongueSet tongues(double d) const;
+    TongueSet tongueSet(double d) const;
     // The terms at (x, v, z) in flash lengths (v across the barrel, scaled by
     // the width), with the tongues of x's axial position.
     Terms terms(double x, double v, double z, const TongueSet& tongues) const;
 
     // The 3D field at a flame-local point; exactly empty outside bounds().
-    FlameSample at(double x, double y, double z) const;
+    FlameSample field(double x, double y, double z) const;
     // The 3D flame volume in flame-scale units: (0, reach] along, +-radius across.
     const Box3D& bounds() const { return box; }
 

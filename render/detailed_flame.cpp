@@ -74,11 +74,13 @@ DetailedFlame::DetailedFlame(const Settings& settings, std::uint32_t seed_, doub
 }
 
 double DetailedFlame::axialFrequency() const {
-    return ribbonCompress * (kMediumAxialFrequency + (kFineAxialFrequency - kMediumAxialFrequency) * fade.fine);
+    return ribbonCompress *
+           (kMediumAxialFrequency + (kFineAxialFrequency - kMediumAxialFrequency) * fade.fineDetailFade);
 }
 
 double DetailedFlame::crossFrequency() const {
-    return ribbonFrequency * (kMediumCrossFrequency + (kFineCrossFrequency - kMediumCrossFrequency) * fade.fine);
+    return ribbonFrequency *
+           (kMediumCrossFrequency + (kFineCrossFrequency - kMediumCrossFrequency) * fade.fineDetailFade);
 }
 
 int DetailedFlame::slabOf(double x) const {
@@ -153,7 +155,7 @@ void DetailedFlame::boundSlabs(const Settings& st) {
     }
 }
 
-FlameSample DetailedFlame::at(double x, double y, double z) const {
+FlameSample DetailedFlame::turbulentFlame(double x, double y, double z) const {
     if (x <= 0.0 || x >= box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
         return {};
     }
@@ -257,8 +259,8 @@ FlameSample DetailedFlame::at(double x, double y, double z) const {
     const auto octave = [&](double amount, double axial, double cross, std::uint32_t offset) {
         return amount == 0.0 ? 0.5 : amount * (noise(axial * sx, cross * sy, cross * sz, seed + offset) - 0.5) + 0.5;
     };
-    const double m1 = octave(fade.medium, kMediumAxialFrequency, kMediumCrossFrequency, 421u);
-    const double m2 = octave(fade.fine, kFineAxialFrequency, kFineCrossFrequency, 422u);
+    const double m1 = octave(fade.mediumDetailFade, kMediumAxialFrequency, kMediumCrossFrequency, 421u);
+    const double m2 = octave(fade.fineDetailFade, kFineAxialFrequency, kFineCrossFrequency, 422u);
     const double rx = nr + 0.21 * (m1 - 0.5) + 0.085 * (m2 - 0.5);
 
     // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.

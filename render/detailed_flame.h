@@ -28,8 +28,8 @@ public:
     // How far the medium and fine octaves of the reaction texture have faded
     // in, 0 to 1, by the flame's width on screen.
     struct Fades {
-        double medium = 1.0;
-        double fine = 1.0;
+        double mediumDetailFade = 1.0;
+        double fineDetailFade = 1.0;
     };
 
     // The radial reach is bounded over this many equal axial slabs of (0, reach].
@@ -45,7 +45,7 @@ public:
 
     // The field at a flame-local point; exactly empty outside bounds() and
     // wherever no core, profile, jet or warp can reach.
-    FlameSample at(double x, double y, double z) const;
+    FlameSample turbulentFlame(double x, double y, double z) const;
     // The flame volume in flame-scale units: (0, reach) along, +-radius across.
     const Box3D& bounds() const { return box; }
 

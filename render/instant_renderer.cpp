@@ -102,7 +102,7 @@ ShotParts shotPartsOf(const Settings& settings, const Event& event, const Settin
     // they are still seen through this sample's camera.
     Settings sparkSettings = settings;
     applyPlacement(sparkSettings, placementOf(emitter));
-    parts.sparks = sparksAt(sparkSettings, event, emitter);
+    parts.shotSparks = sparksAt(sparkSettings, event, emitter);
     parts.smoke = shotSmokeOf(settings, event, parts.scale);
     return parts;
 }
@@ -120,7 +120,7 @@ InstantRenderer::InstantRenderer(const Settings& settings_, const Event& event_,
       event(event_),
       profile(profileFor(settings_.model)),
       parts(std::move(parts_)),
-      classic(settings, parts.scale.hash, event.flashProgress, profile.jetScale) {
+      classic(settings, parts.scale.shotHash, event.flashProgress, profile.jetScale) {
     if (spatialModeOf(settings) == SpatialMode::Legacy) return;
     spatial_ = spatialData();
     reach = screenReach3D();
@@ -145,12 +145,12 @@ std::shared_ptr<const SpatialData> InstantRenderer::spatialData() const {
     // Finer flame detail fades in only once the flame is wide enough on screen.
     const double s0 = projectionScale(*s, s->pose.origin.z + s->viewDistance);
     const double wpx = sc.length * sc.widthScale * std::max(s0, 0.001) / std::max(settings.pixelFootprint, 0.001);
-    s->detailedFlame = DetailedFlame(settings, sc.hash, event.flashProgress, profile.jetScale,
+    s->detailedFlame = DetailedFlame(settings, sc.shotHash, event.flashProgress, profile.jetScale,
                                      DetailedFlame::fadesFor(wpx, settings.flameStretch));
     s->flameBox = detailed() ? s->detailedFlame.bounds() : classic.bounds();
 
     // The smoke's muzzle drifts with the wind and rises over the smoke's age.
-    const double t = parts.smoke.age;
+    const double t = parts.smoke.smokeAge;
     s->emitterPose.origin.x += settings.windX * t;
     s->emitterPose.origin.y += (settings.smokeRise * sc.emitterLength + settings.windY) * t;
     s->emitterPose.origin.z += settings.windZ * t;
@@ -170,7 +170,7 @@ bool InstantRenderer::detailed() const {
 
 double InstantRenderer::shotEmission(double exposureGain) const {
     return settings.intensity * event.flash * profile.brightnessScale * exposureGain *
-           (1.0 + 0.7 * settings.variation * (unitHash(parts.scale.hash + 90) - 0.5));
+           (1.0 + 0.7 * settings.variation * (unitHash(parts.scale.shotHash + 90) - 0.5));
 }
 
 }  // namespace torvane

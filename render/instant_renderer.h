@@ -20,7 +20,7 @@ namespace torvane {
 // smoke. shotPartsOf derives them; a caller may replace any of them first.
 struct ShotParts {
     ShotScale scale;
-    std::vector<SparkState> sparks;
+    std::vector<SparkState> shotSparks;
     ShotSmoke smoke;
 };
 
@@ -57,7 +57,7 @@ public:
     const Settings& emitterSettings() const { return emitter; }
     const Event& shotEvent() const { return event; }
     const ShotScale& scale() const { return parts.scale; }
-    const std::vector<SparkState>& sparks() const { return parts.sparks; }
+    const std::vector<SparkState>& shotSparks() const { return parts.shotSparks; }
     const ShotSmoke& smoke() const { return parts.smoke; }
     const ClassicFlame& classicFlame() const { return classic; }
     // The 3D block; null in "Legacy placement". It stays in place when the shot moves.

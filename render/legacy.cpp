@@ -66,7 +66,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
         // An untilted view crosses the volume at one axial position only.
         const bool flat = tilt < 1e-12;
         ClassicFlame::TongueSet tongues{};
-        if (flat) tongues = classic.tongues(u);
+        if (flat) tongues = classic.tongueSet(u);
         for (int k = 0; k < n; ++k) {
             const double s = (2.0 * k + 1.0) / n - 1.0;
             const double z = E * s * std::abs(s);
@@ -74,7 +74,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
             const double x3 = u * cosV + z * sinV;
             const double z3 = z * cosV - u * sinV;
             if (!(x3 > 0.0 && x3 <= A && std::abs(z3) <= R)) continue;
-            if (!flat) tongues = classic.tongues(x3);
+            if (!flat) tongues = classic.tongueSet(x3);
             const ClassicFlame::Terms terms = classic.terms(x3, vw, z3, tongues);
             flameSum += w * terms.density;
             baseSum += w * terms.base;
@@ -105,7 +105,7 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
         (0.45 * gl + 3.0 * Bl + 25.0 * Fl + 35.0 * coreSum) * std::min(settings.intensity, 1.0) * event.flash;
     flame.a = 1.0 - math::exp(-tau);
 
-    for (const SparkState& spark : parts.sparks) {
+    for (const SparkState& spark : parts.shotSparks) {
         if (!spark.visible) continue;
         const double sx = x - spark.position.x;
         const double sy = y - spark.position.y;

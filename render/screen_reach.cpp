@@ -57,7 +57,7 @@ ScreenReach InstantRenderer::screenReach3D() const {
     if (event.flash > 0.0) addBox(reach, s, s.pose, s.flameScale, s.flameBox);
     if (!parts.smoke.field.puffs().empty()) addBox(reach, s, s.emitterPose, s.smokeScale, s.smokeBox);
     // A sprite is drawn only where q <= 16, within four radii of its centre.
-    for (const SparkState& spark : parts.sparks) {
+    for (const SparkState& spark : parts.shotSparks) {
         if (!spark.visible) continue;
         const double half = 4.0 * std::abs(spark.radius) * (1.0 + 1e-6) +
                             1e-9 * (std::abs(spark.position.x) + std::abs(spark.position.y) + 1.0);

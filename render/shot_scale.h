@@ -11,7 +11,7 @@ struct Settings;
 // emitter's at emission, with the seeded per-shot variation, and the shot's
 // hash that seeds everything else.
 struct ShotScale {
-    std::uint32_t hash = 0;
+    std::uint32_t shotHash = 0;
     double length = 1.0;  // flash length, canonical units
     double widthScale = 1.0;
     double emitterLength = 1.0;

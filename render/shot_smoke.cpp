@@ -33,13 +33,13 @@ void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
 
 ShotSmoke shotSmokeOf(const Settings& settings, const Event& event, const ShotScale& scale) {
     constexpr double kPi = std::numbers::pi;
-    const auto unitHashAt = [&scale](std::uint32_t k) { return unitHash(scale.hash + k); };
+    const auto unitHashAt = [&scale](std::uint32_t k) { return unitHash(scale.shotHash + k); };
     const bool legacy = spatialModeOf(settings) == SpatialMode::Legacy;
     const bool detailed = !legacy && renderStyleOf(settings) == RenderStyle::Detailed;
 
     ShotSmoke smoke;
-    smoke.age = event.smokeProgress * smokeLifetime(settings);
-    if (detailed) smoke.billow = settings.smokeBillow * 0.055 * smoothstep(smoke.age / 0.035);
+    smoke.smokeAge = event.smokeProgress * smokeLifetime(settings);
+    if (detailed) smoke.billow = settings.smokeBillow * 0.055 * smoothstep(smoke.smokeAge / 0.035);
 
     // Every point whose swirled and billowed position can fall inside a puff's cut-off.
     Box3D bounds{{1e30, 1e30, 1e30}, {-1e30, -1e30, -1e30}};
@@ -48,7 +48,7 @@ ShotSmoke shotSmokeOf(const Settings& settings, const Event& event, const ShotSc
         const int n = detailed ? 14 : 7;
         const double k1 = detailed ? 0.012 : 0.018;
         const double k2 = detailed ? 0.02 : 0.035;
-        const double t = smoke.age;
+        const double t = smoke.smokeAge;
         const double sq = std::sqrt(std::max(t, 0.0));
         const double g = 1.0 + settings.smokeExpansion * sq * 2.2;
         const double depthScale = legacy ? 1.0 : scale.emitterWidthScale;
@@ -79,12 +79,12 @@ ShotSmoke shotSmokeOf(const Settings& settings, const Event& event, const ShotSc
             puffs.push_back(puff);
             widen(bounds, {puff.axial, puff.lateral, puff.depth},
                   {3.0 * puff.axialRadius + m, 3.0 * puff.lateralRadius + m, 3.0 * puff.depthRadius + m});
-            smoke.reach = std::max(smoke.reach, 3.0 * puff.radius + std::abs(puff.depth));
+            smoke.smokeReach = std::max(smoke.smokeReach, 3.0 * puff.radius + std::abs(puff.depth));
         }
     }
     smoke.field = SmokeField(std::move(puffs), bounds,
-                             {smoke.age, settings.smokeCurl, smoke.billow, settings.smokeDetail, settings.smokeErosion,
-                              detailed, scale.hash});
+                             {smoke.smokeAge, settings.smokeCurl, smoke.billow, settings.smokeDetail,
+                              settings.smokeErosion, detailed, scale.shotHash});
     return smoke;
 }
 

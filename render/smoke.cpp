@@ -31,7 +31,7 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
     const SmokeField& field = parts.smoke.field;
     if (field.puffs().empty()) return Pixel{};
     const ShotScale& sc = parts.scale;
-    const double t = parts.smoke.age;
+    const double t = parts.smoke.smokeAge;
 
     // Offset from the emitter's muzzle, moved by wind and rise.
     const double px = x - emitter.center.x - settings.windX * t;
@@ -52,7 +52,7 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
     if (ax < minAx - m || ax > maxAx + m || std::abs(ay) > maxLat + m) return Pixel{};
 
     const int n = smokeSteps(qualityOf(settings));
-    const double h = m + parts.smoke.reach;
+    const double h = m + parts.smoke.smokeReach;
     const double dz = 2.0 * h / n;
 
     // The key light is fixed in the screen plane, so it turns against the barrel.

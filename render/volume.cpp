@@ -211,10 +211,14 @@ MarchSetup marchSetup(const VolumeShot& shot, const Vec3& dir, const VolumeHits&
     return setup;
 }
 
+// The flame field of the shot's style at a flame-local point.
+FlameSample flameField3D(const VolumeShot& shot, const Vec3& l) {
+    return shot.detailed ? shot.s.detailedFlame.turbulentFlame(l.x, l.y, l.z) : shot.classic.field(l.x, l.y, l.z);
+}
+
 // The detailed flame's light: hot gas by its heat, the white core and the blue base.
-void addDetailedFlame(const VolumeShot& shot, const Vec3& l, double h, StepLight& light) {
+void addDetailedFlame(const VolumeShot& shot, const Vec3& l, const FlameSample& field, double h, StepLight& light) {
     const Settings& st = shot.st;
-    const FlameSample field = shot.s.detailedFlame.at(l.x, l.y, l.z);
     const double rho = field.density;
     const double w = field.heatOrBase;
     const double sl = h / shot.length;
@@ -242,9 +246,8 @@ void addDetailedFlame(const VolumeShot& shot, const Vec3& l, double h, StepLight
 }
 
 // The classic flame's light: the rounded-tongue flame's colour of its terms.
-void addClassicFlame(const VolumeShot& shot, const Vec3& l, double h, StepLight& light) {
+void addClassicFlame(const VolumeShot& shot, const FlameSample& field, double h, StepLight& light) {
     const Settings& st = shot.st;
-    const FlameSample field = shot.classic.at(l.x, l.y, l.z);
     const double rho = field.density;
     const double sl = h / shot.length;
     const double coreLight = field.core * st.coreBrightness;
@@ -341,10 +344,11 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
         StepLight light;
         if (inFlame) {
             const Vec3 l = scaledLocal(p, shot.s.pose, shot.s.flameScale);
+            const FlameSample field = flameField3D(shot, l);
             if (shot.detailed) {
-                addDetailedFlame(shot, l, h, light);
+                addDetailedFlame(shot, l, field, h, light);
             } else {
-                addClassicFlame(shot, l, h, light);
+                addClassicFlame(shot, field, h, light);
             }
         }
         if (inSmoke) {
@@ -402,7 +406,7 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
 Pixel InstantRenderer::sample3D(double x, double y) const {
     const VolumeShot shot{settings,           event,
                           *spatial_,          classic,
-                          parts.smoke.field,  parts.sparks,
+                          parts.smoke.field,  parts.shotSparks,
                           parts.scale.length, parts.scale.emitterLength,
                           profile.smokeScale, parts.smoke.billow,
                           detailed(),         std::min(settings.intensity, 1.0)};

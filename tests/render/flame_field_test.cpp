@@ -33,8 +33,9 @@ Settings styled(std::int32_t style) {
 
 // The shot's own flame providers, and the field of its style.
 const DetailedFlame& detailedOf(const InstantRenderer& shot) { return shot.spatial()->detailedFlame; }
-FlameSample field(const InstantRenderer& shot, double x, double y, double z) {
-    return shot.sampleSettings().renderStyle == 1 ? detailedOf(shot).at(x, y, z) : shot.classicFlame().at(x, y, z);
+FlameSample flameField3D(const InstantRenderer& shot, double x, double y, double z) {
+    return shot.sampleSettings().renderStyle == 1 ? detailedOf(shot).turbulentFlame(x, y, z)
+                                                  : shot.classicFlame().field(x, y, z);
 }
 
 bool empty(const FlameSample& f) { return f.density == 0.0 && f.core == 0.0 && f.heatOrBase == 0.0; }
@@ -45,7 +46,8 @@ double crossSection(const InstantRenderer& shot, double x, double half, bool det
     for (int j = -12; j <= 12; ++j) {
         for (int k = -12; k <= 12; ++k) {
             const double y = half * j / 12.0, z = half * k / 12.0;
-            const FlameSample f = detailedField ? detailedOf(shot).at(x, y, z) : field(shot, x, y, z);
+            const FlameSample f =
+                detailedField ? detailedOf(shot).turbulentFlame(x, y, z) : flameField3D(shot, x, y, z);
             sum += f.density;
         }
     }
@@ -58,7 +60,7 @@ TEST(FlameField, NothingOnOrBehindTheMuzzlePlaneInEitherStyle) {
         for (const double x : {0.0, -1e-9, -0.02}) {
             for (int j = -4; j <= 4; ++j) {
                 for (int k = -4; k <= 4; ++k) {
-                    EXPECT_TRUE(empty(field(shot, x, 0.01 * j, 0.01 * k))) << style << " " << x;
+                    EXPECT_TRUE(empty(flameField3D(shot, x, 0.01 * j, 0.01 * k))) << style << " " << x;
                 }
             }
         }
@@ -71,21 +73,21 @@ TEST(FlameField, DetailedFieldEndsBeforeTheBoxEnd) {
     const double reach = box.max.x, radius = box.max.y;
     for (int j = -6; j <= 6; ++j) {
         for (int k = -6; k <= 6; ++k) {
-            EXPECT_TRUE(empty(detailedOf(shot).at(reach, 0.02 * j, 0.02 * k)));
+            EXPECT_TRUE(empty(detailedOf(shot).turbulentFlame(reach, 0.02 * j, 0.02 * k)));
         }
     }
     // The classic field keeps the box end itself, and both styles share the box.
     const InstantRenderer classic(styled(0), shotAt(0.4));
     EXPECT_EQ(classic.classicFlame().bounds().max.x, reach);
     EXPECT_EQ(classic.classicFlame().bounds().min.z, -radius);
-    EXPECT_FALSE(empty(field(classic, reach, 0.0, 0.0)));
+    EXPECT_FALSE(empty(flameField3D(classic, reach, 0.0, 0.0)));
     // Outside the box both styles are empty.
     for (const std::int32_t style : {0, 1}) {
         const InstantRenderer styledShot(styled(style), shotAt(0.4));
         EXPECT_EQ(styledShot.spatial()->flameBox.max.x, reach);
-        EXPECT_TRUE(empty(field(styledShot, reach * 1.001, 0.0, 0.0)));
-        EXPECT_TRUE(empty(field(styledShot, 0.2, radius * 1.001, 0.0)));
-        EXPECT_TRUE(empty(field(styledShot, 0.2, 0.0, -radius * 1.001)));
+        EXPECT_TRUE(empty(flameField3D(styledShot, reach * 1.001, 0.0, 0.0)));
+        EXPECT_TRUE(empty(flameField3D(styledShot, 0.2, radius * 1.001, 0.0)));
+        EXPECT_TRUE(empty(flameField3D(styledShot, 0.2, 0.0, -radius * 1.001)));
     }
 }
 
@@ -94,8 +96,8 @@ TEST(FlameField, StylesDrawDifferentFlamesFromTheSameShot) {
     const InstantRenderer detailed(styled(1), shotAt(0.4));
     int differ = 0;
     for (int i = 1; i <= 20; ++i) {
-        const FlameSample a = field(classic, 0.04 * i, 0.02, -0.01);
-        const FlameSample b = field(detailed, 0.04 * i, 0.02, -0.01);
+        const FlameSample a = flameField3D(classic, 0.04 * i, 0.02, -0.01);
+        const FlameSample b = flameField3D(detailed, 0.04 * i, 0.02, -0.01);
         differ += a.density != b.density;
         // The classic third value is the blue base; the detailed one is heat in [0, 1].
         EXPECT_GE(b.heatOrBase, 0.0);
@@ -103,7 +105,7 @@ TEST(FlameField, StylesDrawDifferentFlamesFromTheSameShot) {
     }
     EXPECT_GT(differ, 10);
     // The classic blue base peaks at the muzzle, 0.02 lengths out.
-    EXPECT_DOUBLE_EQ(field(classic, 0.02, 0.0, 0.0).heatOrBase, 1.0);
+    EXPECT_DOUBLE_EQ(flameField3D(classic, 0.02, 0.0, 0.0).heatOrBase, 1.0);
 }
 
 // With both detail fades at zero no detail noise is evaluated and the field
@@ -111,7 +113,7 @@ TEST(FlameField, StylesDrawDifferentFlamesFromTheSameShot) {
 TEST(FlameField, ZeroDetailFadesAreTheLimitOfVanishingDetail) {
     const Settings settings = styled(1);
     const InstantRenderer built(settings, shotAt(0.4));
-    const std::uint32_t seed = built.scale().hash;
+    const std::uint32_t seed = built.scale().shotHash;
     const double jetScale = profileFor(settings.model).jetScale;
     const DetailedFlame shot(settings, seed, 0.4, jetScale, {0.0, 0.0});
     const DetailedFlame nearly(settings, seed, 0.4, jetScale, {1e-13, 1e-13});
@@ -119,8 +121,8 @@ TEST(FlameField, ZeroDetailFadesAreTheLimitOfVanishingDetail) {
     for (int i = 1; i <= 30; ++i) {
         for (int j = -5; j <= 5; ++j) {
             const double x = 0.03 * i, y = 0.015 * j, z = 0.007 * j;
-            const FlameSample a = shot.at(x, y, z);
-            const FlameSample b = nearly.at(x, y, z);
+            const FlameSample a = shot.turbulentFlame(x, y, z);
+            const FlameSample b = nearly.turbulentFlame(x, y, z);
             EXPECT_NEAR(a.density, b.density, 1e-10);
             EXPECT_NEAR(a.heatOrBase, b.heatOrBase, 1e-10);
             EXPECT_EQ(a.core, b.core);
@@ -164,8 +166,8 @@ TEST(FlameField, DetailedJetsKeepTheFieldAliveBeyondTheEnvelope) {
         for (const DetailedFlame::Jet& jet : flame.jets()) {
             const double r = jet.width * (x - 0.008);
             const double y = jet.angleCos * r, z = jet.angleSin * r;
-            beyond += flame.at(x, y, z).density;
-            EXPECT_GE(flame.at(x, y, z).density, detailedOf(without).at(x, y, z).density);
+            beyond += flame.turbulentFlame(x, y, z).density;
+            EXPECT_GE(flame.turbulentFlame(x, y, z).density, detailedOf(without).turbulentFlame(x, y, z).density);
         }
     }
     EXPECT_GT(beyond, 0.0);
@@ -208,8 +210,8 @@ TEST(FlameField, ClassicFieldLeavesOutOnlyTonguesThatCannotReach) {
                     for (int k = 0; k < 100; ++k) {
                         const double r = 0.1 + 0.003 * k;
                         const double y = r * std::cos(angle), z = r * std::sin(angle);
-                        const FlameSample got = flame.at(x, y, z);
-                        const ClassicFlame::Terms all = flame.terms(x, y, z, flame.tongues(x));
+                        const FlameSample got = flame.field(x, y, z);
+                        const ClassicFlame::Terms all = flame.terms(x, y, z, flame.tongueSet(x));
                         ASSERT_EQ(got.density, all.density * settings.flameDensity)
                             << rollup << " " << turbulence << " " << x << " " << y << " " << z;
                         ASSERT_EQ(got.core, all.core);
@@ -228,8 +230,8 @@ TEST(FlameField, DensityScalesWithFlameDensity) {
         settings.flameDensity = 2.5;
         const InstantRenderer more(settings, shotAt(0.4));
         for (int i = 1; i <= 10; ++i) {
-            const FlameSample a = field(one, 0.05 * i, 0.01, 0.0);
-            const FlameSample b = field(more, 0.05 * i, 0.01, 0.0);
+            const FlameSample a = flameField3D(one, 0.05 * i, 0.01, 0.0);
+            const FlameSample b = flameField3D(more, 0.05 * i, 0.01, 0.0);
             EXPECT_DOUBLE_EQ(b.density, 2.5 * a.density);
             EXPECT_EQ(a.core, b.core);
         }
@@ -263,8 +265,8 @@ TEST(FlameField, SlabBoundsLeaveTheDetailedFieldUnchanged) {
             for (int j = -20; j <= 20; ++j) {
                 for (int m = 0; m <= 20; m += 4) {
                     const double y = radius * j / 20.0, z = radius * m / 20.0;
-                    const FlameSample a = bounded.at(x, y, z);
-                    const FlameSample b = unbounded.at(x, y, z);
+                    const FlameSample a = bounded.turbulentFlame(x, y, z);
+                    const FlameSample b = unbounded.turbulentFlame(x, y, z);
                     EXPECT_EQ(a.density, b.density);
                     EXPECT_EQ(a.core, b.core);
                     EXPECT_EQ(a.heatOrBase, b.heatOrBase);

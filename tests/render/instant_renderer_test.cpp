@@ -90,7 +90,7 @@ TEST(InstantRenderer, NoSmokeGivesNoPuffsAndEmptyBounds) {
         EXPECT_TRUE(smoke.field.puffs().empty());
         EXPECT_EQ(smoke.field.bounds().min.x, 1e30);
         EXPECT_EQ(smoke.field.bounds().max.z, -1e30);
-        EXPECT_EQ(smoke.reach, 0.0);
+        EXPECT_EQ(smoke.smokeReach, 0.0);
         EXPECT_EQ(smoke.field.density(0.1, 0.0, 0.0), 0.0);
     }
 }
@@ -104,14 +104,14 @@ TEST(InstantRenderer, PuffsFollowTheirHashedLayout) {
     ASSERT_EQ(puffs.size(), 7u);  // classic smoke
 
     const double t = e.smokeProgress * s.smokeSeconds;
-    EXPECT_EQ(smoke.age, t);
+    EXPECT_EQ(smoke.smokeAge, t);
     const SmokeField::Puff& first = puffs[0];
     EXPECT_EQ(first.lateral, 0.0);
     EXPECT_EQ(first.depth, 0.0);
-    const double c = unitHash(scale.hash + 6);
+    const double c = unitHash(scale.shotHash + 6);
     EXPECT_EQ(first.axial, s.smokeDrift * t * (0.5 * c + 0.7) + 0 * 0.018 + 0.06);
     const double g = 1.0 + s.smokeExpansion * std::sqrt(t) * 2.2;
-    EXPECT_EQ(first.radius, (0.035 * unitHash(scale.hash + 5) + 0.035) * g);
+    EXPECT_EQ(first.radius, (0.035 * unitHash(scale.shotHash + 5) + 0.035) * g);
     EXPECT_EQ(first.axialRadius, 1.5 * first.radius);
     EXPECT_EQ(first.lateralRadius, scale.emitterWidthScale * first.radius);
     EXPECT_EQ(first.depthRadius, first.radius);  // image plane: depth is not widened
@@ -119,11 +119,11 @@ TEST(InstantRenderer, PuffsFollowTheirHashedLayout) {
     for (const SmokeField::Puff& puff : puffs) {
         EXPECT_LE(smoke.field.bounds().min.x, puff.axial - 3.0 * puff.axialRadius);
         EXPECT_GE(smoke.field.bounds().max.y, puff.lateral + 3.0 * puff.lateralRadius);
-        EXPECT_GE(smoke.reach, 3.0 * puff.radius + std::abs(puff.depth));
+        EXPECT_GE(smoke.smokeReach, 3.0 * puff.radius + std::abs(puff.depth));
     }
     // The shot samples the smoke it was built from.
     const InstantRenderer shot(s, e);
-    EXPECT_EQ(shot.scale().hash, scale.hash);
+    EXPECT_EQ(shot.scale().shotHash, scale.shotHash);
     EXPECT_EQ(shot.smoke().field.puffs().size(), puffs.size());
     EXPECT_EQ(shot.smoke().field.puffs()[3].radius, puffs[3].radius);
 }
@@ -193,9 +193,9 @@ TEST(InstantRenderer, CameraGlowAndBoxesOfTheDefaultShot) {
     // No ribbon stretch: the march follows the octaves' own frequencies.
     const DetailedFlame::Fades& fades = d.detailedFlame.fades();
     EXPECT_EQ(d.detailedFlame.axialFrequency(),
-              kMediumAxialFrequency + (kFineAxialFrequency - kMediumAxialFrequency) * fades.fine);
+              kMediumAxialFrequency + (kFineAxialFrequency - kMediumAxialFrequency) * fades.fineDetailFade);
     EXPECT_EQ(d.detailedFlame.crossFrequency(),
-              kMediumCrossFrequency + (kFineCrossFrequency - kMediumCrossFrequency) * fades.fine);
+              kMediumCrossFrequency + (kFineCrossFrequency - kMediumCrossFrequency) * fades.fineDetailFade);
 }
 
 TEST(InstantRenderer, GrowthAtTheStartAndEndOfTheFlash) {
@@ -268,7 +268,7 @@ TEST(InstantRenderer, MuzzleBehindTheNearPlaneHidesTheGlow) {
         EXPECT_EQ(d.glowCenter.x, 0.0);
         EXPECT_EQ(d.glowCenter.y, 0.0);
         EXPECT_EQ(d.glowRadiusSquared, 0.01 * 0.01);
-        EXPECT_EQ(d.detailedFlame.fades().medium, 0.0);  // scale 0, so the flame counts as tiny
+        EXPECT_EQ(d.detailedFlame.fades().mediumDetailFade, 0.0);  // scale 0, so the flame counts as tiny
     }
 }
 
@@ -280,7 +280,7 @@ TEST(InstantRenderer, WindAndRiseMoveTheSmokeButNotTheFlame) {
     const InstantRenderer windy(s, previewEvent(s));
     const SpatialData& a = *still.spatial();
     const SpatialData& b = *windy.spatial();
-    const double t = windy.smoke().age;
+    const double t = windy.smoke().smokeAge;
     EXPECT_EQ(b.pose.origin.x, a.pose.origin.x);
     EXPECT_EQ(b.emitterPose.origin.x, a.emitterPose.origin.x + 100.0 * t);
     EXPECT_EQ(b.emitterPose.origin.z, a.emitterPose.origin.z - 50.0 * t);
@@ -297,18 +297,18 @@ TEST(InstantRenderer, FlameProvidersBuiltAloneMatchTheShots) {
         e.flashProgress = 0.45;
         const InstantRenderer shot(s, e);
         const double jetScale = profileFor(s.model).jetScale;
-        const ClassicFlame classic(s, shot.scale().hash, e.flashProgress, jetScale);
+        const ClassicFlame classic(s, shot.scale().shotHash, e.flashProgress, jetScale);
         const DetailedFlame& own = shot.spatial()->detailedFlame;
-        const DetailedFlame detailed(s, shot.scale().hash, e.flashProgress, jetScale, own.fades());
+        const DetailedFlame detailed(s, shot.scale().shotHash, e.flashProgress, jetScale, own.fades());
         int live = 0;
         for (int i = 1; i <= 24; ++i) {
             for (int j = -6; j <= 6; ++j) {
                 const double x = 0.05 * i, y = 0.012 * j, z = -0.007 * j;
-                const FlameSample a = classic.at(x, y, z), b = shot.classicFlame().at(x, y, z);
+                const FlameSample a = classic.field(x, y, z), b = shot.classicFlame().field(x, y, z);
                 EXPECT_EQ(a.density, b.density);
                 EXPECT_EQ(a.core, b.core);
                 EXPECT_EQ(a.heatOrBase, b.heatOrBase);
-                const FlameSample c = detailed.at(x, y, z), d = own.at(x, y, z);
+                const FlameSample c = detailed.turbulentFlame(x, y, z), d = own.turbulentFlame(x, y, z);
                 EXPECT_EQ(c.density, d.density);
                 EXPECT_EQ(c.core, d.core);
                 EXPECT_EQ(c.heatOrBase, d.heatOrBase);

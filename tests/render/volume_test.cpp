@@ -69,7 +69,7 @@ SparkState sparkAt(Point position, double depth, double brightness) {
 // The shot of these settings and event with the given sparks instead of its own.
 InstantRenderer withSparks(const Settings& settings, const Event& event, std::vector<SparkState> sparks) {
     ShotParts parts = shotPartsOf(settings, event, settings);
-    parts.sparks = std::move(sparks);
+    parts.shotSparks = std::move(sparks);
     return InstantRenderer(settings, event, settings, std::move(parts));
 }
 
@@ -186,7 +186,7 @@ TEST(Sample3D, ZeroFlashShotKeepsSmokeAndSparks) {
     settings.glow = 1.0;
     const InstantRenderer shot(settings, spentShot());
     int sparksSeen = 0;
-    for (const SparkState& spark : shot.sparks()) {
+    for (const SparkState& spark : shot.shotSparks()) {
         if (spark.visible) {
             ++sparksSeen;
             EXPECT_GT(shot.sample(spark.position.x, spark.position.y).a, 0.0f);
