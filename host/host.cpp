@@ -16,6 +16,36 @@ std::atomic<Host*> currentHost{nullptr};
 std::mutex liveMutex;
 std::set<Host*> liveHosts;
 
+// What this host can do that no option changes: the single-valued int
+// properties of its descriptor.
+struct Capability {
+    const char* name;
+    int value;
+};
+// clang-format off
+constexpr Capability kCapabilities[] = {
+    {kOfxImageEffectHostPropIsBackground,            1},
+    {kOfxImageEffectPropSupportsOverlays,            0},
+    {kOfxImageEffectPropSupportsMultiResolution,     1},
+    {kOfxImageEffectPropSupportsTiles,               1},
+    {kOfxImageEffectPropSupportsMultipleClipDepths,  0},
+    {kOfxImageEffectPropSupportsMultipleClipPARs,    0},
+    {kOfxImageEffectPropSetableFrameRate,            0},
+    {kOfxImageEffectPropSetableFielding,             0},
+    {kOfxImageEffectInstancePropSequentialRender,    2},
+    {kOfxImageEffectPropRenderQualityDraft,          0},
+    {kOfxParamHostPropSupportsCustomInteract,        0},
+    {kOfxParamHostPropSupportsCustomAnimation,       0},
+    {kOfxParamHostPropSupportsStringAnimation,       0},
+    {kOfxParamHostPropSupportsBooleanAnimation,      1},
+    {kOfxParamHostPropSupportsChoiceAnimation,       1},
+    {kOfxParamHostPropSupportsStrChoice,             0},
+    {kOfxParamHostPropSupportsStrChoiceAnimation,    0},
+    {kOfxParamHostPropMaxParameters,                -1},
+    {kOfxParamHostPropMaxPages,                      0},
+};
+// clang-format on
+
 const void* fetchSuiteEntry(OfxPropertySetHandle hostHandle, const char* name, int version) {
     Host* host = Host::fromHandle(hostHandle);
     if (host == nullptr || name == nullptr) return nullptr;
@@ -35,31 +65,13 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     p.addInt(kOfxPropAPIVersion, {1, 4}, 0, true);
     p.addInt(kOfxPropVersion, {version::versionMajor, version::versionMinor, version::versionPatch}, 0, true);
     p.addString(kOfxPropVersionLabel, {version::label}, 1, true);
-    p.addInt(kOfxImageEffectHostPropIsBackground, {1}, 1, true);
-    p.addInt(kOfxImageEffectPropSupportsOverlays, {0}, 1, true);
-    p.addInt(kOfxImageEffectPropSupportsMultiResolution, {1}, 1, true);
-    p.addInt(kOfxImageEffectPropSupportsTiles, {1}, 1, true);
+    for (const Capability& c : kCapabilities) p.addInt(c.name, {c.value}, 1, true);
     p.addInt(kOfxImageEffectPropTemporalClipAccess, {options_.temporalClipAccess ? 1 : 0}, 1, true);
-    p.addInt(kOfxImageEffectPropSupportsMultipleClipDepths, {0}, 1, true);
-    p.addInt(kOfxImageEffectPropSupportsMultipleClipPARs, {0}, 1, true);
-    p.addInt(kOfxImageEffectPropSetableFrameRate, {0}, 1, true);
-    p.addInt(kOfxImageEffectPropSetableFielding, {0}, 1, true);
-    p.addInt(kOfxImageEffectInstancePropSequentialRender, {2}, 1, true);
-    p.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
     p.addString(kOfxImageEffectHostPropNativeOrigin, {kOfxHostNativeOriginBottomLeft}, 1, true);
     p.addString(kOfxImageEffectPropSupportedComponents, {kOfxImageComponentRGBA}, 0, true);
     p.addString(kOfxImageEffectPropSupportedContexts, options_.contexts, 0, true);
     p.addString(kOfxImageEffectPropSupportedPixelDepths, {kOfxBitDepthFloat, kOfxBitDepthShort, kOfxBitDepthByte}, 0,
                 true);
-    p.addInt(kOfxParamHostPropSupportsCustomInteract, {0}, 1, true);
-    p.addInt(kOfxParamHostPropSupportsCustomAnimation, {0}, 1, true);
-    p.addInt(kOfxParamHostPropSupportsStringAnimation, {0}, 1, true);
-    p.addInt(kOfxParamHostPropSupportsBooleanAnimation, {1}, 1, true);
-    p.addInt(kOfxParamHostPropSupportsChoiceAnimation, {1}, 1, true);
-    p.addInt(kOfxParamHostPropSupportsStrChoice, {0}, 1, true);
-    p.addInt(kOfxParamHostPropSupportsStrChoiceAnimation, {0}, 1, true);
-    p.addInt(kOfxParamHostPropMaxParameters, {-1}, 1, true);
-    p.addInt(kOfxParamHostPropMaxPages, {0}, 1, true);
     p.addInt(kOfxParamHostPropPageRowColumnCount, {0, 0}, 2, true);
     trim(p);
 

@@ -8,47 +8,51 @@
 
 namespace torvane::host {
 
-const char* depthName(Depth depth) {
-    switch (depth) {
-        case Depth::Byte: return kOfxBitDepthByte;
-        case Depth::Short: return kOfxBitDepthShort;
-        case Depth::Float: return kOfxBitDepthFloat;
-    }
-    return kOfxBitDepthNone;
+namespace {
+
+// The OpenFX names of depths and alpha conventions, both ways.
+template <typename E>
+struct Named {
+    E value;
+    const char* name;
+};
+constexpr Named<Depth> kDepths[] = {
+    {Depth::Byte, kOfxBitDepthByte},
+    {Depth::Short, kOfxBitDepthShort},
+    {Depth::Float, kOfxBitDepthFloat},
+};
+constexpr Named<Premult> kPremults[] = {
+    {Premult::Opaque, kOfxImageOpaque},
+    {Premult::PreMultiplied, kOfxImagePreMultiplied},
+    {Premult::UnPreMultiplied, kOfxImageUnPreMultiplied},
+};
+
+template <typename E, std::size_t N>
+const char* nameOf(const Named<E> (&table)[N], E value, const char* otherwise) {
+    for (const Named<E>& row : table)
+        if (row.value == value) return row.name;
+    return otherwise;
 }
 
-const char* premultName(Premult premult) {
-    switch (premult) {
-        case Premult::Opaque: return kOfxImageOpaque;
-        case Premult::PreMultiplied: return kOfxImagePreMultiplied;
-        case Premult::UnPreMultiplied: return kOfxImageUnPreMultiplied;
-    }
-    return kOfxImagePreMultiplied;
+template <typename E, std::size_t N>
+bool parse(const Named<E> (&table)[N], std::string_view name, E& value) {
+    for (const Named<E>& row : table)
+        if (name == row.name) {
+            value = row.value;
+            return true;
+        }
+    return false;
 }
 
-bool parseDepth(std::string_view name, Depth& depth) {
-    if (name == kOfxBitDepthByte)
-        depth = Depth::Byte;
-    else if (name == kOfxBitDepthShort)
-        depth = Depth::Short;
-    else if (name == kOfxBitDepthFloat)
-        depth = Depth::Float;
-    else
-        return false;
-    return true;
-}
+}  // namespace
 
-bool parsePremult(std::string_view name, Premult& premult) {
-    if (name == kOfxImageOpaque)
-        premult = Premult::Opaque;
-    else if (name == kOfxImagePreMultiplied)
-        premult = Premult::PreMultiplied;
-    else if (name == kOfxImageUnPreMultiplied)
-        premult = Premult::UnPreMultiplied;
-    else
-        return false;
-    return true;
-}
+const char* depthName(Depth depth) { return nameOf(kDepths, depth, kOfxBitDepthNone); }
+
+const char* premultName(Premult premult) { return nameOf(kPremults, premult, kOfxImagePreMultiplied); }
+
+bool parseDepth(std::string_view name, Depth& depth) { return parse(kDepths, name, depth); }
+
+bool parsePremult(std::string_view name, Premult& premult) { return parse(kPremults, name, premult); }
 
 int bytesPerComponent(Depth depth) {
     switch (depth) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "host/effect.h"
+#include "host/hand_out.h"
 #include "host/host.h"
 #include "host/host_error.h"
 #include "host/render_scope.h"
@@ -16,19 +17,11 @@ namespace torvane::host {
 namespace {
 
 OfxStatus getPropertySet(OfxImageEffectHandle h, OfxPropertySetHandle* props) {
-    Effect* e = Effect::from(h);
-    if (e == nullptr) return kOfxStatErrBadHandle;
-    if (props == nullptr) return kOfxStatErrValue;
-    *props = e->props.handle();
-    return kOfxStatOK;
+    return handOut(Effect::from(h), props, [](Effect& e) { return e.props.handle(); });
 }
 
 OfxStatus getParamSet(OfxImageEffectHandle h, OfxParamSetHandle* params) {
-    Effect* e = Effect::from(h);
-    if (e == nullptr) return kOfxStatErrBadHandle;
-    if (params == nullptr) return kOfxStatErrValue;
-    *params = e->params.handle();
-    return kOfxStatOK;
+    return handOut(Effect::from(h), params, [](Effect& e) { return e.params.handle(); });
 }
 
 OfxStatus clipDefine(OfxImageEffectHandle h, const char* name, OfxPropertySetHandle* props) {
@@ -55,11 +48,7 @@ OfxStatus clipGetHandle(OfxImageEffectHandle h, const char* name, OfxImageClipHa
 }
 
 OfxStatus clipGetPropertySet(OfxImageClipHandle clip, OfxPropertySetHandle* props) {
-    Clip* c = Clip::from(clip);
-    if (c == nullptr) return kOfxStatErrBadHandle;
-    if (props == nullptr) return kOfxStatErrValue;
-    *props = c->props.handle();
-    return kOfxStatOK;
+    return handOut(Clip::from(clip), props, [](Clip& c) { return c.props.handle(); });
 }
 
 OfxStatus clipGetImage(OfxImageClipHandle clip, OfxTime time, const OfxRectD*, OfxPropertySetHandle* image) {

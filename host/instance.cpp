@@ -312,9 +312,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     scope.abort = options.abort;
     BoundScope bind(&scope);
     auto call = [&](const char* action, PropertySet* in, PropertySet* out) {
-        const OfxStatus s = plugin_->call(action, e.handle(), in, out);
-        r.actions.push_back({action, s});
-        return s;
+        return plugin_->call(action, e.handle(), in, out);
     };
     auto finish = [&](OfxStatus status, const char* action) -> RenderResult& {
         r.status = status;
@@ -322,6 +320,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         r.imagesLeaked = h.reclaimImages(scope);
         r.imagesFetched = scope.fetched;
         r.imagesReleased = scope.released;
+        r.actions = std::move(scope.actions);
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return r;
     };
@@ -329,7 +328,6 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         std::lock_guard lock(preferencesMutex_);
         if (preferencesDirty_) {
             const OfxStatus s = clipPreferences();
-            r.actions.push_back({kOfxImageEffectActionGetClipPreferences, s});
             if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetClipPreferences);
         }
     }

@@ -4,7 +4,6 @@
 // edited by the user, and frames rendered through the region, frames
 // needed, sequence and render actions.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -114,7 +113,9 @@ private:
     std::unique_ptr<Effect> effect_;
     bool alive_ = false;
     std::mutex preferencesMutex_;  // the first render after an edit asks for them, the others wait
-    std::atomic<bool> preferencesDirty_{true};
+    // Set by edits, which never overlap renders; renders read and clear it
+    // under preferencesMutex_, so it needs no atomic of its own.
+    bool preferencesDirty_ = true;
     int changeDepth_ = 0;
 };
 

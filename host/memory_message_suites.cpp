@@ -56,18 +56,11 @@ OfxStatus message(void*, const char* type, const char* id, const char* format, .
     return s;
 }
 
-OfxStatus setPersistentMessage(void*, const char* type, const char* id, const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    const OfxStatus s = post(type, id, format, ap);
-    va_end(ap);
-    return s;
-}
-
 OfxStatus clearPersistentMessage(void*) { return kOfxStatOK; }
 
 const OfxMemorySuiteV1 memory = {memoryAlloc, memoryFree};
-const OfxMessageSuiteV2 messages = {message, setPersistentMessage, clearPersistentMessage};
+// A batch host has no viewer to keep a persistent message on: it is logged as any other.
+const OfxMessageSuiteV2 messages = {message, message, clearPersistentMessage};
 
 }  // namespace
 

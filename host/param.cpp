@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "host/effect.h"
+#include "host/hand_out.h"
 #include "host/host.h"
 #include "host/host_error.h"
 #include "host/render_scope.h"
@@ -328,19 +329,11 @@ OfxStatus paramGetHandle(OfxParamSetHandle set, const char* name, OfxParamHandle
 }
 
 OfxStatus paramSetGetPropertySet(OfxParamSetHandle set, OfxPropertySetHandle* props) {
-    ParamSet* ps = ParamSet::from(set);
-    if (ps == nullptr) return kOfxStatErrBadHandle;
-    if (props == nullptr) return kOfxStatErrValue;
-    *props = ps->props().handle();
-    return kOfxStatOK;
+    return handOut(ParamSet::from(set), props, [](ParamSet& ps) { return ps.props().handle(); });
 }
 
 OfxStatus paramGetPropertySet(OfxParamHandle param, OfxPropertySetHandle* props) {
-    Param* p = Param::from(param);
-    if (p == nullptr) return kOfxStatErrBadHandle;
-    if (props == nullptr) return kOfxStatErrValue;
-    *props = p->props.handle();
-    return kOfxStatOK;
+    return handOut(Param::from(param), props, [](Param& p) { return p.props.handle(); });
 }
 
 // Value calls need an instance parameter that holds a value.

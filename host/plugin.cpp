@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/instance.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -27,6 +28,9 @@ OfxStatus Plugin::call(const char* action, const void* handle, PropertySet* inAr
     const OfxStatus s =
         record_->mainEntry(action, handle, inArgs ? inArgs->handle() : nullptr, outArgs ? outArgs->handle() : nullptr);
     host().logAction(action, s);
+    // An action of a render in progress on this thread is that render's too.
+    if (RenderScope* scope = currentScope(); scope && scope->effect && scope->effect->handle() == handle)
+        scope->actions.push_back({action, s});
     return s;
 }
 

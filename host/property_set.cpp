@@ -204,13 +204,20 @@ std::size_t elementSize(PropType type) {
     return 0;
 }
 
+// The property a suite call names: unknown without a name or when absent; a
+// value error when it holds another type, or is read-only and to be written.
+OfxStatus named(PropertySet& set, const char* name, PropType type, bool write, Property*& p) {
+    p = name ? set.find(name) : nullptr;
+    if (p == nullptr) return kOfxStatErrUnknown;
+    if (p->type != type || (write && p->readOnly)) return kOfxStatErrValue;
+    return kOfxStatOK;
+}
+
 }  // namespace
 
 OfxStatus PropertySet::set(const char* name, int index, PropType type, const void* value) {
-    if (name == nullptr) return kOfxStatErrUnknown;
-    Property* p = find(name);
-    if (p == nullptr) return kOfxStatErrUnknown;
-    if (p->type != type || p->readOnly) return kOfxStatErrValue;
+    Property* p = nullptr;
+    if (const OfxStatus s = named(*this, name, type, true, p); s != kOfxStatOK) return s;
     if (index < 0) return kOfxStatErrBadIndex;
     if (p->dimension == 0) {
         if (index > p->size()) return kOfxStatErrBadIndex;  // no gaps in variable lists
@@ -225,10 +232,8 @@ OfxStatus PropertySet::set(const char* name, int index, PropType type, const voi
 }
 
 OfxStatus PropertySet::setN(const char* name, int count, PropType type, const void* values) {
-    if (name == nullptr) return kOfxStatErrUnknown;
-    Property* p = find(name);
-    if (p == nullptr) return kOfxStatErrUnknown;
-    if (p->type != type || p->readOnly) return kOfxStatErrValue;
+    Property* p = nullptr;
+    if (const OfxStatus s = named(*this, name, type, true, p); s != kOfxStatOK) return s;
     if (count <= 0) return kOfxStatErrBadIndex;
     if (values == nullptr) return kOfxStatErrValue;
     if (p->dimension == 0) {
@@ -244,10 +249,8 @@ OfxStatus PropertySet::setN(const char* name, int count, PropType type, const vo
 }
 
 OfxStatus PropertySet::get(const char* name, int index, PropType type, void* value) {
-    if (name == nullptr) return kOfxStatErrUnknown;
-    Property* p = find(name);
-    if (p == nullptr) return kOfxStatErrUnknown;
-    if (p->type != type) return kOfxStatErrValue;
+    Property* p = nullptr;
+    if (const OfxStatus s = named(*this, name, type, false, p); s != kOfxStatOK) return s;
     if (value == nullptr) return kOfxStatErrValue;
     if (index < 0 || index >= p->size()) return kOfxStatErrBadIndex;
     load(*p, index, value);
@@ -255,10 +258,8 @@ OfxStatus PropertySet::get(const char* name, int index, PropType type, void* val
 }
 
 OfxStatus PropertySet::getN(const char* name, int count, PropType type, void* values) {
-    if (name == nullptr) return kOfxStatErrUnknown;
-    Property* p = find(name);
-    if (p == nullptr) return kOfxStatErrUnknown;
-    if (p->type != type) return kOfxStatErrValue;
+    Property* p = nullptr;
+    if (const OfxStatus s = named(*this, name, type, false, p); s != kOfxStatOK) return s;
     if (values == nullptr) return kOfxStatErrValue;
     if (count <= 0 || count > p->size()) return kOfxStatErrBadIndex;
     auto* bytes = static_cast<unsigned char*>(values);

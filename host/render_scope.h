@@ -1,14 +1,16 @@
 #pragma once
 // One render action in progress, as the suites see it: its time and render
-// scale, its output image, the images it fetched, its own abort question and
-// the CPUs it may use. The thread that sends the action binds the scope, and
+// scale, its output image, the images it fetched, the actions it sent, its own
+// abort question and the CPUs it may use. The thread that sends the action binds the scope, and
 // threads spawned through the multithread suite inherit it, so renders of one
 // instance on several threads at once never read or count each other's state.
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "host/host.h"
 #include "host/image_buffer.h"
 
 namespace torvane::host {
@@ -28,6 +30,9 @@ struct RenderScope {
     std::function<bool()> abort;  // asked beside the host's own answer; may be empty
     std::atomic<long> fetched{0};
     std::atomic<long> released{0};
+    // The actions sent to the effect in this render, in order; only the
+    // thread that renders sends them (worker threads call suites, not actions).
+    std::vector<ActionRecord> actions;
 };
 
 // Binds a scope to the calling thread for as long as it lives.

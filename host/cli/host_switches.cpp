@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/cli/option_words.h"
 #include "host/cli/param_values.h"
 #include "host/host_error.h"
 
@@ -30,14 +31,8 @@ std::vector<std::string> split(const std::string& text) {
 std::vector<std::string> contextList(const std::string& text) {
     std::vector<std::string> contexts;
     for (const std::string& part : split(text)) {
-        std::string name;
-        if (part == "filter")
-            name = kOfxImageEffectContextFilter;
-        else if (part == "general")
-            name = kOfxImageEffectContextGeneral;
-        else if (part == "generator")
-            name = kOfxImageEffectContextGenerator;
-        else
+        const char* name = contextNamed(part);
+        if (name == nullptr)
             throw host::HostError("--contexts takes filter, general and generator, not \"" + part + "\"");
         for (const std::string& c : contexts)
             if (c == name) throw host::HostError("--contexts names " + part + " twice");

@@ -20,9 +20,9 @@ struct HostSwitches {
     std::optional<int> tiles;
     bool noMessages = false;
     bool noClipFrameRate = false;
-    bool noThreads = false;
-    bool noTemporal = false;
-    unsigned threads = 0;
+    bool noThreads = false;   // no multithread suite
+    bool noTemporal = false;  // no temporal clip access
+    unsigned threads = 0;     // CPUs the multithread suite reports; 0 = this machine's
 };
 
 // The profile's options with the switches given on top. Throws HostError

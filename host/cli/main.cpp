@@ -14,6 +14,7 @@
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/option_words.h"
 #include "host/cli/options.h"
 #include "host/cli/output_files.h"
 #include "host/cli/param_values.h"
@@ -76,18 +77,6 @@ OfxPointD renderScale(const std::string& text) {
     return {sx, sy};
 }
 
-host::Depth outputDepth(const std::string& text) {
-    if (text == "16") return host::Depth::Short;
-    if (text == "8") return host::Depth::Byte;
-    return host::Depth::Float;
-}
-
-std::string contextName(const std::string& text) {
-    if (text == "filter") return kOfxImageEffectContextFilter;
-    if (text == "generator") return kOfxImageEffectContextGenerator;
-    return kOfxImageEffectContextGeneral;
-}
-
 // An output that would replace a file of the source clip is refused: the
 // plate is the user's data.
 void refuseOverwrite(const std::string& output, const std::vector<double>& times, const render::SourceFiles& source) {
@@ -105,8 +94,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     render::checkUsage(app, o);
     const std::vector<double> times = frameTimes(o);
     const OfxPointD scale = renderScale(o.scale);
-    const host::Depth depth = outputDepth(o.depth);
-    const std::string context = contextName(o.context);
+    const host::Depth depth = *render::depthNamed(o.depth);  // checkUsage refused any other word
+    const std::string context = render::contextNamed(o.context);
     if (!o.source.empty() && o.plate) throw UsageError("--source and --plate cannot be combined");
     if (!o.listParams) {
         usage([&] { render::parsePattern(o.output); });
@@ -135,11 +124,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         if (!o.listParams) refuseOverwrite(o.output, times, *source);
     }
 
-    render::HostSwitches switches = o.hostSwitches;
-    switches.noThreads = o.noThreads;
-    switches.noTemporal = o.noTemporal;
-    switches.threads = o.threads;
-    host::Host h(usage([&] { return render::hostOptions(switches); }));
+    host::Host h(usage([&] { return render::hostOptions(o.hostSwitches); }));
     host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
     host::Instance instance(bundle.plugin(0), context, project);
     instance.setOutputDepth(depth);
@@ -170,12 +155,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, false); }));
     for (const std::string& text : o.keys)
         plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, true); }));
-    try {
-        render::applyEdits(instance, plan, editTime, warn);
-    } catch (const HostError& e) {
-        if (std::string(e.what()).rfind("--preset", 0) == 0) throw UsageError(e.what());
-        throw;
-    }
+    render::applyEdits(instance, plan, editTime, warn);
 
     for (const std::string& idle : render::idleOptions(app, o)) warn(idle);
     if (o.listParams) {

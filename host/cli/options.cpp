@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/cli/option_words.h"
 #include "host/cli/output_files.h"
 
 namespace torvane::render {
@@ -40,13 +41,6 @@ Exit status:
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
      parameter, option label or preset
 )";
-
-// Options that take one value; --set and --key may be repeated.
-const char* kSingle[] = {"--bundle",       "--frames",       "--frame",  "--width",          "--height",
-                         "--render-scale", "--pixel-aspect", "--fps",    "--context",        "--project",
-                         "--preset",       "--source",       "--output", "--depth",          "--view",
-                         "--threads",      "--jobs",         "--format", "--host-profile",   "--key-functions",
-                         "--edit-groups",  "--contexts",     "--tiles",  "--project-offset", "--project-size"};
 
 }  // namespace
 
@@ -89,13 +83,13 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--half", o.half, "Write EXR as half float");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
     app.add_option(
-        "--threads", o.threads,
+        "--threads", o.hostSwitches.threads,
         "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
     app.add_option(
         "--jobs", o.jobs,
         "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
-    app.add_flag("--no-threads", o.noThreads, "Offer no multithread suite");
-    app.add_flag("--no-temporal", o.noTemporal, "Report no temporal clip access");
+    app.add_flag("--no-threads", o.hostSwitches.noThreads, "Offer no multithread suite");
+    app.add_flag("--no-temporal", o.hostSwitches.noTemporal, "Report no temporal clip access");
     app.add_option(
         "--host-profile", o.hostSwitches.profile,
         "Act as a limited host: full (default), minimal or stubbed (see host/README.md); the switches below refine it");
@@ -128,9 +122,11 @@ void addOptions(CLI::App& app, Options& o) {
 }
 
 void checkUsage(const CLI::App& app, const Options& o) {
-    for (const char* name : kSingle)
-        if (app.count(name) > 1)
-            throw UsageError(std::string(name) + " was given " + std::to_string(app.count(name)) +
+    // CLI11 knows which options take one value (flags take none, --set and
+    // the other repeatable ones take all they are given).
+    for (const CLI::Option* option : app.get_options())
+        if (option->get_type_size_max() > 0 && option->get_items_expected_max() == 1 && option->count() > 1)
+            throw UsageError(option->get_name() + " was given " + std::to_string(option->count()) +
                              " times; it takes one value");
     if (!o.listParams && o.output.empty()) throw UsageError("--output is required unless --list-params is given");
     for (const std::optional<int>& size : {o.width, o.height})
@@ -140,9 +136,8 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
     if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
     if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
-    if (o.depth != "float" && o.depth != "16" && o.depth != "8") throw UsageError("--depth must be float, 16 or 8");
-    if (o.context != "filter" && o.context != "general" && o.context != "generator")
-        throw UsageError("--context must be filter, general or generator");
+    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8");
+    if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");
 }
 
 std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {

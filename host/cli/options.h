@@ -3,23 +3,17 @@
 // checks that make a mistyped command a usage error (exit status 2).
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/cli/host_switches.h"
+#include "host/cli/usage_error.h"
 
 namespace CLI {
 class App;
 }
 
 namespace torvane::render {
-
-// A command line that cannot mean anything: exit status 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct Options {
     std::string bundle;
@@ -36,15 +30,13 @@ struct Options {
     std::string depth = "float";
     bool half = false;
     std::string view = "srgb";
-    unsigned threads = 0;
     unsigned jobs = 0;  // frames in flight; 0 = automatic
-    bool noThreads = false, noTemporal = false;
     bool listParams = false;
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;
     bool continueOnError = false;
     bool version = false;
-    HostSwitches hostSwitches;               // a more limited host
+    HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "host/cli/frame_pattern.h"
+#include "host/cli/usage_error.h"
 #include "host/host_error.h"
 
 namespace torvane::render {
@@ -75,10 +76,10 @@ bool isPng(const std::string& path) { return extension(path) == ".png"; }
 
 void checkOutput(const std::string& pattern, bool sequence) {
     const std::string ext = extension(pattern);
-    if (ext != ".exr" && ext != ".png") throw HostError("output " + pattern + " must end in .exr or .png");
+    if (ext != ".exr" && ext != ".png") throw UsageError("output " + pattern + " must end in .exr or .png");
     if (sequence && !isSequence(pattern))
-        throw HostError("output " + pattern +
-                        " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
+        throw UsageError("output " + pattern +
+                         " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
     const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");

@@ -28,7 +28,9 @@ struct Attribute {
 
 bool isPng(const std::string& path);
 
-// Checks the pattern's extension and folder before any rendering.
+// Checks the pattern before any rendering: a wrong extension or a single
+// file for several frames is a UsageError, a folder that is missing or not
+// writable a HostError.
 void checkOutput(const std::string& pattern, bool sequence);
 
 // Writes top row first to a temporary name and renames it when complete.

@@ -16,17 +16,17 @@ using host::HostError;
 
 namespace {
 
-// "RegionOfDefinition OK, Render OK, ..." for the actions sent since `from`.
-std::string actionSummary(const std::vector<host::ActionRecord>& actions, std::size_t from) {
+// "RegionOfDefinition OK, Render OK, ..." for a render's actions.
+std::string actionSummary(const std::vector<host::ActionRecord>& actions) {
     std::string out;
-    for (std::size_t i = from; i < actions.size(); ++i) {
-        std::string name = actions[i].action;
+    for (const host::ActionRecord& action : actions) {
+        std::string name = action.action;
         for (const char* prefix : {"OfxImageEffectActionGet", "OfxImageEffectAction", "OfxAction"})
             if (name.rfind(prefix, 0) == 0) {
                 name = name.substr(std::strlen(prefix));
                 break;
             }
-        std::string status = host::statusName(actions[i].status);
+        std::string status = host::statusName(action.status);
         if (status.rfind("kOfxStat", 0) == 0) status = status.substr(8);
         out += (out.empty() ? "" : ", ") + name + " " + status;
     }
@@ -56,7 +56,7 @@ void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
                       framePath("#", frame.time).c_str(), r.seconds, r.imagesFetched, r.imagesReleased);
         details = buffer;
         if (r.imagesLeaked) details += ", " + std::to_string(r.imagesLeaked) + " never released";
-        details += "; " + actionSummary(r.actions, 0) + " -> " + path;
+        details += "; " + actionSummary(r.actions) + " -> " + path;
     }
     progress.frameDone(framePath("#", frame.time), r.seconds, details);
 }

@@ -9,6 +9,7 @@
 
 #include "host/cli/control_modes.h"
 #include "host/cli/param_values.h"
+#include "host/cli/usage_error.h"
 #include "host/host_error.h"
 
 namespace torvane::render {
@@ -123,7 +124,7 @@ void applyEdits(host::Instance& instance, const EditPlan& plan, double time, con
         try {
             index = parseValue(*preset, plan.preset);
         } catch (const HostError& e) {
-            throw HostError(std::string("--preset: ") + e.what(), e.status());
+            throw UsageError(std::string("--preset: ") + e.what());
         }
         instance.setValue("lookPreset", index, time);
         instance.press("applyLookPreset", time);

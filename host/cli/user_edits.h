@@ -35,6 +35,8 @@ using Warn = std::function<void(const std::string&)>;
 
 // Applies the preset at `time`, then every edit as a user edit, then warns
 // about values the effect will clamp and controls the current modes disable.
+// A preset the effect does not have is a UsageError; an effect without
+// presets, or a failing edit, a HostError.
 void applyEdits(host::Instance& instance, const EditPlan& plan, double time, const Warn& warn);
 
 }  // namespace torvane::render

@@ -8,29 +8,16 @@
 #include <atomic>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/host/test_bundles.h"
+#include "tests/support/threads.h"
 
 namespace torvane::host {
 namespace {
 
+using test::together;
 using testing::TestEffect;
-
-// Runs body(i) for i in [0, n) on n threads released together.
-template <typename Body>
-void together(int n, Body body) {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            while (!go) std::this_thread::yield();
-            body(i);
-        });
-    go = true;
-    for (std::thread& t : threads) t.join();
-}
 
 // A source whose red is the frame number, so a frame that read another
 // render's time shows it.

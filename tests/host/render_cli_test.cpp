@@ -5,56 +5,32 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tests/host/test_bundles.h"
+#include "tests/support/command.h"
 
 namespace torvane::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
 
-class RenderCommand : public ::testing::Test {
+class RenderCommand : public test::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("torvane-render-test-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // The test effect in a 16 x 8 project, unless the case names another
     // bundle, a size or a source (whose size the project then takes).
     Outcome run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
         const bool bundled = args.find("--bundle") != std::string::npos;
         const bool sized = args.find("--width") != std::string::npos || args.find("--height") != std::string::npos ||
                            args.find("--source") != std::string::npos;
-        const std::string command = std::string(TORVANE_RENDER_BINARY) +
+        return test::runCommand(std::string(TORVANE_RENDER_BINARY) +
                                     (bundled ? "" : " --bundle " + testing::bundlePath("TestEffect")) +
-                                    (sized ? " " : " --width 16 --height 8 ") + args + " >" + out.string() + " 2>" +
-                                    err.string() + " </dev/null";
-        const int raw = std::system(command.c_str());
-        auto slurp = [](const fs::path& p) {
-            std::ifstream in(p);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str();
-        };
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+                                    (sized ? " " : " --width 16 --height 8 ") + args,
+                                dir);
     }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
 };
 
 TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
@@ -254,6 +230,13 @@ TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
         {"--list-params --set mode=Copy", 2, "did you mean \"Copy source\""},
         {"--list-params --key gain=1", 2, "name@time=value"},
         {"--list-params --depth 12", 2, "--depth must be"},
+        {"--list-params --context paint", 2, "--context must be"},
+        {"--list-params --contexts filter,paint", 2, "--contexts takes filter, general and generator"},
+        {"--list-params --contexts general,general", 2, "--contexts names general twice"},
+        {"-o " + path("x.tif"), 2, "must end in .exr or .png"},
+        {"--frames 1-2 -o " + path("x.exr"), 2, "needs ####"},
+        {"--threads 2 --threads 3 --list-params", 2, "--threads was given 2 times"},
+        {"--host-profile full --host-profile minimal --list-params", 2, "--host-profile was given 2 times"},
         {"-o " + path("a.exr") + " --set", 2, "--set"},
         {"--list-params --preset 1", 1, "no look presets"},
         {"--list-params --source " + path("absent.exr"), 1, "cannot read source"},
@@ -265,6 +248,14 @@ TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST_F(RenderCommand, FlagsAndRepeatableOptionsMayBeGivenAgain) {
+    for (const char* args : {"--list-params --no-messages --no-messages", "--list-params --key gain@0=1 --key gain@5=2",
+                             "--list-params --unknown-property A --unknown-property B"}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     }
 }
 
@@ -392,12 +383,9 @@ TEST_F(RenderCommand, ExrHeaderSaysWhatMadeTheFrame) {
     // No wall-clock time: the same frame always makes the same file.
     EXPECT_EQ(h.spec.find_attribute("DateTime"), nullptr);
     // oiiotool shows them as they are stored.
-    const std::string info = dir.string() + "/info.txt";
-    ASSERT_EQ(std::system(("oiiotool --info -v " + path("m.0004.exr") + " >" + info).c_str()), 0);
-    std::ifstream in(info);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("torvane:param:gain: \"1.5\""), std::string::npos) << text.str();
+    const Outcome info = test::runCommand("oiiotool --info -v " + path("m.0004.exr"), dir);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("torvane:param:gain: \"1.5\""), std::string::npos) << info.out;
 }
 
 TEST_F(RenderCommand, HelpSaysHowToPlaceTheMuzzleAndWhatTheExitStatusMeans) {

@@ -1,12 +1,10 @@
-#if __has_include("host/host.h")
-
 #include <cmath>
 #include <numbers>
 #include <thread>
 #include <vector>
 
 #include "base/point.h"
-#include "tests/render_action/rig.h"
+#include "tests/render_action/host/rig.h"
 #include "tests/tracking/synthetic.h"
 
 namespace torvane::test {
@@ -312,5 +310,3 @@ TEST(ConcurrentTracking, TrackedFramesRenderAtOnceWithOtherFramesOfTheInstance) 
 
 }  // namespace
 }  // namespace torvane::test
-
-#endif

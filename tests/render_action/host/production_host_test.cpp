@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/render_action/rig.h"
+#include "tests/render_action/host/rig.h"
 
 namespace torvane::test {
 namespace {

@@ -1,10 +1,8 @@
-#if __has_include("host/host.h")
-
 #include <cmath>
 #include <limits>
 
 #include "ofx/render_workers.h"
-#include "tests/render_action/rig.h"
+#include "tests/render_action/host/rig.h"
 
 namespace torvane::test {
 namespace {
@@ -450,5 +448,3 @@ TEST(RenderAction, AbortStopsTheWorkerWithinSixteenPixels) {
 
 }  // namespace
 }  // namespace torvane::test
-
-#endif

@@ -13,7 +13,7 @@
 #include "host/host_error.h"
 #include "ofx/best_effort.h"
 #include "ofx/look_recipes.h"
-#include "tests/render_action/rig.h"
+#include "tests/render_action/host/rig.h"
 
 namespace torvane::test {
 namespace {

@@ -1,5 +1,3 @@
-#if __has_include("host/host.h") && defined(TORVANE_RENDER_BINARY)
-
 // torvane-render with several frames in flight: the pictures are those of
 // one frame after another, bit for bit, whatever order the frames finish in.
 
@@ -9,21 +7,15 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/command.h"
 
 namespace torvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The stored pixels of a picture file, empty when it cannot be read.
 std::string pixels(const fs::path& file) {
@@ -42,9 +34,9 @@ TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
                              " --width 96 --height 54 --plate --frames 0-11 --set timing=\"Repeated shots\""
                              " --set quality=Draft --set temporalQuality=Draft --set center=48,27 --threads 8";
     for (const char* jobs : {"1", "8"}) {
-        const std::string command = shot + " --jobs " + jobs + " --output " + (dir / jobs).string() + ".####.exr 2>" +
-                                    (dir / "err.txt").string();
-        ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << bytes(dir / "err.txt");
+        const std::string command = shot + " --jobs " + jobs + " --output " + (dir / jobs).string() + ".####.exr";
+        const Outcome r = runCommand(command, dir);
+        ASSERT_EQ(r.status, 0) << command << "\n" << r.err;
     }
     for (int frame = 0; frame <= 11; ++frame) {
         char name[16];
@@ -54,7 +46,7 @@ TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
         EXPECT_FALSE(one.empty()) << frame;
         EXPECT_TRUE(one == eight) << "frame " << frame;
         // The files themselves too: the header holds nothing that depends on the run.
-        EXPECT_TRUE(bytes(dir / ("1" + std::string(name))) == bytes(dir / ("8" + std::string(name)))) << frame;
+        EXPECT_TRUE(fileBytes(dir / ("1" + std::string(name))) == fileBytes(dir / ("8" + std::string(name)))) << frame;
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
@@ -63,5 +55,3 @@ TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
 
 }  // namespace
 }  // namespace torvane::test
-
-#endif

@@ -1,31 +1,15 @@
-#if __has_include("host/host.h")
-
 // The real bundle rendering several frames at once, as a production host
 // drives an effect that declares its renders fully thread-safe: every frame
 // is bit for bit the frame rendered alone.
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
-#include "tests/render_action/rig.h"
+#include "tests/render_action/host/rig.h"
+#include "tests/support/threads.h"
 
 namespace torvane::test {
 namespace {
-
-// Runs body(i) for i in [0, n) on n threads released together.
-template <typename Body>
-void together(int n, Body body) {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            while (!go) std::this_thread::yield();
-            body(i);
-        });
-    go = true;
-    for (std::thread& t : threads) t.join();
-}
 
 // A quick burst over a graded source: Legacy and a 3D volume look, Draft
 // quality, composited so the source image is read by every frame.
@@ -116,5 +100,3 @@ TEST(ConcurrentFrames, AnAbortedFrameStopsWithinSixteenPixelsWhileTheOthersFinis
 
 }  // namespace
 }  // namespace torvane::test
-
-#endif

@@ -1,5 +1,3 @@
-#if __has_include("host/host.h") && defined(TORVANE_RENDER_BINARY)
-
 // torvane-render on the Torvane bundle as a compositor uses it: a preset as a
 // starting point, warnings that name the control a mode uses, and flash
 // elements with a tight data window.
@@ -9,48 +7,22 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/command.h"
 
 namespace torvane::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-class TorvaneCommand : public ::testing::Test {
+class TorvaneCommand : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("torvane-command-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // A tiny Draft project so every case renders in a moment.
     Outcome run(const std::string& args) {
-        const fs::path out = dir / "out.txt", err = dir / "err.txt";
-        const std::string command = std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR +
-                                    " --width 64 --height 36 --set quality=Draft --set temporalQuality=Draft " + args +
-                                    " >" + out.string() + " 2>" + err.string() + " </dev/null";
-        const int raw = std::system(command.c_str());
-        auto slurp = [](const fs::path& p) {
-            std::ifstream in(p);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str();
-        };
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        return runCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR +
+                              " --width 64 --height 36 --set quality=Draft --set temporalQuality=Draft " + args,
+                          dir);
     }
 
     // Values of --list-params --format json by name.
@@ -62,8 +34,6 @@ protected:
             if (p.contains("value")) byName[p["name"].get<std::string>()] = p["value"];
         return byName;
     }
-
-    fs::path dir;
 };
 
 TEST_F(TorvaneCommand, PresetIsAStartingPointWhateverTheOrder) {
@@ -138,5 +108,3 @@ TEST_F(TorvaneCommand, FlashElementsGetATightDataWindowInTheFullPicture) {
 
 }  // namespace
 }  // namespace torvane::test
-
-#endif
