@@ -18,4 +18,10 @@ inline double flameReach(double growth, double jetLength) {
     return std::max(0.015 + jetsAxialLength(growth, jetLength), 1.08 * growth);
 }
 
+// Radial extent of the 3D flame volume. 0.62 * 0.65 rounds first here, unlike
+// the image-plane sampler's radius, so the two radii stay separate formulas.
+inline double flameRadius3D(double growth, double jetLength, double rollup) {
+    return std::max(0.06 + 0.62 * 0.65 * growth * jetLength + 0.025 * rollup, 0.21 + 0.06 * rollup);
+}
+
 }  // namespace torvane

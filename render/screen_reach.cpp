@@ -52,12 +52,12 @@ void addBox(ScreenReach& reach, const SpatialData& s, const Pose3D& pose, const 
 // Where sample3D can give anything: a ray that meets neither volume box, no
 // sprite footprint and only glow below the alpha cut-off returns exactly Pixel{}.
 ScreenReach InstantRenderer::screenReach3D() const {
-    const SpatialData& s = *spatial;
+    const SpatialData& s = *spatial_;
     ScreenReach reach;
     if (event.flash > 0.0) addBox(reach, s, s.pose, s.flameScale, s.flameBox);
-    if (!smokeDensity.puffs().empty()) addBox(reach, s, s.emitterPose, s.smokeScale, s.smokeBox);
+    if (!parts.smoke.field.puffs().empty()) addBox(reach, s, s.emitterPose, s.smokeScale, s.smokeBox);
     // A sprite is drawn only where q <= 16, within four radii of its centre.
-    for (const SparkState& spark : shotSparks) {
+    for (const SparkState& spark : parts.shotSparks) {
         if (!spark.visible) continue;
         const double half = 4.0 * std::abs(spark.radius) * (1.0 + 1e-6) +
                             1e-9 * (std::abs(spark.position.x) + std::abs(spark.position.y) + 1.0);

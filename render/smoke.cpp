@@ -28,29 +28,31 @@ int smokeSteps(Quality quality) {
 }  // namespace
 
 Pixel InstantRenderer::smokeSample(double x, double y) const {
-    if (smokeDensity.puffs().empty()) return Pixel{};
-    const double t = smokeAge;
+    const SmokeField& field = parts.smoke.field;
+    if (field.puffs().empty()) return Pixel{};
+    const ShotScale& sc = parts.scale;
+    const double t = parts.smoke.smokeAge;
 
     // Offset from the emitter's muzzle, moved by wind and rise.
     const double px = x - emitter.center.x - settings.windX * t;
-    const double py = y - emitter.center.y - settings.windY * t - t * settings.smokeRise * emitterLength;
-    const double ax = (px * emitterRotationCos + py * emitterRotationSin - emitter.offsetX) / emitterLength;
-    const double ay = (py * emitterRotationCos - px * emitterRotationSin - emitter.offsetY) / emitterLength;
+    const double py = y - emitter.center.y - settings.windY * t - t * settings.smokeRise * sc.emitterLength;
+    const double ax = (px * sc.emitterRotationCos + py * sc.emitterRotationSin - emitter.offsetX) / sc.emitterLength;
+    const double ay = (py * sc.emitterRotationCos - px * sc.emitterRotationSin - emitter.offsetY) / sc.emitterLength;
 
     // Reject whole pixels by the puffs' axial and lateral extent before marching.
     double minAx = 100.0;
     double maxAx = -100.0;
     double maxLat = 0.0;
-    for (const Puff& puff : smokeDensity.puffs()) {
+    for (const Puff& puff : field.puffs()) {
         minAx = std::min(minAx, puff.axial - 4.5 * puff.radius);
         maxAx = std::max(maxAx, puff.axial + 4.5 * puff.radius);
-        maxLat = std::max(maxLat, std::abs(puff.lateral) + 3.0 * emitterWidthScale * puff.radius);
+        maxLat = std::max(maxLat, std::abs(puff.lateral) + 3.0 * sc.emitterWidthScale * puff.radius);
     }
     const double m = 0.04 * settings.smokeCurl;
     if (ax < minAx - m || ax > maxAx + m || std::abs(ay) > maxLat + m) return Pixel{};
 
     const int n = smokeSteps(qualityOf(settings));
-    const double h = m + smokeReach;
+    const double h = m + parts.smoke.smokeReach;
     const double dz = 2.0 * h / n;
 
     // The key light is fixed in the screen plane, so it turns against the barrel.
@@ -65,10 +67,10 @@ Pixel InstantRenderer::smokeSample(double x, double y) const {
     double B = 0.0;
     for (int k = 0; k < n; ++k) {
         const double zk = (k + 0.5) * dz - h;
-        const double d = smokeField(ax, ay, zk);
+        const double d = field.density(ax, ay, zk);
         if (d < 1e-7) continue;
         const double sh = settings.smokeShadow > 0.0
-                              ? math::exp(-2.5 * settings.smokeShadow * smokeField(probeX, probeY, zk - 0.07))
+                              ? math::exp(-2.5 * settings.smokeShadow * field.density(probeX, probeY, zk - 0.07))
                               : 1.0;
         const double kappa = 18.0 * d * settings.smoke * profile.smokeScale * event.smoke * dz * coverage;
         const double alpha = -math::expm1(-kappa);

@@ -2,12 +2,13 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "base/det_math.h"
 #include "base/scalar.h"
+#include "model/choices.h"
 #include "render/classic_flame_colour.h"
 #include "render/exp_or_zero.h"
-#include "render/flame_noise.h"
 #include "render/flame_sample.h"
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
@@ -23,6 +24,36 @@ constexpr int kMaxSprites = 64;
 // Two per box (flame, smoke, core) and one per sprite.
 constexpr int kMaxBreakpoints = 6 + kMaxSprites;
 
+// What the march reads of one shot: its parts by reference and the per-shot
+// factors of the step integrands.
+struct VolumeShot {
+    const Settings& st;
+    const Event& event;
+    const SpatialData& s;
+    const ClassicFlame& classic;
+    const SmokeField& smoke;
+    const std::vector<SparkState>& sparks;
+    double length;
+    double emitterLength;
+    double smokeScale;  // the gun profile's
+    double billow;
+    bool detailed;    // the "Detailed flame" style
+    double coverage;  // intensity, at most 1
+};
+
+// The camera ray through a canonical point, and its direction's depth component.
+struct CameraRay {
+    Ray3D ray;
+    double dz = 1.0;
+};
+
+// The volumes a ray crosses; nothing is evaluated outside them.
+struct VolumeHits {
+    BoxHit flame;
+    BoxHit core;
+    BoxHit smoke;
+};
+
 // A spark drawn as a sprite between the volume steps, at its ray parameter.
 // No member initialisers: the per-pixel array is filled before it is read.
 struct Sprite {
@@ -33,6 +64,32 @@ struct Sprite {
     float a;
 };
 
+// The ray parameters where the integrand changes (box ends and sprites), and
+// the sprites; filled before they are read, so never cleared.
+struct RayStops {
+    std::array<double, kMaxBreakpoints> breakpoints;
+    std::array<Sprite, kMaxSprites> sprites;
+    int breakpointCount = 0;
+    int spriteCount = 0;
+};
+
+// Per-ray constants of the march: how finely it steps, the highest noise
+// frequency of each volume along the ray, and the key light's phase.
+struct MarchSetup {
+    StepBudget budget;
+    double flameFrequency = 0.0;
+    double smokeFrequency = 0.0;
+    double phase = 1.0;
+};
+
+// Optical depth and emitted colour of one march step.
+struct StepLight {
+    double tau = 0.0;
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+};
+
 // A world point in a pose's local frame, divided by a per-axis scale.
 Vec3 scaledLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
     const Vec3 l = pose.toLocal(p);
@@ -41,64 +98,56 @@ Vec3 scaledLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
 
 bool contains(const BoxHit& hit, double t) { return hit.hit && hit.near <= t && t <= hit.far; }
 
-}  // namespace
-
-Pixel InstantRenderer::sample3D(double x, double y) const {
-    const SpatialData& s = *spatial;
-    const Settings& st = settings;
-    const bool detailedStyle = detailed();
-    const double m = std::min(st.intensity, 1.0);
-
-    // Camera ray through the canonical point.
+CameraRay cameraRay(const SpatialData& s, double x, double y) {
     const double a = (x - s.principalPoint.x) / s.focalPixels;
     const double b = (y - s.principalPoint.y) / s.focalPixels;
-    Ray3D ray;
-    double dz = 1.0;
+    CameraRay c;
     if (s.perspective) {
-        dz = 1.0 / std::sqrt(a * a + b * b + 1.0);
-        ray.origin = {0.0, 0.0, -s.viewDistance};
-        ray.direction = {a * dz, b * dz, dz};
-        ray.near = s.nearDepth / dz;
+        c.dz = 1.0 / std::sqrt(a * a + b * b + 1.0);
+        c.ray.origin = {0.0, 0.0, -s.viewDistance};
+        c.ray.direction = {a * c.dz, b * c.dz, c.dz};
+        c.ray.near = s.nearDepth / c.dz;
     } else {
-        ray.origin = {a * s.viewDistance, b * s.viewDistance, -s.viewDistance};
-        ray.direction = {0.0, 0.0, 1.0};
-        ray.near = s.nearDepth;
+        c.ray.origin = {a * s.viewDistance, b * s.viewDistance, -s.viewDistance};
+        c.ray.direction = {0.0, 0.0, 1.0};
+        c.ray.near = s.nearDepth;
     }
-    const Vec3& dir = ray.direction;
+    return c;
+}
 
-    // The volumes the ray crosses; nothing is evaluated outside them.
-    BoxHit flame{};
-    BoxHit core{};
-    BoxHit smoke{};
-    if (event.flash > 0.0) {
+VolumeHits hitVolumes(const VolumeShot& shot, const Ray3D& ray) {
+    const SpatialData& s = shot.s;
+    VolumeHits hits;
+    if (shot.event.flash > 0.0) {
         static constexpr Box3D coreBox{{0.0, -0.05, -0.05}, {0.35, 0.05, 0.05}};
-        flame = intersectBox(ray, s.pose, s.flameScale, s.flameBox);
-        core = intersectBox(ray, s.pose, s.flameScale, coreBox);
+        hits.flame = intersectBox(ray, s.pose, s.flameScale, s.flameBox);
+        hits.core = intersectBox(ray, s.pose, s.flameScale, coreBox);
     }
-    if (!smokeDensity.puffs().empty()) {
-        smoke = intersectBox(ray, s.emitterPose, s.smokeScale, s.smokeBox);
+    if (!shot.smoke.puffs().empty()) {
+        hits.smoke = intersectBox(ray, s.emitterPose, s.smokeScale, s.smokeBox);
     }
+    return hits;
+}
 
-    std::array<double, kMaxBreakpoints> breakpoints;
-    int breakpointCount = 0;
-    if (flame.hit) {
-        breakpoints[breakpointCount++] = flame.near;
-        breakpoints[breakpointCount++] = flame.far;
+void addBoxStops(const VolumeHits& hits, RayStops& stops) {
+    if (hits.flame.hit) {
+        stops.breakpoints[stops.breakpointCount++] = hits.flame.near;
+        stops.breakpoints[stops.breakpointCount++] = hits.flame.far;
     }
-    if (smoke.hit) {
-        breakpoints[breakpointCount++] = smoke.near;
-        breakpoints[breakpointCount++] = smoke.far;
+    if (hits.smoke.hit) {
+        stops.breakpoints[stops.breakpointCount++] = hits.smoke.near;
+        stops.breakpoints[stops.breakpointCount++] = hits.smoke.far;
     }
-    if (flame.hit && core.hit) {
-        breakpoints[breakpointCount++] = core.near;
-        breakpoints[breakpointCount++] = core.far;
+    if (hits.flame.hit && hits.core.hit) {
+        stops.breakpoints[stops.breakpointCount++] = hits.core.near;
+        stops.breakpoints[stops.breakpointCount++] = hits.core.far;
     }
+}
 
-    // Sparks become sprites at their camera depth; ones in front of the near plane are dropped.
-    std::array<Sprite, kMaxSprites> sprites;
-    int spriteCount = 0;
-    for (const SparkState& spark : shotSparks) {
-        if (!spark.visible || spriteCount == kMaxSprites) {
+// Sparks become sprites at their camera depth; ones in front of the near plane are dropped.
+void addSpriteStops(const VolumeShot& shot, double x, double y, const CameraRay& camera, RayStops& stops) {
+    for (const SparkState& spark : shot.sparks) {
+        if (!spark.visible || stops.spriteCount == kMaxSprites) {
             continue;
         }
         const double px = x - spark.position.x;
@@ -108,219 +157,267 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
         if (!(q <= 16.0)) {
             continue;
         }
-        const double ts = spark.depth / dz;
-        if (ts < ray.near) {
+        const double ts = spark.depth / camera.dz;
+        if (ts < camera.ray.near) {
             continue;
         }
-        const SparkLight light = sparkLight(spark, q, st.sparks, st.intensity, s.exposureGain);
-        Sprite& sprite = sprites[static_cast<std::size_t>(spriteCount++)];
+        const SparkLight light = sparkLight(spark, q, shot.st.sparks, shot.st.intensity, shot.s.exposureGain);
+        Sprite& sprite = stops.sprites[static_cast<std::size_t>(stops.spriteCount++)];
         sprite.t = ts;
         sprite.r = static_cast<float>(light.colour.r);
         sprite.g = static_cast<float>(light.colour.g);
         sprite.b = static_cast<float>(light.colour.b);
         sprite.a = static_cast<float>(1.0 - light.transmittance);
-        breakpoints[breakpointCount++] = ts;
+        stops.breakpoints[stops.breakpointCount++] = ts;
     }
-    std::sort(breakpoints.begin(), breakpoints.begin() + breakpointCount);
-    breakpointCount =
-        static_cast<int>(std::unique(breakpoints.begin(), breakpoints.begin() + breakpointCount) - breakpoints.begin());
-    std::sort(sprites.begin(), sprites.begin() + spriteCount,
+}
+
+// Breakpoints ascending, each once; sprites by depth.
+void sortStops(RayStops& stops) {
+    const auto first = stops.breakpoints.begin();
+    std::sort(first, first + stops.breakpointCount);
+    stops.breakpointCount = static_cast<int>(std::unique(first, first + stops.breakpointCount) - first);
+    std::sort(stops.sprites.begin(), stops.sprites.begin() + stops.spriteCount,
               [](const Sprite& l, const Sprite& r) { return l.t < r.t; });
+}
 
-    const StepBudget budget = stepBudget(qualityOf(st));
-
+MarchSetup marchSetup(const VolumeShot& shot, const Vec3& dir, const VolumeHits& hits) {
+    const Settings& st = shot.st;
+    const SpatialData& s = shot.s;
+    MarchSetup setup;
+    setup.budget = stepBudget(qualityOf(st));
     // Highest noise frequencies along the ray, so fine detail is not stepped over.
-    double flameFrequency = 0.0;
-    if (flame.hit) {
+    if (hits.flame.hit) {
         const double lx = std::abs(dot(dir, s.pose.axisX));
         const double ly = std::abs(dot(dir, s.pose.axisY));
         const double lz = std::abs(dot(dir, s.pose.axisZ));
-        double fa = kClassicFineAxialFrequency;
-        double fb = 73.0;  // across the classic flame: a little above its fine noise's 71
-        if (detailedStyle) {
-            // From the medium octave up to the fine one as the fine detail fades in.
-            fa = s.ribbonCompress *
-                 (kMediumAxialFrequency + (kFineAxialFrequency - kMediumAxialFrequency) * s.fineDetailFade);
-            fb = s.ribbonFrequency *
-                 (kMediumCrossFrequency + (kFineCrossFrequency - kMediumCrossFrequency) * s.fineDetailFade);
-        }
-        flameFrequency = lx / s.flameScale.x * fa + (ly / s.flameScale.y + lz / s.flameScale.z) * fb;
+        const double fa = shot.detailed ? s.detailedFlame.axialFrequency() : ClassicFlame::kAxialFrequency;
+        const double fb = shot.detailed ? s.detailedFlame.crossFrequency() : ClassicFlame::kCrossFrequency;
+        setup.flameFrequency = lx / s.flameScale.x * fa + (ly / s.flameScale.y + lz / s.flameScale.z) * fb;
     }
-    double smokeFrequency = 0.0;
-    if (smoke.hit && detailedStyle && (st.smokeBillow > 0.0 || st.smokeErosion > 0.0)) {
+    if (hits.smoke.hit && shot.detailed && (st.smokeBillow > 0.0 || st.smokeErosion > 0.0)) {
         const double lx = std::abs(dot(dir, s.emitterPose.axisX));
         const double ly = std::abs(dot(dir, s.emitterPose.axisY));
         const double lz = std::abs(dot(dir, s.emitterPose.axisZ));
         const double c1 = st.smokeDetail > 0.0 ? SmokeField::kMicroCrossFrequency : 99.12;
         const double c2 = st.smokeDetail > 0.0 ? SmokeField::kMicroAxialFrequency : 74.34;
-        smokeFrequency = ((ly + lz) * c1 + lx * c2) / emitterLength * (1.0 + 14.0 * billow);
+        setup.smokeFrequency = ((ly + lz) * c1 + lx * c2) / shot.emitterLength * (1.0 + 14.0 * shot.billow);
     }
-
     // Forward-scattering Henyey-Greenstein phase (g = 0.25) of the key light.
-    double phase = 1.0;
-    if (detailedStyle && smoke.hit && st.smokeBrightness > 0.0) {
+    if (shot.detailed && hits.smoke.hit && st.smokeBrightness > 0.0) {
         const double mu = dot(dir, s.lightWorld);
-        phase = 0.9375 / math::pow(1.0625 - 0.5 * mu, 1.5);
+        setup.phase = 0.9375 / math::pow(1.0625 - 0.5 * mu, 1.5);
     }
+    return setup;
+}
 
-    // Per-shot factors of the step integrands.
-    const double lengthSquared = length * length;
-    const double lateFade = s.lateFade;
-    const double t0 = st.temperature;
+// The flame field of the shot's style at a flame-local point.
+FlameSample flameField3D(const VolumeShot& shot, const Vec3& l) {
+    return shot.detailed ? shot.s.detailedFlame.turbulentFlame(l.x, l.y, l.z) : shot.classic.field(l.x, l.y, l.z);
+}
 
-    RayAccumulator acc;
-    int spriteCursor = 0;
-    for (int i = 0; i < breakpointCount; ++i) {
-        const double p0 = breakpoints[static_cast<std::size_t>(i)];
-        while (spriteCursor < spriteCount && sprites[static_cast<std::size_t>(spriteCursor)].t <= p0) {
-            const Sprite& sprite = sprites[static_cast<std::size_t>(spriteCursor++)];
-            acc.addSprite(sprite.r, sprite.g, sprite.b, sprite.a);
-        }
-        if (i == breakpointCount - 1) {
-            break;
-        }
-        const double p1 = breakpoints[static_cast<std::size_t>(i + 1)];
-        const double mid = (p0 + p1) / 2.0;
-        const bool inFlame = contains(flame, mid);
-        const bool inSmoke = contains(smoke, mid);
-        if (!inFlame && !inSmoke) {
-            continue;
-        }
+// The detailed flame's light: hot gas by its heat, the white core and the blue base.
+void addDetailedFlame(const VolumeShot& shot, const Vec3& l, const FlameSample& field, double h, StepLight& light) {
+    const Settings& st = shot.st;
+    const double rho = field.density;
+    const double w = field.heatOrBase;
+    const double sl = h / shot.length;
+    const double coreLight = field.core * st.coreBrightness;
+    const double emission = shot.s.emission;
+    const double bx = l.x - 0.012;
+    const double bb = st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
+    light.tau +=
+        (25.0 * rho + 35.0 * field.core + 3.0 * bb) * shot.coverage * shot.event.flash * sl * st.flameAbsorption;
+    double hotLight = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    if (rho > 0.0) {
+        const double eta = std::clamp(w + 0.35 * (st.temperature - 0.5), 0.0, 1.0);
+        const double eta3 = eta * eta * eta;
+        const double eta5 = eta3 * eta * eta;
+        const double eta7 = eta5 * eta * eta;
+        hotLight = rho * (5.0 + 220.0 * eta5);
+        green = 0.07 + 0.86 * eta3;
+        blue = 0.008 + 0.72 * eta7;
+    }
+    light.r += emission * sl * (hotLight + 290.0 * coreLight + 3.0 * bb);
+    light.g += emission * sl * (green * hotLight + 280.0 * coreLight + 12.0 * bb);
+    light.b += emission * sl * (blue * hotLight + 255.0 * coreLight + 50.0 * bb);
+}
 
-        double frac = 0.0;
+// The classic flame's light: the rounded-tongue flame's colour of its terms.
+void addClassicFlame(const VolumeShot& shot, const FlameSample& field, double h, StepLight& light) {
+    const Settings& st = shot.st;
+    const double rho = field.density;
+    const double sl = h / shot.length;
+    const double coreLight = field.core * st.coreBrightness;
+    const double emission = shot.s.emission;
+    const double base = st.blueBase * field.heatOrBase;
+    light.tau +=
+        (25.0 * rho + 35.0 * field.core + 3.0 * base) * shot.coverage * shot.event.flash * sl * st.flameAbsorption;
+    const Radiance colour = classicFlameColour(base, rho, coreLight, st.temperature, shot.s.lateFade, shot.s.lateFade);
+    light.r += emission * sl * colour.r;
+    light.g += emission * sl * colour.g;
+    light.b += emission * sl * colour.b;
+}
+
+// Warm light of the flame on the smoke at world point p, and in the detailed
+// style the light bounced off the plume; none once the flash is over.
+double warmLight(const VolumeShot& shot, const Vec3& p) {
+    if (!(shot.event.flash > 0.0)) return 0.0;
+    const SpatialData& s = shot.s;
+    const double lengthSquared = shot.length * shot.length;
+    const Vec3 q = p - s.pose.origin;
+    double warm = 0.24 * shot.event.flash * expOrZero(-18.0 * dot(q, q) / lengthSquared);
+    if (shot.detailed && shot.st.plumeBounce > 0.0) {
+        const Vec3 r = p - s.lightPoint;
+        warm += shot.st.plumeBounce * s.emission / (1.0 + 48.0 * dot(r, r) / lengthSquared);
+    }
+    return warm;
+}
+
+// Key light at smoke-local point l through the smoke's own shadow.
+double keyLight(const VolumeShot& shot, const Vec3& l, double phase) {
+    const Settings& st = shot.st;
+    const SpatialData& s = shot.s;
+    if (!(st.smokeBrightness > 0.0)) return 0.0;
+    double shadow = 1.0;
+    if (shot.detailed) {
+        if (st.smokeShadow > 0.0) {
+            double path = 0.0;
+            for (int k = 0; k < s.shadowSteps; ++k) {
+                const Vec3& o = s.shadowOffsets[static_cast<std::size_t>(k)];
+                path += shot.smoke.density(l.x + o.x, l.y + o.y, l.z + o.z);
+            }
+            path = s.shadowStep * path;
+            shadow = math::exp(-18.0 * path * st.smoke * shot.smokeScale * shot.event.smoke * st.smokeShadow);
+        }
+        return st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
+    }
+    if (st.smokeShadow > 0.0) {
+        shadow = math::exp(-2.5 * st.smokeShadow *
+                           shot.smoke.density(l.x + s.lightLocal.x, l.y + s.lightLocal.y, l.z + s.lightLocal.z));
+    }
+    return st.smokeBrightness * (0.25 + 0.95 * shadow);
+}
+
+// The smoke's absorption and the light it scatters toward the camera.
+void addSmoke(const VolumeShot& shot, const Vec3& p, double h, double phase, StepLight& light) {
+    const Settings& st = shot.st;
+    const Vec3 l = scaledLocal(p, shot.s.emitterPose, shot.s.smokeScale);
+    const double dn = shot.smoke.density(l.x, l.y, l.z);
+    if (!(dn > 1e-8)) return;
+    const double k = 18.0 * dn * st.smoke * shot.smokeScale * shot.event.smoke;
+    double warm = warmLight(shot, p);
+    const double key = keyLight(shot, l, phase);
+    if (shot.detailed) {
+        warm *= math::exp(-0.35 * dn);
+    }
+    const double sigma = shot.coverage * k * h / shot.emitterLength;
+    light.tau += sigma;
+    light.r += sigma * (key + warm);
+    light.g += sigma * (0.98 * key + 0.55 * warm);
+    light.b += sigma * (0.96 * key + 0.2 * warm);
+}
+
+// One interval between neighbouring breakpoints, in equal steps through the volumes it lies in.
+void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup, double p0,
+                   double p1, RayAccumulator& acc) {
+    const double mid = (p0 + p1) / 2.0;
+    const bool inFlame = contains(hits.flame, mid);
+    const bool inSmoke = contains(hits.smoke, mid);
+    if (!inFlame && !inSmoke) {
+        return;
+    }
+    double frac = 0.0;
+    if (inFlame) {
+        frac = (p1 - p0) / (hits.flame.far - hits.flame.near);
+    }
+    if (inSmoke) {
+        frac = std::max(frac, (p1 - p0) / (hits.smoke.far - hits.smoke.near));
+    }
+    const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
+                                inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
+    const double h = (p1 - p0) / n;
+    for (int j = 0; j < n; ++j) {
+        const Vec3 p = ray.at(p0 + (j + 0.5) * h);
+        StepLight light;
         if (inFlame) {
-            frac = (p1 - p0) / (flame.far - flame.near);
+            const Vec3 l = scaledLocal(p, shot.s.pose, shot.s.flameScale);
+            const FlameSample field = flameField3D(shot, l);
+            if (shot.detailed) {
+                addDetailedFlame(shot, l, field, h, light);
+            } else {
+                addClassicFlame(shot, field, h, light);
+            }
         }
         if (inSmoke) {
-            frac = std::max(frac, (p1 - p0) / (smoke.far - smoke.near));
+            addSmoke(shot, p, h, setup.phase, light);
         }
-        const int n = intervalSteps(budget, frac, contains(core, mid), p1 - p0, inFlame ? flameFrequency : 0.0,
-                                    inSmoke ? smokeFrequency : 0.0);
-        const double h = (p1 - p0) / n;
-
-        for (int j = 0; j < n; ++j) {
-            const double t = p0 + (j + 0.5) * h;
-            const Vec3 p = ray.at(t);
-            double tau = 0.0;
-            double sr = 0.0;
-            double sg = 0.0;
-            double sb = 0.0;
-
-            if (inFlame) {
-                const Vec3 l = scaledLocal(p, s.pose, s.flameScale);
-                const FlameSample field = flameField3D(l.x, l.y, l.z);
-                const double rho = field.density;
-                const double w = field.heatOrBase;
-                const double sl = h / length;
-                const double coreLight = field.core * st.coreBrightness;
-                const double emission = s.emission;
-                if (detailedStyle) {
-                    const double bx = l.x - 0.012;
-                    const double bb = st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
-                    tau += (25.0 * rho + 35.0 * field.core + 3.0 * bb) * m * event.flash * sl * st.flameAbsorption;
-                    double hotLight = 0.0;
-                    double green = 0.0;
-                    double blue = 0.0;
-                    if (rho > 0.0) {
-                        const double eta = std::clamp(w + 0.35 * (st.temperature - 0.5), 0.0, 1.0);
-                        const double eta3 = eta * eta * eta;
-                        const double eta5 = eta3 * eta * eta;
-                        const double eta7 = eta5 * eta * eta;
-                        hotLight = rho * (5.0 + 220.0 * eta5);
-                        green = 0.07 + 0.86 * eta3;
-                        blue = 0.008 + 0.72 * eta7;
-                    }
-                    sr += emission * sl * (hotLight + 290.0 * coreLight + 3.0 * bb);
-                    sg += emission * sl * (green * hotLight + 280.0 * coreLight + 12.0 * bb);
-                    sb += emission * sl * (blue * hotLight + 255.0 * coreLight + 50.0 * bb);
-                } else {
-                    const double base = st.blueBase * w;
-                    tau += (25.0 * rho + 35.0 * field.core + 3.0 * base) * m * event.flash * sl * st.flameAbsorption;
-                    const Radiance light = classicFlameColour(base, rho, coreLight, t0, lateFade, lateFade);
-                    sr += emission * sl * light.r;
-                    sg += emission * sl * light.g;
-                    sb += emission * sl * light.b;
-                }
-            }
-
-            if (inSmoke) {
-                const Vec3 l = scaledLocal(p, s.emitterPose, s.smokeScale);
-                const double dn = smokeField(l.x, l.y, l.z);
-                if (dn > 1e-8) {
-                    const double k = 18.0 * dn * st.smoke * profile.smokeScale * event.smoke;
-                    // Warm light of the flame, and in the detailed style the light bounced off the plume.
-                    double warm = 0.0;
-                    if (event.flash > 0.0) {
-                        const Vec3 q = p - s.pose.origin;
-                        warm = 0.24 * event.flash * expOrZero(-18.0 * dot(q, q) / lengthSquared);
-                        if (detailedStyle && st.plumeBounce > 0.0) {
-                            const Vec3 r = p - s.lightPoint;
-                            warm += st.plumeBounce * s.emission / (1.0 + 48.0 * dot(r, r) / lengthSquared);
-                        }
-                    }
-                    // Key light through the smoke's own shadow.
-                    double key = 0.0;
-                    if (st.smokeBrightness > 0.0) {
-                        if (detailedStyle) {
-                            double shadow = 1.0;
-                            if (st.smokeShadow > 0.0) {
-                                double path = 0.0;
-                                for (int k2 = 0; k2 < s.shadowSteps; ++k2) {
-                                    const Vec3& o = s.shadowOffsets[static_cast<std::size_t>(k2)];
-                                    path += smokeField(l.x + o.x, l.y + o.y, l.z + o.z);
-                                }
-                                path = s.shadowStep * path;
-                                shadow = math::exp(-18.0 * path * st.smoke * profile.smokeScale * event.smoke *
-                                                   st.smokeShadow);
-                            }
-                            key = st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
-                        } else {
-                            double shadow = 1.0;
-                            if (st.smokeShadow > 0.0) {
-                                shadow = math::exp(
-                                    -2.5 * st.smokeShadow *
-                                    smokeField(l.x + s.lightLocal.x, l.y + s.lightLocal.y, l.z + s.lightLocal.z));
-                            }
-                            key = st.smokeBrightness * (0.25 + 0.95 * shadow);
-                        }
-                    }
-                    if (detailedStyle) {
-                        warm *= math::exp(-0.35 * dn);
-                    }
-                    const double sigma = m * k * h / emitterLength;
-                    tau += sigma;
-                    sr += sigma * (key + warm);
-                    sg += sigma * (0.98 * key + 0.55 * warm);
-                    sb += sigma * (0.96 * key + 0.2 * warm);
-                }
-            }
-
-            acc.addStep(tau, sr, sg, sb);
-        }
+        acc.addStep(light.tau, light.r, light.g, light.b);
     }
+}
 
+// Front to back through every interval, drawing each sprite where the ray reaches its depth.
+RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup,
+                       const RayStops& stops) {
+    RayAccumulator acc;
+    int spriteCursor = 0;
+    for (int i = 0; i < stops.breakpointCount; ++i) {
+        const double p0 = stops.breakpoints[static_cast<std::size_t>(i)];
+        while (spriteCursor < stops.spriteCount && stops.sprites[static_cast<std::size_t>(spriteCursor)].t <= p0) {
+            const Sprite& sprite = stops.sprites[static_cast<std::size_t>(spriteCursor++)];
+            acc.addSprite(sprite.r, sprite.g, sprite.b, sprite.a);
+        }
+        if (i == stops.breakpointCount - 1) {
+            break;
+        }
+        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc);
+    }
+    return acc;
+}
+
+// The optical glow over the volume, and the pixel; exactly zero below the alpha cut-off.
+Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulator& acc) {
+    const SpatialData& s = shot.s;
     double alpha = std::clamp(1.0 - acc.transmittance, 0.0, 1.0);
     double cr = acc.r;
     double cg = acc.g;
     double cb = acc.b;
-
-    // The optical glow lies over the volume.
     if (s.glowVisible) {
         const double gx = x - s.glowCenter.x;
         const double gy = y - s.glowCenter.y;
         const double gw = glowFalloff(gx, gy, s.glowRadiusSquared) * s.glowAmount;
-        const Radiance glow = glowColour(st.intensity, gw, s.exposureGain);
-        const double ag = 1.0 - math::exp(-0.45 * gw * m);
+        const Radiance glow = glowColour(shot.st.intensity, gw, s.exposureGain);
+        const double ag = 1.0 - math::exp(-0.45 * gw * shot.coverage);
         cr = (1.0 - ag) * cr + glow.r;
         cg = (1.0 - ag) * cg + glow.g;
         cb = (1.0 - ag) * cb + glow.b;
         alpha = (1.0 - ag) * alpha + ag;
     }
-
     if (alpha < 1e-8) {
         return {};
     }
     return {static_cast<float>(cr), static_cast<float>(cg), static_cast<float>(cb), static_cast<float>(alpha)};
+}
+
+}  // namespace
+
+Pixel InstantRenderer::sample3D(double x, double y) const {
+    const VolumeShot shot{settings,           event,
+                          *spatial_,          classic,
+                          parts.smoke.field,  parts.shotSparks,
+                          parts.scale.length, parts.scale.emitterLength,
+                          profile.smokeScale, parts.smoke.billow,
+                          detailed(),         std::min(settings.intensity, 1.0)};
+    const CameraRay camera = cameraRay(*spatial_, x, y);
+    const VolumeHits hits = hitVolumes(shot, camera.ray);
+    RayStops stops;
+    addBoxStops(hits, stops);
+    addSpriteStops(shot, x, y, camera, stops);
+    sortStops(stops);
+    const MarchSetup setup = marchSetup(shot, camera.ray.direction, hits);
+    return overlayGlow(shot, x, y, walkRay(shot, camera.ray, hits, setup, stops));
 }
 
 }  // namespace torvane

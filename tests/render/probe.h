@@ -1,7 +1,5 @@
 #pragma once
 
-#include <limits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,49 +7,49 @@
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"
-#include "render/shot_hash.h"
 
 namespace torvane {
 
-// Test-only window onto a shot's per-shot state and private samplers.
+// Shorthands over a shot's public parts for the Legacy and smoke tests and
+// the benchmarks: no access beyond what the shot shows to everyone.
 struct InstantRendererProbe {
     const InstantRenderer& shot;
 
-    double length() const { return shot.length; }
-    double widthScale() const { return shot.widthScale; }
-    double emitterLength() const { return shot.emitterLength; }
-    double emitterWidthScale() const { return shot.emitterWidthScale; }
-    std::uint32_t shotHash() const { return shot.shotHash; }
-    double smokeAge() const { return shot.smokeAge; }
-    double smokeReach() const { return shot.smokeReach; }
-    double billow() const { return shot.billow; }
-    const Box3D& smokeBounds() const { return shot.smokeDensity.bounds(); }
-    const std::vector<InstantRenderer::Puff>& puffs() const { return shot.smokeDensity.puffs(); }
-    const std::vector<SparkState>& sparks() const { return shot.shotSparks; }
-    const SpatialData* spatial() const { return shot.spatial.get(); }
-    double smokeField(double x, double y, double z) const { return shot.smokeField(x, y, z); }
+    double length() const { return shot.scale().length; }
+    double widthScale() const { return shot.scale().widthScale; }
+    double emitterLength() const { return shot.scale().emitterLength; }
+    double emitterWidthScale() const { return shot.scale().emitterWidthScale; }
+    std::uint32_t shotHash() const { return shot.scale().shotHash; }
+    double smokeAge() const { return shot.smoke().smokeAge; }
+    double smokeReach() const { return shot.smoke().smokeReach; }
+    double billow() const { return shot.smoke().billow; }
+    const Box3D& smokeBounds() const { return shot.smoke().field.bounds(); }
+    const std::vector<InstantRenderer::Puff>& puffs() const { return shot.smoke().field.puffs(); }
+    const std::vector<SparkState>& sparks() const { return shot.shotSparks(); }
+    const SpatialData* spatial() const { return shot.spatial(); }
+    double smokeField(double x, double y, double z) const { return shot.smoke().field.density(x, y, z); }
     Pixel smokeSample(double x, double y) const { return shot.smokeSample(x, y); }
-    Pixel sample3D(double x, double y) const { return shot.sample3D(x, y); }
-    FlameSample flameField3D(double x, double y, double z) const { return shot.flameField3D(x, y, z); }
-    FlameSample turbulentFlame(double x, double y, double z) const { return shot.turbulentFlame(x, y, z); }
-    // The classic field's terms with the whole tongue set of axial position x.
-    FlameSample classicTermsWithEveryTongue(double x, double y, double z) const {
-        const InstantRenderer::FlameTerms t =
-            shot.flameTerms(x, y, z, shot.flameConstants, shot.tongueSet(x, shot.flameConstants));
-        return {t.density * shot.settings.flameDensity, t.core, t.base};
+    // The 3D modes' sample (every 3D shot here has intensity and opacity).
+    Pixel sample3D(double x, double y) const { return shot.sample(x, y); }
+    FlameSample turbulentFlame(double x, double y, double z) const {
+        return shot.spatial()->detailedFlame.turbulentFlame(x, y, z);
     }
-    // The shot's seven flame tongues at axial position d, flash lengths.
-    auto tongueSet(double d) const { return shot.tongueSet(d, shot.flameConstants); }
 
-    // Hand-made fixtures: replace the shot's sparks, puffs or 3D data.
-    static void setSpatial(InstantRenderer& r, const SpatialData& spatial) {
-        r.spatial = std::make_shared<const SpatialData>(spatial);
+    // The shot's seven flame tongues at axial position d, flash lengths.
+    ClassicFlame::TongueSet tongueSet(double d) const { return shot.classicFlame().tongueSet(d); }
+
+    // The same shot built again with other sparks or puffs.
+    static void setSparks(InstantRenderer& r, std::vector<SparkState> sparks) {
+        ShotParts parts{r.scale(), r.shotSparks(), r.smoke()};
+        parts.shotSparks = std::move(sparks);
+        r = InstantRenderer(r.sampleSettings(), r.shotEvent(), r.emitterSettings(), std::move(parts));
     }
-    static void setSparks(InstantRenderer& r, std::vector<SparkState> sparks) { r.shotSparks = std::move(sparks); }
     static void setPuffs(InstantRenderer& r, std::vector<InstantRenderer::Puff> puffs, const Box3D& bounds,
                          double reach) {
-        r.smokeDensity = SmokeField(std::move(puffs), bounds, r.smokeDensity.look());
-        r.smokeReach = reach;
+        ShotParts parts{r.scale(), r.shotSparks(), r.smoke()};
+        parts.smoke.field = SmokeField(std::move(puffs), bounds, r.smoke().field.look());
+        parts.smoke.smokeReach = reach;
+        r = InstantRenderer(r.sampleSettings(), r.shotEvent(), r.emitterSettings(), std::move(parts));
     }
 };
 

@@ -5,17 +5,15 @@
 #include <cstring>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/event.h"
 #include "model/settings.h"
-#include "probe.h"
 #include "render/instant_renderer.h"
 
 namespace torvane {
 namespace {
-
-using Probe = InstantRendererProbe;
 
 // A shot in the middle of its flash.
 Event litShot(double flashProgress = 0.4) {
@@ -49,8 +47,8 @@ Settings flameOnly() {
 
 // Canonical image point of a point on the flame axis, lengths from the muzzle.
 Point onAxis(const InstantRenderer& shot, double lengths) {
-    const SpatialData& s = *Probe{shot}.spatial();
-    const double d = lengths * Probe{shot}.length();
+    const SpatialData& s = *shot.spatial();
+    const double d = lengths * shot.scale().length;
     const Vec3 p{s.pose.origin.x + d * s.pose.axisX.x, s.pose.origin.y + d * s.pose.axisX.y,
                  s.pose.origin.z + d * s.pose.axisX.z};
     const double scale = s.focalPixels / (s.perspective ? p.z + s.viewDistance : s.viewDistance);
@@ -68,6 +66,13 @@ SparkState sparkAt(Point position, double depth, double brightness) {
     return spark;
 }
 
+// The shot of these settings and event with the given sparks instead of its own.
+InstantRenderer withSparks(const Settings& settings, const Event& event, std::vector<SparkState> sparks) {
+    ShotParts parts = shotPartsOf(settings, event, settings);
+    parts.shotSparks = std::move(sparks);
+    return InstantRenderer(settings, event, settings, std::move(parts));
+}
+
 void expectPixelNear(const Pixel& got, double r, double g, double b, double a) {
     EXPECT_NEAR(got.r, r, 2e-6 * (1.0 + std::abs(r)));
     EXPECT_NEAR(got.g, g, 2e-6 * (1.0 + std::abs(g)));
@@ -78,10 +83,11 @@ void expectPixelNear(const Pixel& got, double r, double g, double b, double a) {
 TEST(Sample3D, SparkSpritesCompositeInDepthOrderAroundTheFlame) {
     Settings settings = flameOnly();
     settings.sparks = 1.0;
-    InstantRenderer shot(settings, litShot());
-    Probe::setSparks(shot, {});
-    const Point p = onAxis(shot, 0.3);
-    const Pixel flame = Probe{shot}.sample3D(p.x, p.y);
+    const Point p = onAxis(withSparks(settings, litShot(), {}), 0.3);
+    const auto sampleWith = [&](std::vector<SparkState> sparks) {
+        return withSparks(settings, litShot(), std::move(sparks)).sample(p.x, p.y);
+    };
+    const Pixel flame = sampleWith({});
     ASSERT_GT(flame.a, 0.05f);
 
     // A spark of brightness 0.2 at its centre: e = 0.2, alpha 1 - e^-0.4.
@@ -89,35 +95,33 @@ TEST(Sample3D, SparkSpritesCompositeInDepthOrderAroundTheFlame) {
     const double sr = 15.0 * e, sg = 9.65 * e, sb = 4.525 * e;
     const double sa = 1.0 - std::exp(-2.0 * e);
 
-    Probe::setSparks(shot, {sparkAt(p, 1500.0, e)});
-    expectPixelNear(Probe{shot}.sample3D(p.x, p.y), sr + (1.0 - sa) * flame.r, sg + (1.0 - sa) * flame.g,
+    expectPixelNear(sampleWith({sparkAt(p, 1500.0, e)}), sr + (1.0 - sa) * flame.r, sg + (1.0 - sa) * flame.g,
                     sb + (1.0 - sa) * flame.b, sa + (1.0 - sa) * flame.a);
 
-    Probe::setSparks(shot, {sparkAt(p, 2600.0, e)});
     const double t = 1.0 - flame.a;
-    expectPixelNear(Probe{shot}.sample3D(p.x, p.y), flame.r + t * sr, flame.g + t * sg, flame.b + t * sb,
+    expectPixelNear(sampleWith({sparkAt(p, 2600.0, e)}), flame.r + t * sr, flame.g + t * sg, flame.b + t * sb,
                     1.0 - t * (1.0 - sa));
 
     // An opaque spark in front hides the flame; one inside it hides the back half.
-    Probe::setSparks(shot, {sparkAt(p, 1500.0, 30.0)});
-    const Pixel front = Probe{shot}.sample3D(p.x, p.y);
+    const Pixel front = sampleWith({sparkAt(p, 1500.0, 30.0)});
     expectPixelNear(front, 450.0, 289.5, 135.75, 1.0);
-    Probe::setSparks(shot, {sparkAt(p, 2000.0, 30.0)});
-    const Pixel inside = Probe{shot}.sample3D(p.x, p.y);
+    const Pixel inside = sampleWith({sparkAt(p, 2000.0, 30.0)});
     EXPECT_EQ(inside.a, 1.0f);
     EXPECT_NE(inside.r, front.r);
     EXPECT_LT(inside.r, 450.0f + flame.r);
 
     // Two sprites at the same depth are both drawn.
-    Probe::setSparks(shot, {sparkAt(p, 1500.0, e), sparkAt(p, 1500.0, e)});
     const double two = 1.0 - (1.0 - sa) * (1.0 - sa);
-    expectPixelNear(Probe{shot}.sample3D(p.x, p.y), sr * (2.0 - sa) + (1.0 - two) * flame.r,
+    expectPixelNear(sampleWith({sparkAt(p, 1500.0, e), sparkAt(p, 1500.0, e)}), sr * (2.0 - sa) + (1.0 - two) * flame.r,
                     sg * (2.0 - sa) + (1.0 - two) * flame.g, sb * (2.0 - sa) + (1.0 - two) * flame.b,
                     two + (1.0 - two) * flame.a);
 
     // A spark nearer than the near clip plane is dropped.
-    Probe::setSparks(shot, {sparkAt(p, 0.5, e)});
-    EXPECT_EQ(Probe{shot}.sample3D(p.x, p.y), flame);
+    EXPECT_EQ(sampleWith({sparkAt(p, 0.5, e)}), flame);
+    // A shot built with its sparks reaches each of them.
+    const InstantRenderer lit = withSparks(settings, litShot(), {sparkAt({p.x + 700.0, p.y}, 1500.0, e)});
+    EXPECT_TRUE(lit.reaches(p.x + 700.0, p.y));
+    EXPECT_GT(lit.sample(p.x + 700.0, p.y).a, 0.0f);
 }
 
 TEST(Sample3D, NearPlaneClipsTheVolumeInBothCameras) {
@@ -127,11 +131,11 @@ TEST(Sample3D, NearPlaneClipsTheVolumeInBothCameras) {
         settings.projection = projection;
         const InstantRenderer whole(settings, litShot());
         const Point p = onAxis(whole, 0.3);
-        const Pixel all = Probe{whole}.sample3D(p.x, p.y);
+        const Pixel all = whole.sample(p.x, p.y);
 
         // The plane through the muzzle's depth keeps the far half of the flame.
         settings.nearClip = 2000.0;
-        const Pixel half = Probe{InstantRenderer(settings, litShot())}.sample3D(p.x, p.y);
+        const Pixel half = InstantRenderer(settings, litShot()).sample(p.x, p.y);
         EXPECT_GT(half.a, 0.0f);
         EXPECT_LT(half.a, all.a);
         EXPECT_LT(half.r, all.r);
@@ -140,8 +144,8 @@ TEST(Sample3D, NearPlaneClipsTheVolumeInBothCameras) {
         settings.nearClip = 2500.0;
         settings.glow = 1.0;
         const InstantRenderer clipped(settings, litShot());
-        EXPECT_FALSE(Probe{clipped}.spatial()->glowVisible);
-        EXPECT_EQ(Probe{clipped}.sample3D(p.x, p.y), Pixel{});
+        EXPECT_FALSE(clipped.spatial()->glowVisible);
+        EXPECT_EQ(clipped.sample(p.x, p.y), Pixel{});
     }
 }
 
@@ -156,23 +160,23 @@ TEST(Sample3D, GlowLiesOverTheVolumeWithItsOwnAlpha) {
         settings.glowRadius = 2.0;
         const InstantRenderer dark(settings, litShot());
         const InstantRenderer lit(glowing, litShot());
-        const SpatialData& s = *Probe{lit}.spatial();
+        const SpatialData& s = *lit.spatial();
         ASSERT_TRUE(s.glowVisible);
         const Point flame = onAxis(lit, 0.3);
         // One point inside the flame, one where the ray misses every box.
         for (const Point p : {flame, Point{flame.x, flame.y + 300.0}}) {
-            const Pixel base = Probe{dark}.sample3D(p.x, p.y);
+            const Pixel base = dark.sample(p.x, p.y);
             const double dx = p.x - s.glowCenter.x;
             const double dy = p.y - s.glowCenter.y;
             const double gw = std::exp(-4.0 * (dx * dx + dy * dy) / s.glowRadiusSquared) * s.glowAmount;
             const double ag = 1.0 - std::exp(-0.45 * gw);
             const double ge = gw * s.exposureGain;
-            expectPixelNear(Probe{lit}.sample3D(p.x, p.y), (1.0 - ag) * base.r + 1.5 * ge,
-                            (1.0 - ag) * base.g + 0.75 * ge, (1.0 - ag) * base.b + 0.22 * ge, (1.0 - ag) * base.a + ag);
+            expectPixelNear(lit.sample(p.x, p.y), (1.0 - ag) * base.r + 1.5 * ge, (1.0 - ag) * base.g + 0.75 * ge,
+                            (1.0 - ag) * base.b + 0.22 * ge, (1.0 - ag) * base.a + ag);
         }
-        EXPECT_EQ(Probe{dark}.sample3D(flame.x, flame.y + 300.0), Pixel{});
+        EXPECT_EQ(dark.sample(flame.x, flame.y + 300.0), Pixel{});
         // Where the glow's alpha is below 1e-8 the pixel is exactly zero.
-        EXPECT_EQ(Probe{lit}.sample3D(flame.x, flame.y + 3000.0), Pixel{});
+        EXPECT_EQ(lit.sample(flame.x, flame.y + 3000.0), Pixel{});
     }
 }
 
@@ -182,10 +186,10 @@ TEST(Sample3D, ZeroFlashShotKeepsSmokeAndSparks) {
     settings.glow = 1.0;
     const InstantRenderer shot(settings, spentShot());
     int sparksSeen = 0;
-    for (const SparkState& spark : Probe{shot}.sparks()) {
+    for (const SparkState& spark : shot.shotSparks()) {
         if (spark.visible) {
             ++sparksSeen;
-            EXPECT_GT(Probe{shot}.sample3D(spark.position.x, spark.position.y).a, 0.0f);
+            EXPECT_GT(shot.sample(spark.position.x, spark.position.y).a, 0.0f);
         }
     }
     EXPECT_GT(sparksSeen, 0);
@@ -198,9 +202,9 @@ TEST(Sample3D, ZeroFlashShotKeepsSmokeAndSparks) {
     for (int j = 0; j < 60; ++j) {
         for (int i = 0; i < 80; ++i) {
             const double x = 900.0 + 8.0 * i, y = 300.0 + 8.0 * j;
-            smokeCover += Probe{shot}.sample3D(x, y).a;
+            smokeCover += shot.sample(x, y).a;
             // No flame, core or glow once the flash is over.
-            EXPECT_EQ(Probe{nothing}.sample3D(x, y), Pixel{});
+            EXPECT_EQ(nothing.sample(x, y), Pixel{});
         }
     }
     EXPECT_GT(smokeCover, 1.0);
@@ -218,12 +222,12 @@ TEST(Sample3D, UnshadowedSmokeCarriesTheKeyLightOfItsStyle) {
         settings.smokeShadow = 0.0;
         settings.renderStyle = style;
         const InstantRenderer shot(settings, spentShot());
-        const SpatialData& s = *Probe{shot}.spatial();
+        const SpatialData& s = *shot.spatial();
         int covered = 0;
         for (int j = 0; j < 40; ++j) {
             for (int i = 0; i < 60; ++i) {
                 const double x = 900.0 + 10.0 * i, y = 300.0 + 10.0 * j;
-                const Pixel p = Probe{shot}.sample3D(x, y);
+                const Pixel p = shot.sample(x, y);
                 if (p.a < 0.01f) continue;
                 ++covered;
                 double light = 1.2 * settings.smokeBrightness;
@@ -256,9 +260,9 @@ TEST(Sample3D, ClassicFlameColourFollowsTemperatureAndLateFade) {
             settings.coreBrightness = 0.0;
             settings.temperature = temperature;
             const InstantRenderer shot(settings, litShot(progress));
-            const double late = Probe{shot}.spatial()->lateFade;
+            const double late = shot.spatial()->lateFade;
             const Point p = onAxis(shot, 0.3);
-            const Pixel pixel = Probe{shot}.sample3D(p.x, p.y);
+            const Pixel pixel = shot.sample(p.x, p.y);
             ASSERT_GT(pixel.r, 0.01f);
             EXPECT_NEAR(pixel.g / pixel.r, late * (20.0 * temperature + 13.0) / 75.0, 1e-5);
             EXPECT_NEAR(pixel.b / pixel.r, late * (3.0 * temperature + 0.5) / 75.0, 1e-5);
@@ -287,7 +291,7 @@ TEST(Sample3D, PlumeBounceOnlyLightsDetailedSmokeWhileTheFlashIsLit) {
         for (int j = 0; j < 30; ++j) {
             for (int i = 0; i < 40; ++i) {
                 const double x = 940.0 + 12.0 * i, y = 360.0 + 12.0 * j;
-                const Pixel a = Probe{plain}.sample3D(x, y), b = Probe{bounced}.sample3D(x, y);
+                const Pixel a = plain.sample(x, y), b = bounced.sample(x, y);
                 if (!c.changes) {
                     ASSERT_EQ(a, b) << x << " " << y;
                 }
