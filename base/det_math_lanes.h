@@ -20,6 +20,14 @@ namespace detail {
 
 using math::detail::TwoPart;
 
+// The scalar functions lane by lane, for the inputs the lanes leave out.
+template <class V>
+V sinQuarterScalar(V x, Bits<V> quarter) {
+    V r{};
+    for (int i = 0; i < width<V>; ++i) r[i] = (quarter[i] & 1) ? math::cos(x[i]) : math::sin(x[i]);
+    return r;
+}
+
 // sin(x + k pi/2) per lane, k = quarter & 3: 0 for sin, 1 for cos.
 template <class V>
 [[gnu::always_inline]] inline V sinQuarter(V x, Bits<V> quarter) {
@@ -29,11 +37,7 @@ template <class V>
     const V ax = bitCast<V>(xb & ~(1ull << 63));
     const B j = (xb >> 52) & 0x7ff;
     // The scalar reduction is Cody-Waite's first step below 2^20 pi/2; NaN fails the test too.
-    if (torvane::lanes::any(!(ax < 0x1p20 * t::pio2Hi))) {
-        V r{};
-        for (int i = 0; i < width<V>; ++i) r[i] = (quarter[i] & 1) ? math::cos(x[i]) : math::sin(x[i]);
-        return r;
-    }
+    if (torvane::lanes::any(!(ax < 0x1p20 * t::pio2Hi))) return sinQuarterScalar(x, quarter);
     // On |x| <= pi/4 the kernels take x itself, quadrant 0: with fn = 0 the
     // reduction below gives exactly x + 0.
     const auto small = ax <= 0x1.921fb54442d18p-1;
@@ -47,12 +51,10 @@ template <class V>
     const V y0 = r - w;
     const B ey = (bitCast<B>(y0) >> 52) & 0x7ff;
     // Cancellation asks for the second part of pi/2 (j - ey > 16).
-    if (torvane::lanes::any(j > ey + 16)) {
-        V s{};
-        for (int i = 0; i < width<V>; ++i) s[i] = (quarter[i] & 1) ? math::cos(x[i]) : math::sin(x[i]);
-        return s;
-    }
+    if (torvane::lanes::any(j > ey + 16)) return sinQuarterScalar(x, quarter);
     const V lo = (r - y0) - w;
+    // Both kernels in every lane, the quadrant choosing per lane: a branch on
+    // the quadrants' parities would mispredict half the time.
     const V s = t::kernelSin(y0, lo);
     const V c = t::kernelCos(y0, lo);
     const B q = n + quarter;

@@ -1,17 +1,16 @@
 #pragma once
 // Lanes of doubles as GCC vector types. Each lane does the same IEEE
 // operations as the scalar code it mirrors, so a lane result has the scalar
-// result's bits. Built for the baseline x86-64 (SSE2): two lanes fill a
-// register, four take two; no fused operations (-ffp-contract=off).
+// result's bits. Built for the baseline x86-64 (SSE2), where two lanes fill
+// a register; wider GCC vectors would be split there and their comparisons
+// done one lane at a time. No fused operations (-ffp-contract=off).
 #include <cstdint>
 #include <cstring>
 
 namespace torvane::lanes {
 
 using Double2 = double __attribute__((vector_size(16)));
-using Double4 = double __attribute__((vector_size(32)));
 using Bits2 = std::uint64_t __attribute__((vector_size(16)));
-using Bits4 = std::uint64_t __attribute__((vector_size(32)));
 
 // The comparison result of a lane type: all ones where true.
 template <class V>
@@ -26,18 +25,9 @@ template <>
 struct BitsFor<Double2> {
     using type = Bits2;
 };
-template <>
-struct BitsFor<Double4> {
-    using type = Bits4;
-};
 // The lanes' bit patterns as unsigned 64-bit integers.
 template <class V>
 using Bits = typename BitsFor<V>::type;
-
-template <class V>
-[[gnu::always_inline]] inline V splat(double x) {
-    return V{} + x;
-}
 
 template <class V, class U>
 [[gnu::always_inline]] inline V bitCast(U u) {
@@ -47,19 +37,11 @@ template <class V, class U>
     return v;
 }
 
-template <class M>
-[[gnu::always_inline]] inline bool any(M m) {
-    bool r = false;
-    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(m[0])); ++i) r |= m[i] != 0;
-    return r;
+// Lane i's mask as bit i.
+[[gnu::always_inline]] inline std::uint32_t bitsOf(Mask<Double2> m) {
+    return static_cast<std::uint32_t>(__builtin_ia32_movmskpd(reinterpret_cast<Double2>(m)));
 }
 
-// Lane i's mask as bit i.
-template <class M>
-[[gnu::always_inline]] inline std::uint32_t bitsOf(M m) {
-    std::uint32_t r = 0;
-    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(m[0])); ++i) r |= (m[i] != 0 ? 1u : 0u) << i;
-    return r;
-}
+[[gnu::always_inline]] inline bool any(Mask<Double2> m) { return bitsOf(m) != 0; }
 
 }  // namespace torvane::lanes

@@ -127,13 +127,11 @@ void checkAll(const std::vector<double>& inputs) {
 TEST(DetMathLanes, SpecialValuesMatchTheScalarFunctions) {
     const std::vector<double> s = specials();
     checkAll<l::Double2>(s);
-    checkAll<l::Double4>(s);
 }
 
 TEST(DetMathLanes, RandomInputsMatchTheScalarFunctions) {
     const std::vector<double> r = randoms(11);
     checkAll<l::Double2>(r);
-    checkAll<l::Double4>(r);
 }
 
 // Mostly arguments of the common ranges, so the lane paths themselves do the work.
@@ -145,9 +143,8 @@ TEST(DetMathLanes, CommonRangesMatchTheScalarFunctionsInLanes) {
     for (double& p : phases) p = phase(rng);
     for (double& e : exponents) e = exponent(rng);
     checkAll<l::Double2>(phases);
-    checkAll<l::Double4>(phases);
-    expectSame<l::Double4>(
-        exponents, [](const l::Double4& x, l::Double4& r) { r = m::lanes::exp(x); },
+    expectSame<l::Double2>(
+        exponents, [](const l::Double2& x, l::Double2& r) { r = m::lanes::exp(x); },
         [](double x, int) { return m::exp(x); }, "exp");
 }
 
