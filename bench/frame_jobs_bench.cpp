@@ -8,8 +8,6 @@
 // Arguments: render scale in percent, jobs (0 = automatic, 1 = one job on
 // one row worker). One iteration is one whole sequence in a fresh process.
 
-#if defined(TORVANE_RENDER_BINARY) && defined(TORVANE_BUNDLE_DIR)
-
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -133,5 +131,3 @@ BENCHMARK(BM_SingleFramePeak)
 
 }  // namespace
 }  // namespace torvane
-
-#endif

@@ -4,8 +4,6 @@
 // one render call whose window holds no pixel (reading the parameters, the
 // frame's Renderer, the output image, the dispatch), against the whole frame.
 
-#if __has_include("host/host.h") && defined(TORVANE_BUNDLE_DIR)
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,5 +59,3 @@ BENCHMARK(BM_DraftPreviewFrame)->ArgName("emptyWindow")->Arg(1)->Arg(0)->Unit(be
 
 }  // namespace
 }  // namespace torvane
-
-#endif

@@ -3,8 +3,6 @@
 // thread scaling of the row dispatch. Each run is one frame of several
 // seconds, so the iterations are fixed at one.
 
-#if __has_include("host/host.h") && defined(TORVANE_BUNDLE_DIR)
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -38,5 +36,3 @@ BENCHMARK(BM_RenderDefaultFrame)->Arg(1)->Arg(8)->Iterations(1)->UseRealTime()->
 
 }  // namespace
 }  // namespace torvane
-
-#endif

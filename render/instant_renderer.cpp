@@ -18,16 +18,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Widens box so that it holds centre +- extent on every axis.
-void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
-    box.min.x = std::min(box.min.x, centre.x - extent.x);
-    box.min.y = std::min(box.min.y, centre.y - extent.y);
-    box.min.z = std::min(box.min.z, centre.z - extent.z);
-    box.max.x = std::max(box.max.x, centre.x + extent.x);
-    box.max.y = std::max(box.max.y, centre.y + extent.y);
-    box.max.z = std::max(box.max.z, centre.z + extent.z);
-}
-
 bool projectable(const SpatialData& s, double depth) { return std::isfinite(depth) && depth >= s.nearDepth; }
 
 // Projection scale of a camera depth: 0 when the depth is clipped or not finite.

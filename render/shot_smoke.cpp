@@ -17,20 +17,6 @@
 
 namespace torvane {
 
-namespace {
-
-// Widens box so that it holds centre +- extent on every axis.
-void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
-    box.min.x = std::min(box.min.x, centre.x - extent.x);
-    box.min.y = std::min(box.min.y, centre.y - extent.y);
-    box.min.z = std::min(box.min.z, centre.z - extent.z);
-    box.max.x = std::max(box.max.x, centre.x + extent.x);
-    box.max.y = std::max(box.max.y, centre.y + extent.y);
-    box.max.z = std::max(box.max.z, centre.z + extent.z);
-}
-
-}  // namespace
-
 ShotSmoke shotSmokeOf(const Settings& settings, const Event& event, const ShotScale& scale) {
     constexpr double kPi = std::numbers::pi;
     const auto unitHashAt = [&scale](std::uint32_t k) { return unitHash(scale.shotHash + k); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace torvane {
 
 struct Settings;
@@ -59,6 +61,16 @@ struct Box3D {
     Vec3 min;
     Vec3 max;
 };
+
+// Widens box so that it holds centre +- extent on every axis.
+inline void widen(Box3D& box, const Vec3& centre, const Vec3& extent) {
+    box.min.x = std::min(box.min.x, centre.x - extent.x);
+    box.min.y = std::min(box.min.y, centre.y - extent.y);
+    box.min.z = std::min(box.min.z, centre.z - extent.z);
+    box.max.x = std::max(box.max.x, centre.x + extent.x);
+    box.max.y = std::max(box.max.y, centre.y + extent.y);
+    box.max.z = std::max(box.max.z, centre.z + extent.z);
+}
 
 // Ray parameter interval inside a box; near = far = 0 on a miss.
 struct BoxHit {
