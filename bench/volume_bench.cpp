@@ -11,7 +11,7 @@
 #include "model/settings.h"
 #include "model/timing.h"
 #include "render/instant_renderer.h"
-#include "tests/render/probe.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
@@ -23,7 +23,7 @@ void BM_TurbulentFlame(benchmark::State& state) {
     const InstantRenderer shot(Settings{}, litShot());
     double x = 0.05;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(InstantRendererProbe{shot}.turbulentFlame(x, 0.01, -0.005));
+        benchmark::DoNotOptimize(shot.spatial()->detailedFlame.turbulentFlame(x, 0.01, -0.005));
         x = x < 0.6 ? x + 0.0137 : 0.05;  // along the plume, inside its envelope
     }
 }
@@ -34,7 +34,7 @@ void BM_Sample3DInsideFlame(benchmark::State& state) {
     settings.renderStyle = static_cast<std::int32_t>(state.range(0));
     const InstantRenderer shot(settings, litShot());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(InstantRendererProbe{shot}.sample3D(1010.0, 545.0));
+        benchmark::DoNotOptimize(shot.sample(1010.0, 545.0));
     }
 }
 BENCHMARK(BM_Sample3DInsideFlame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -50,7 +50,7 @@ void BM_SmokeFieldBillow(benchmark::State& state) {
     const InstantRenderer shot(settings, live.front(), settings);
     double x = 0.0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(InstantRendererProbe{shot}.smokeField(x, 0.02, -0.01));
+        benchmark::DoNotOptimize(shot.smoke().field.density(x, 0.02, -0.01));
         x = x < 0.6 ? x + 0.0071 : 0.0;
     }
 }

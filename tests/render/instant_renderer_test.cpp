@@ -17,7 +17,7 @@
 #include "render/shot_hash.h"
 #include "render/shot_scale.h"
 #include "render/shot_smoke.h"
-#include "tests/render/probe.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {

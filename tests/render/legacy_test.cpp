@@ -11,7 +11,7 @@
 #include "base/scalar.h"
 #include "render/instant_renderer.h"
 #include "render/shot_hash.h"
-#include "tests/render/probe.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
@@ -36,7 +36,7 @@ std::vector<Pixel> grid(const InstantRenderer& shot) {
 TEST(LegacySample, DefaultShotHasABrightCoreAtCentreAndFlameTowardPlusX) {
     const Settings s = legacySettings();
     const InstantRenderer shot(s, previewEvent(s));
-    const double L = InstantRendererProbe{shot}.length();
+    const double L = shot.scale().length;
 
     const Pixel core = shot.sample(s.center.x + 0.008 * L, s.center.y);
     const Pixel ahead = shot.sample(s.center.x + 0.3 * L, s.center.y);
@@ -59,7 +59,7 @@ TEST(LegacySample, RotationTurnsTheFlameCounterclockwise) {
     Settings s = legacySettings();
     s.rotation = 90.0;
     const InstantRenderer shot(s, previewEvent(s));
-    const double L = InstantRendererProbe{shot}.length();
+    const double L = shot.scale().length;
     EXPECT_GT(shot.sample(s.center.x, s.center.y + 0.3 * L).a, 0.5f);
     EXPECT_LT(shot.sample(s.center.x + 0.3 * L, s.center.y).a, 0.05f);
 }
@@ -117,7 +117,7 @@ TEST(LegacySample, DegenerateGlowAndCoreWidthsAddNothingInsteadOfNaN) {
     s.smoke = 0.0;
     s.sparks = 0.0;
     const InstantRenderer shot(s, previewEvent(s));
-    const double L = InstantRendererProbe{shot}.length();
+    const double L = shot.scale().length;
     // The glow's own centre, where its exponent would be 0/0.
     const Pixel p = shot.sample(s.center.x + 0.13 * L, s.center.y);
     EXPECT_TRUE(finite(p));
@@ -131,15 +131,16 @@ TEST(LegacySample, BodyOnlyFlameStaysInsideItsTaperedRadius) {
     s.smoke = 0.0;
     s.sparks = 0.0;
     const InstantRenderer shot(s, previewEvent(s));
-    const InstantRendererProbe p{shot};
     // The body is at most 0.085 x + 0.018 flame units wide, plus the axis wander
     // (past the muzzle, where the core and base have faded).
     for (int i = 12; i < 48; ++i) {
         const double u = 0.025 * i;
-        const double reach = (0.085 * u + 0.018 + 0.5 * (0.04 * u + 0.007) * s.turbulence) * p.widthScale();
-        EXPECT_EQ(shot.sample(s.center.x + u * p.length(), s.center.y + 1.01 * reach * p.length()), Pixel{}) << u;
+        const double reach = (0.085 * u + 0.018 + 0.5 * (0.04 * u + 0.007) * s.turbulence) * shot.scale().widthScale;
+        EXPECT_EQ(shot.sample(s.center.x + u * shot.scale().length, s.center.y + 1.01 * reach * shot.scale().length),
+                  Pixel{})
+            << u;
     }
-    EXPECT_GT(shot.sample(s.center.x + 0.2 * p.length(), s.center.y).a, 0.5f);
+    EXPECT_GT(shot.sample(s.center.x + 0.2 * shot.scale().length, s.center.y).a, 0.5f);
 }
 
 TEST(LegacySample, TonguesFollowTheirHashedLayout) {
@@ -149,15 +150,14 @@ TEST(LegacySample, TonguesFollowTheirHashedLayout) {
     Event e = previewEvent(s);
     e.flashProgress = 0.6;  // late enough for the roots to have detached
     const InstantRenderer shot(s, e);
-    const InstantRendererProbe p{shot};
     const double f = 0.6;
     const double growth = 0.12 + 1.05 * (1.0 - std::exp(-12.0 * f));
     const double flow = s.flameFlow * f;
-    auto H = [&](std::uint32_t k) { return unitHash(p.shotHash() + k); };
+    auto H = [&](std::uint32_t k) { return unitHash(shot.scale().shotHash + k); };
 
     int present = 0;
     for (const double d : {-0.05, 0.0, 0.03, 0.11, 0.27, 0.45, 0.62, 0.8, 1.4}) {
-        const auto set = p.tongueSet(d);
+        const auto set = shot.classicFlame().tongueSet(d);
         for (std::uint32_t i = 0; i < 7; ++i) {
             const std::uint32_t h = 131 * i;
             const double L = std::max((0.56 + 0.52 * H(h + 2)) * growth, 0.01);
@@ -191,10 +191,9 @@ TEST(LegacySample, EndedFlashStillDrawsSparksAndSmoke) {
     Event e = previewEvent(s);
     e.flash = 0.0;
     const InstantRenderer shot(s, e);
-    const InstantRendererProbe p{shot};
 
     int drawn = 0;
-    for (const SparkState& spark : p.sparks()) {
+    for (const SparkState& spark : shot.shotSparks()) {
         if (!spark.visible) continue;
         const Pixel px = shot.sample(spark.position.x, spark.position.y);
         EXPECT_GT(px.r, 0.0f);
@@ -217,21 +216,11 @@ TEST(LegacySample, EndedFlashStillDrawsSparksAndSmoke) {
 }
 
 TEST(LegacySample, SparkFootprintEndsAtFourRadii) {
-    Settings s = legacySettings();
-    s.smoke = 0.0;
-    Event e = previewEvent(s);
-    e.flash = 0.0;
-    InstantRenderer shot(s, e);
-    SparkState spark;
-    spark.position = {100.0, 100.0};
-    spark.radius = 1.0;
-    spark.brightness = 1e7;  // bright enough to leave coverage at its rim
-    spark.heat = 1.0;
-    spark.visible = true;
-    SparkState degenerate = spark;
-    degenerate.radius = 0.0;
-    degenerate.position = {300.0, 300.0};
-    InstantRendererProbe::setSparks(shot, {spark, degenerate});
+    const Settings s = legacySettings();
+    // bright enough to leave coverage at its rim
+    const SparkState spark = visibleSpark({100.0, 100.0}, 1.0, 1e7, 1.0);
+    const SparkState degenerate = visibleSpark({300.0, 300.0}, 0.0, 1e7, 1.0);
+    const InstantRenderer shot = sparksOnlyShot({spark, degenerate});
 
     const Pixel edge = shot.sample(104.0, 100.0);
     EXPECT_GT(edge.a, 0.0f);
@@ -248,18 +237,9 @@ TEST(LegacySample, SparkFootprintEndsAtFourRadii) {
 }
 
 TEST(LegacySample, ColourIsRoundedToSinglePrecisionOnlyAtTheEnd) {
-    Settings s = legacySettings();
-    s.smoke = 0.0;
-    Event e = previewEvent(s);
-    e.flash = 0.0;
-    InstantRenderer shot(s, e);
-    SparkState spark;
-    spark.position = {100.0, 100.0};
-    spark.radius = 1.0;
-    spark.brightness = 0.7;
-    spark.heat = 0.6;
-    spark.visible = true;
-    InstantRendererProbe::setSparks(shot, {spark, spark});
+    const Settings s = legacySettings();
+    const SparkState spark = visibleSpark({100.0, 100.0}, 1.0, 0.7, 0.6);
+    const InstantRenderer shot = sparksOnlyShot({spark, spark});
 
     // Two equal sparks stacked, evaluated in double throughout.
     const double energy = std::exp(-2.0 * 0.25) * 0.7 * s.sparks * s.intensity;
@@ -278,18 +258,7 @@ TEST(LegacySample, ColourIsRoundedToSinglePrecisionOnlyAtTheEnd) {
 }
 
 TEST(LegacySample, CoverageBelowTheThresholdIsDroppedEntirely) {
-    Settings s = legacySettings();
-    s.smoke = 0.0;
-    Event e = previewEvent(s);
-    e.flash = 0.0;
-    InstantRenderer shot(s, e);
-    SparkState faint;
-    faint.position = {100.0, 100.0};
-    faint.radius = 1.0;
-    faint.brightness = 1e-10;
-    faint.heat = 0.5;
-    faint.visible = true;
-    InstantRendererProbe::setSparks(shot, {faint});
+    const InstantRenderer shot = sparksOnlyShot({visibleSpark({100.0, 100.0}, 1.0, 1e-10, 0.5)});
     EXPECT_EQ(shot.sample(100.0, 100.0), Pixel{});
 }
 
@@ -301,14 +270,13 @@ TEST(LegacySample, SmokeIsSplitHalfBehindAndHalfInFront) {
     clear.smoke = 0.0;
     const InstantRenderer smoky(s, previewEvent(s));
     const InstantRenderer flameOnly(clear, previewEvent(clear));
-    const InstantRendererProbe p{smoky};
-    const double L = p.length();
+    const double L = smoky.scale().length;
 
     int checked = 0;
     for (int i = 0; i < 60; ++i) {
         const double x = s.center.x + (0.02 + 0.01 * i) * L;
         const double y = s.center.y + 0.02 * L;
-        const Pixel smoke = p.smokeSample(x, y);
+        const Pixel smoke = smoky.smokeSample(x, y);
         if (smoke.a < 1e-3) continue;
         const Pixel flame = flameOnly.sample(x, y);
         const double as = 1.0 - std::sqrt(1.0 - smoke.a);
@@ -328,10 +296,9 @@ TEST(LegacySample, SmokeIsSplitHalfBehindAndHalfInFront) {
     Event ended = previewEvent(s);
     ended.flash = 0.0;
     const InstantRenderer smokeOnly(s, ended);
-    const InstantRendererProbe q{smokeOnly};
     for (int i = 0; i < 40; ++i) {
         const double x = s.center.x + 0.02 * i * L;
-        const Pixel smoke = q.smokeSample(x, s.center.y);
+        const Pixel smoke = smokeOnly.smokeSample(x, s.center.y);
         const Pixel got = smokeOnly.sample(x, s.center.y);
         EXPECT_NEAR(got.a, smoke.a, 1e-6);
         EXPECT_NEAR(got.r, smoke.r, 1e-6);
@@ -342,8 +309,7 @@ TEST(LegacySample, WithoutSmokeTheResultIsTheFlame) {
     Settings s = legacySettings();
     s.smoke = 0.0;
     const InstantRenderer shot(s, previewEvent(s));
-    const InstantRendererProbe p{shot};
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(p.smokeSample(s.center.x + 3.0 * i, s.center.y), Pixel{});
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(shot.smokeSample(s.center.x + 3.0 * i, s.center.y), Pixel{});
 }
 
 TEST(LegacySample, BitIdenticalOnAnyNumberOfThreads) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "render/instant_renderer.h"
-#include "tests/render/probe.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
@@ -27,9 +27,8 @@ TEST(SmokeField, NoPuffsMeansNoSmokeAnywhere) {
     Settings s = legacySettings();
     s.smoke = 0.0;
     const InstantRenderer shot = smokeShot(s);
-    const InstantRendererProbe p{shot};
-    overThePuffs([&](double x, double y, double z) { ASSERT_EQ(p.smokeField(x, y, z), 0.0); });
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(p.smokeSample(s.center.x + 2.0 * i, s.center.y), Pixel{});
+    overThePuffs([&](double x, double y, double z) { ASSERT_EQ(shot.smoke().field.density(x, y, z), 0.0); });
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(shot.smokeSample(s.center.x + 2.0 * i, s.center.y), Pixel{});
 }
 
 TEST(SmokeField, DensityIsFiniteAndNonNegativeInEveryStyle) {
@@ -48,10 +47,9 @@ TEST(SmokeField, DensityIsFiniteAndNonNegativeInEveryStyle) {
         s.smokeErosion = c.erosion;
         s.smokeDetail = c.detail;
         const InstantRenderer shot = smokeShot(s, 1.0);
-        const InstantRendererProbe p{shot};
         double total = 0.0;
         overThePuffs([&](double x, double y, double z) {
-            const double d = p.smokeField(x, y, z);
+            const double d = shot.smoke().field.density(x, y, z);
             ASSERT_TRUE(std::isfinite(d)) << c.name;
             ASSERT_GE(d, 0.0) << c.name;
             total += d;
@@ -70,13 +68,12 @@ TEST(SmokeField, PuffEndsExactlyAtThreeRadii) {
     puff.axialRadius = 0.1;
     puff.lateralRadius = 0.1;
     puff.depthRadius = 0.1;
-    InstantRendererProbe::setPuffs(shot, {puff}, Box3D{{-1, -1, -1}, {1, 1, 1}}, 0.3);
-    const InstantRendererProbe p{shot};
-    EXPECT_EQ(p.smokeField(0.3, 0.0, 0.0), 0.0);
-    EXPECT_EQ(p.smokeField(0.0, 0.0, -0.3), 0.0);
+    setPuffs(shot, {puff}, Box3D{{-1, -1, -1}, {1, 1, 1}}, 0.3);
+    EXPECT_EQ(shot.smoke().field.density(0.3, 0.0, 0.0), 0.0);
+    EXPECT_EQ(shot.smoke().field.density(0.0, 0.0, -0.3), 0.0);
     // Outside the bounds nothing is evaluated, even on a puff.
-    InstantRendererProbe::setPuffs(shot, {puff}, Box3D{{0.5, 0.5, 0.5}, {1, 1, 1}}, 0.3);
-    EXPECT_EQ(p.smokeField(0.0, 0.0, 0.0), 0.0);
+    setPuffs(shot, {puff}, Box3D{{0.5, 0.5, 0.5}, {1, 1, 1}}, 0.3);
+    EXPECT_EQ(shot.smoke().field.density(0.0, 0.0, 0.0), 0.0);
 }
 
 TEST(SmokeSample, UnshadowedSmokeIsLitAtOnePointTwoTimesItsBrightness) {
@@ -84,11 +81,10 @@ TEST(SmokeSample, UnshadowedSmokeIsLitAtOnePointTwoTimesItsBrightness) {
     s.smokeShadow = 0.0;
     s.smoke = 1.0;
     const InstantRenderer shot = smokeShot(s);
-    const InstantRendererProbe p{shot};
-    const double L = p.emitterLength();
+    const double L = shot.scale().emitterLength;
     int checked = 0;
     for (int i = 0; i < 40; ++i) {
-        const Pixel px = p.smokeSample(s.center.x + 0.01 * i * L, s.center.y + 0.01 * L);
+        const Pixel px = shot.smokeSample(s.center.x + 0.01 * i * L, s.center.y + 0.01 * L);
         if (px.a < 1e-4) continue;
         EXPECT_NEAR(px.r / px.a, 1.2 * s.smokeBrightness, 1e-6);
         EXPECT_NEAR(px.g / px.a, 0.98 * 1.2 * s.smokeBrightness, 1e-6);
@@ -102,10 +98,10 @@ TEST(SmokeSample, NeutralGreyWithoutFlameWarmWithIt) {
     s.smoke = 1.0;
     const InstantRenderer ended = smokeShot(s, 0.0);
     const InstantRenderer lit = smokeShot(s, 1.0);
-    const double L = InstantRendererProbe{ended}.emitterLength();
+    const double L = ended.scale().emitterLength;
     const double x = s.center.x + 0.1 * L;
-    const Pixel grey = InstantRendererProbe{ended}.smokeSample(x, s.center.y);
-    const Pixel warm = InstantRendererProbe{lit}.smokeSample(x, s.center.y);
+    const Pixel grey = ended.smokeSample(x, s.center.y);
+    const Pixel warm = lit.smokeSample(x, s.center.y);
     ASSERT_GT(grey.a, 0.0f);
     EXPECT_NEAR(grey.g / grey.r, 0.98, 1e-6);
     EXPECT_NEAR(grey.b / grey.r, 0.96, 1e-6);
@@ -122,12 +118,12 @@ TEST(SmokeSample, IntensityAboveOneDoesNotThickenTheSmoke) {
     const InstantRenderer bright = smokeShot(s);
     s.intensity = 0.5;
     const InstantRenderer dim = smokeShot(s);
-    const double L = InstantRendererProbe{normal}.emitterLength();
+    const double L = normal.scale().emitterLength;
     const double x = s.center.x + 0.1 * L;
-    const Pixel a = InstantRendererProbe{normal}.smokeSample(x, s.center.y);
+    const Pixel a = normal.smokeSample(x, s.center.y);
     ASSERT_GT(a.a, 0.0f);
-    EXPECT_EQ(InstantRendererProbe{bright}.smokeSample(x, s.center.y), a);
-    EXPECT_LT(InstantRendererProbe{dim}.smokeSample(x, s.center.y).a, a.a);
+    EXPECT_EQ(bright.smokeSample(x, s.center.y), a);
+    EXPECT_LT(dim.smokeSample(x, s.center.y).a, a.a);
 }
 
 TEST(SmokeSample, CoverageStaysInUnitRangeAndFollowsTheEmitter) {
@@ -137,14 +133,13 @@ TEST(SmokeSample, CoverageStaysInUnitRangeAndFollowsTheEmitter) {
     s.smokeRise = 2.0;
     s.rotation = 30.0;
     const InstantRenderer shot = smokeShot(s, 1.0);
-    const InstantRendererProbe p{shot};
     double best = 0.0;
     double bestX = 0.0;
     double bestY = 0.0;
     for (int j = 0; j < 60; ++j)
         for (int i = 0; i < 120; ++i) {
             const double x = 860.0 + 3.0 * i;
-            const Pixel px = p.smokeSample(x, 480.0 + 3.0 * j);
+            const Pixel px = shot.smokeSample(x, 480.0 + 3.0 * j);
             ASSERT_TRUE(std::isfinite(px.r) && std::isfinite(px.a));
             ASSERT_GE(px.a, 0.0f);
             ASSERT_LE(px.a, 1.0f);
@@ -159,8 +154,8 @@ TEST(SmokeSample, CoverageStaysInUnitRangeAndFollowsTheEmitter) {
     Event e = previewEvent(s);
     const InstantRenderer trail(moved, e, s);
     const InstantRenderer attached(moved, e);
-    EXPECT_EQ(InstantRendererProbe{trail}.smokeSample(bestX, bestY), p.smokeSample(bestX, bestY));
-    EXPECT_EQ(InstantRendererProbe{attached}.smokeSample(bestX + 500.0, bestY), p.smokeSample(bestX, bestY));
+    EXPECT_EQ(trail.smokeSample(bestX, bestY), shot.smokeSample(bestX, bestY));
+    EXPECT_EQ(attached.smokeSample(bestX + 500.0, bestY), shot.smokeSample(bestX, bestY));
 }
 
 }  // namespace
