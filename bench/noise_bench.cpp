@@ -2,26 +2,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 namespace torvane {
 namespace {
 
 // Walks a diagonal so calls cross cell borders as a ray march does.
-void BM_Noise(benchmark::State& state) {
+template <double (*Field)(double, double, double, std::uint32_t)>
+void walkDiagonal(benchmark::State& state) {
     double t = 0.0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(noise(t * 0.37, 1.0 - t * 0.21, t * 0.13 + 5.0, 42u));
+        benchmark::DoNotOptimize(Field(t * 0.37, 1.0 - t * 0.21, t * 0.13 + 5.0, 42u));
         t += 0.01;
     }
 }
+
+void BM_Noise(benchmark::State& state) { walkDiagonal<noise>(state); }
 BENCHMARK(BM_Noise);
 
-void BM_Fbm(benchmark::State& state) {
-    double t = 0.0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fbm(t * 0.37, 1.0 - t * 0.21, t * 0.13 + 5.0, 42u));
-        t += 0.01;
-    }
-}
+void BM_Fbm(benchmark::State& state) { walkDiagonal<fbm>(state); }
 BENCHMARK(BM_Fbm);
 
 void BM_UnitHash(benchmark::State& state) {

@@ -11,19 +11,12 @@
 #include "render/classic_flame.h"
 #include "render/detailed_flame.h"
 #include "render/instant_renderer.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
 
-Event shotAt(double flashProgress) {
-    Event e;
-    e.flash = 1.0;
-    e.smoke = 1.0;
-    e.sparks = 1.0;
-    e.flashProgress = flashProgress;
-    e.smokeProgress = 0.1;
-    return e;
-}
+Event shotAt(double flashProgress) { return liveShot(flashProgress, 0.1); }
 
 Settings styled(std::int32_t style) {
     Settings s;

@@ -21,17 +21,29 @@ inline Event previewEvent(const Settings& s) {
     return event(preview, 0.0);
 }
 
+// A shot with its flash, smoke and sparks all showing, at the given progress.
+inline Event liveShot(double flashProgress, double smokeProgress, double age = 0.0) {
+    Event e;
+    e.flash = 1.0;
+    e.smoke = 1.0;
+    e.sparks = 1.0;
+    e.age = age;
+    e.flashProgress = flashProgress;
+    e.smokeProgress = smokeProgress;
+    return e;
+}
+
 inline Settings legacySettings() {
     Settings s;
     s.projection = 0;
     return s;
 }
 
-// The same shot built again with other sparks.
-inline void setSparks(InstantRenderer& r, std::vector<SparkState> sparks) {
-    ShotParts parts{r.scale(), r.shotSparks(), r.smoke()};
+// The shot of these settings and event with the given sparks instead of its own.
+inline InstantRenderer withSparks(const Settings& settings, const Event& event, std::vector<SparkState> sparks) {
+    ShotParts parts = shotPartsOf(settings, event, settings);
     parts.shotSparks = std::move(sparks);
-    r = InstantRenderer(r.sampleSettings(), r.shotEvent(), r.emitterSettings(), std::move(parts));
+    return InstantRenderer(settings, event, settings, std::move(parts));
 }
 
 // The same shot built again with other puffs in `bounds`, reaching `reach` in depth.
@@ -59,9 +71,7 @@ inline InstantRenderer sparksOnlyShot(std::vector<SparkState> sparks) {
     s.smoke = 0.0;
     Event e = previewEvent(s);
     e.flash = 0.0;
-    InstantRenderer shot(s, e);
-    setSparks(shot, std::move(sparks));
-    return shot;
+    return withSparks(s, e, std::move(sparks));
 }
 
 }  // namespace torvane

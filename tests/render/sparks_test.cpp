@@ -27,6 +27,15 @@ Settings singleShot(int projection) {
     return s;
 }
 
+// Legacy sparks without depth spread, on output pixels of `footprint` canonical units.
+Settings flatSparks(double footprint, double sparkSize) {
+    Settings s = singleShot(0);
+    s.sparkDepth = 0;
+    s.pixelFootprint = footprint;
+    s.sparkSize = sparkSize;
+    return s;
+}
+
 int visibleCount(const std::vector<SparkState>& sparks) {
     int n = 0;
     for (const SparkState& spark : sparks) n += spark.visible ? 1 : 0;
@@ -138,10 +147,7 @@ TEST(Sparks, EmissionSpreadIsLimitedToAQuarterOfTheLifetime) {
 }
 
 TEST(Sparks, LegacySparksAreNeverThinnerThanAPixel) {
-    Settings s = singleShot(0);
-    s.sparkDepth = 0;
-    s.pixelFootprint = 4;
-    s.sparkSize = 0.2;
+    Settings s = flatSparks(4, 0.2);
     const std::vector<SparkState> sparks = sparkStates(s, firedShot());
     ASSERT_GT(visibleCount(sparks), 0);
     for (const SparkState& spark : sparks) {
@@ -160,11 +166,7 @@ TEST(Sparks, LegacySparksAreNeverThinnerThanAPixel) {
 }
 
 TEST(Sparks, EmptyFootprintGivesNoEnergyRatherThanNaN) {
-    Settings s = singleShot(0);
-    s.sparkDepth = 0;
-    s.pixelFootprint = 0;
-    s.sparkSize = 0;
-    const std::vector<SparkState> sparks = sparkStates(s, firedShot());
+    const std::vector<SparkState> sparks = sparkStates(flatSparks(0, 0), firedShot());
     ASSERT_GT(visibleCount(sparks), 0);
     for (const SparkState& spark : sparks) {
         EXPECT_EQ(spark.radius, 0.0);

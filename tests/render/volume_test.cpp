@@ -11,21 +11,13 @@
 #include "model/event.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
 
 // A shot in the middle of its flash.
-Event litShot(double flashProgress = 0.4) {
-    Event e;
-    e.flash = 1.0;
-    e.smoke = 1.0;
-    e.sparks = 1.0;
-    e.age = 0.007;
-    e.flashProgress = flashProgress;
-    e.smokeProgress = 0.05;
-    return e;
-}
+Event litShot(double flashProgress = 0.4) { return liveShot(flashProgress, 0.05, 0.007); }
 
 // A shot whose flash has ended while its smoke and sparks live on.
 Event spentShot() {
@@ -56,21 +48,9 @@ Point onAxis(const InstantRenderer& shot, double lengths) {
 }
 
 SparkState sparkAt(Point position, double depth, double brightness) {
-    SparkState spark;
-    spark.position = position;
-    spark.radius = 2.0;
-    spark.brightness = brightness;
-    spark.heat = 1.0;
+    SparkState spark = visibleSpark(position, 2.0, brightness, 1.0);
     spark.depth = depth;
-    spark.visible = true;
     return spark;
-}
-
-// The shot of these settings and event with the given sparks instead of its own.
-InstantRenderer withSparks(const Settings& settings, const Event& event, std::vector<SparkState> sparks) {
-    ShotParts parts = shotPartsOf(settings, event, settings);
-    parts.shotSparks = std::move(sparks);
-    return InstantRenderer(settings, event, settings, std::move(parts));
 }
 
 void expectPixelNear(const Pixel& got, double r, double g, double b, double a) {
