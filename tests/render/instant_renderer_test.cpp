@@ -329,13 +329,8 @@ TEST(InstantRenderer, ReplacedPuffsBoundTheSmokeVolume) {
     Event e = previewEvent(s);
     e.flash = 0.0;  // smoke alone
     ShotParts parts = shotPartsOf(s, e, s);
-    SmokeField::Puff puff;
-    puff.axial = 2.0;
-    puff.radius = 0.1;
-    puff.density = 1.0;
-    puff.axialRadius = 0.15;
-    puff.lateralRadius = 0.1;
-    puff.depthRadius = 0.1;
+    const SmokeField::Puff puff{
+        .axial = 2.0, .radius = 0.1, .density = 1.0, .axialRadius = 0.15, .lateralRadius = 0.1, .depthRadius = 0.1};
     parts.smoke.field = SmokeField({puff}, Box3D{{1.5, -0.5, -0.5}, {2.5, 0.5, 0.5}}, parts.smoke.field.look());
     const InstantRenderer shot(s, e, s, std::move(parts));
     const SpatialData& d = *shot.spatial();

@@ -62,12 +62,8 @@ TEST(SmokeField, PuffEndsExactlyAtThreeRadii) {
     Settings s = legacySettings();
     s.smokeCurl = 0.0;  // no swirl: the puff sum sees the point as given
     InstantRenderer shot = smokeShot(s);
-    InstantRenderer::Puff puff;
-    puff.radius = 0.1;
-    puff.density = 1.0;
-    puff.axialRadius = 0.1;
-    puff.lateralRadius = 0.1;
-    puff.depthRadius = 0.1;
+    const InstantRenderer::Puff puff{
+        .radius = 0.1, .density = 1.0, .axialRadius = 0.1, .lateralRadius = 0.1, .depthRadius = 0.1};
     setPuffs(shot, {puff}, Box3D{{-1, -1, -1}, {1, 1, 1}}, 0.3);
     EXPECT_EQ(shot.smoke().field.density(0.3, 0.0, 0.0), 0.0);
     EXPECT_EQ(shot.smoke().field.density(0.0, 0.0, -0.3), 0.0);
