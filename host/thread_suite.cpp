@@ -23,8 +23,10 @@ thread_local unsigned spawnedIndex = 0;
 // A render's own share of the CPUs, else the host's count; a frame that may
 // borrow the CPUs other frames give back reports all of them.
 unsigned reportedCpus() {
-    if (const RenderScope* scope = currentScope(); scope && scope->spare) return scope->spare->cpus();
-    if (const RenderScope* scope = currentScope(); scope && scope->cpus > 0) return scope->cpus;
+    if (const RenderScope* scope = currentScope()) {
+        if (scope->spare) return scope->spare->cpus();
+        if (scope->cpus > 0) return scope->cpus;
+    }
     const Host* host = Host::current();
     return std::max(1u, host ? host->cpus() : 1u);
 }
