@@ -160,7 +160,7 @@ FlameSample DetailedFlame::turbulentFlame(double x, double y, double z) const {
         return {};
     }
     // The slab bound first: nothing but two products and a comparison.
-    if (const int k = slabOf(x); k >= 0 && y * y + z * z > slabReach[static_cast<std::size_t>(k)]) {
+    if (y * y + z * z > slabReachSquared(x)) {
         return {};
     }
 

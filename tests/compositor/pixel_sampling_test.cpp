@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "compositor/renderer.h"
-#include "tests/compositor/legacy_settings.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
@@ -40,7 +40,7 @@ TEST(PixelSampling, ProductsInDoubleSumsInSingle) {
 }
 
 TEST(PixelSampling, AlphaIsClampedToOneWhileColourStillAdds) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.shutterAngle = 0.0;
     const Renderer once(s, 0.0);
     s.opacity = 3.0;
@@ -53,7 +53,7 @@ TEST(PixelSampling, AlphaIsClampedToOneWhileColourStillAdds) {
 }
 
 TEST(PixelSampling, OneSamplePerPixelIsThePointSample) {
-    const Renderer renderer(legacy(), 0.0);
+    const Renderer renderer(legacySettings(), 0.0);
     ASSERT_EQ(renderer.edgeQuality(), 0);
     for (double x : {900.5, 1000.5, 1100.5})
         EXPECT_EQ(renderer.samplePixel(x, 540.5, 7.0, 3.0), renderer.sample(x, 540.5));
@@ -66,7 +66,7 @@ TEST(PixelSampling, SubSamplesAreTheCentresOfAnEvenGrid) {
     } cases[] = {{1, {-0.25, 0.25}}, {2, {-1.0 / 3.0, 0.0, 1.0 / 3.0}}};
     const double w = 12.0, h = 9.0;
     for (const auto& c : cases) {
-        Settings s = legacy();
+        Settings s = legacySettings();
         s.edgeQuality = c.edgeQuality;
         const Renderer renderer(s, 0.0);
         for (const double x : {980.0, 1050.0, 1150.0}) {
@@ -88,7 +88,7 @@ TEST(PixelSampling, SubSamplesAreTheCentresOfAnEvenGrid) {
 }
 
 TEST(PixelSampling, IlluminationAtAndOneRadiusFromTheLightCentre) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.lightWrap = 1.0;
     s.exposure = 1.0;
     s.intensity = 1.5;
@@ -108,7 +108,7 @@ TEST(PixelSampling, IlluminationAtAndOneRadiusFromTheLightCentre) {
 }
 
 TEST(PixelSampling, IlluminationIsScaledByExposureAndSummedOverLayers) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.lightWrap = 1.0;
     s.shutterExposure = 1;
     s.shutterAngle = 360.0;
@@ -143,7 +143,7 @@ std::vector<Pixel> renderRegion(const Renderer& renderer, int threads) {
 }
 
 TEST(PixelSampling, SameFrameIsBitIdenticalOnAnyNumberOfThreads) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.edgeQuality = 1;
     s.temporalQuality = 0;
     s.velocityY = 150.0;  // two layers apart

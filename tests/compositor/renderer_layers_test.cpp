@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "model/timing.h"
-#include "tests/compositor/legacy_settings.h"
+#include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
@@ -40,7 +40,7 @@ TEST(RendererLayers, ShutterWeightsOfLayersSumToOne) {
         {0, 1, 90.0, 0.0, 0.0, 3.0},    {1, 1, 180.0, 0.0, 0.0, 0.2},    {1, 2, 270.0, -0.5, 0.0, 1.0},
     };
     for (const Case& c : cases) {
-        Settings s = legacy();
+        Settings s = legacySettings();
         s.timing = c.timing;
         s.temporalQuality = c.temporalQuality;
         s.shutterAngle = c.shutterAngle;
@@ -73,7 +73,7 @@ TEST(RendererLayers, MotionSweepRaisesTheSampleFloorByQuality) {
     // clang-format on
     for (const auto& c : cases) {
         for (int32_t quality = 0; quality < 3; ++quality) {
-            Settings s = legacy();
+            Settings s = legacySettings();
             c.set(s);
             s.temporalQuality = quality;
             const Renderer renderer(s, 0.0);
@@ -160,7 +160,7 @@ TEST(RendererLayers, ExposureScaleFollowsExposureTime) {
                  {0, 360.0, 48.0, 1.0},
                  {1, 0.0, 24.0, 1.0}};
     for (const auto& c : cases) {
-        Settings s = legacy();
+        Settings s = legacySettings();
         s.shutterExposure = c.shutterExposure;
         s.shutterAngle = c.angle;
         s.hostFrameRate = c.fps;
@@ -169,7 +169,7 @@ TEST(RendererLayers, ExposureScaleFollowsExposureTime) {
 }
 
 TEST(RendererLayers, ZeroShutterAngleGivesOneFullLayerWithoutPlacementSweep) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.shutterAngle = 0.0;
     std::vector<double> asked;
     const Renderer renderer(s, 5.0, [&](double t) {
@@ -184,7 +184,7 @@ TEST(RendererLayers, ZeroShutterAngleGivesOneFullLayerWithoutPlacementSweep) {
 // --- preview merging -------------------------------------------------------
 
 TEST(RendererMerge, UnanimatedPreviewCollapsesIntoOneLayer) {
-    const Settings s = legacy();
+    const Settings s = legacySettings();
     for (const bool withProvider : {false, true}) {
         const Renderer renderer = withProvider ? Renderer(s, 0.0,
                                                           [&](double) {
@@ -200,7 +200,7 @@ TEST(RendererMerge, UnanimatedPreviewCollapsesIntoOneLayer) {
 }
 
 TEST(RendererMerge, ComparisonIsExactAndNaNNeverMerges) {
-    const Settings s = legacy();
+    const Settings s = legacySettings();
     const struct {
         const char* what;
         void (*change)(Settings&, double t);
@@ -222,7 +222,7 @@ TEST(RendererMerge, ComparisonIsExactAndNaNNeverMerges) {
 }
 
 TEST(RendererMerge, OnlyPreviewMerges) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.timing = 1;
     s.flashMs = 500.0;
     s.sparks = 0.0;  // spark travel would raise the sample floor
@@ -235,7 +235,7 @@ TEST(RendererMerge, OnlyPreviewMerges) {
 // A single shot fired at frame 0 whose muzzle is keyed to move 40 pixels per frame.
 struct KeyedShot {
     Settings base = [] {
-        Settings s = legacy();
+        Settings s = legacySettings();
         s.timing = 1;
         s.shutterAngle = 0.0;
         s.smokeSeconds = 2.0;
@@ -300,7 +300,7 @@ TEST(RendererTrails, TrailsStayAttachedWithBuiltInTrackingOrWhenTurnedOff) {
 }
 
 TEST(RendererLayers, SamplesWithoutLiveShotsAreDroppedWithoutRenormalising) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.timing = 1;
     s.start = 10.0;
     // The exposure 9.75 .. 10.25 opens before the shot fires at frame 10.
@@ -312,7 +312,7 @@ TEST(RendererLayers, SamplesWithoutLiveShotsAreDroppedWithoutRenormalising) {
 }
 
 TEST(RendererLayers, FrameBetweenRepeatedShotsHasNoLayers) {
-    Settings s = legacy();
+    Settings s = legacySettings();
     s.timing = 2;
     s.smokeSeconds = 0.01;
     s.sparkSeconds = 0.01;

@@ -20,6 +20,12 @@
 namespace torvane::render {
 namespace {
 
+// Raises `most` to `now` if it is below, from any thread.
+void raiseTo(std::atomic<unsigned>& most, unsigned now) {
+    for (unsigned seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+}
+
 TEST(FrameJobs, PlansSplitTheCpusBetweenFramesAndSpreadTheLastRound) {
     const auto times = [](std::size_t n, unsigned share) { return std::vector<unsigned>(n, share); };
     const auto join = [](std::vector<unsigned> a, const std::vector<unsigned>& b) {
@@ -71,8 +77,7 @@ TEST(FrameJobs, EveryFrameRendersOnceOnItsShareAndTheFramesInFlightFitTheCpus) {
             [&](double t, unsigned cpus, host::SpareCpus*) {
                 EXPECT_EQ(cpus, plan.shares[static_cast<std::size_t>(t)]);
                 const unsigned now = inFlight += std::min(cpus, plan.cpus);
-                for (unsigned seenMost = most; now > seenMost && !most.compare_exchange_weak(seenMost, now);) {
-                }
+                raiseTo(most, now);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 inFlight -= std::min(cpus, plan.cpus);
                 return rendered(t);
@@ -121,8 +126,7 @@ void rowWorker(unsigned index, unsigned, void* arg) {
     auto& call = *static_cast<WorkerCall*>(arg);
     RowWorkers& w = *call.workers;
     const unsigned now = ++w.running;
-    for (unsigned seen = w.most; now > seen && !w.most.compare_exchange_weak(seen, now);) {
-    }
+    raiseTo(w.most, now);
     {
         std::lock_guard lock(w.m);
         w.indices[call.time].insert(index);
@@ -135,9 +139,7 @@ void rowWorker(unsigned index, unsigned, void* arg) {
         unsigned together = 0;
         while ((together = w.longFrameRunning) < 4 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (unsigned seen = w.longFrameMost;
-             together > seen && !w.longFrameMost.compare_exchange_weak(seen, together);) {
-        }
+        raiseTo(w.longFrameMost, together);
         // Leaves only once all four met (or gave up), so none sees fewer than it should.
         while (w.longFrameMost < 4 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -43,7 +43,7 @@ States expectedStates(const Modes& m) {
 // A filter instance whose choices a test sets and whose enabled flags it reads.
 struct ControlSession : Session {
     explicit ControlSession(Features f = {}) : Session(filter, f) {}
-    void set(const char* name, int value) { effect->params.find(name)->value = {double(value)}; }
+    void set(const char* name, int value) { param(name).value = {double(value)}; }
     States enabled() const {
         States out;
         for (const auto& p : effect->params.list) {

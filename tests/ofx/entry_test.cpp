@@ -111,9 +111,9 @@ TEST(Entry, HostsWithoutOptionalFeaturesLoad) {
         TestHost host(f);
         ASSERT_EQ(host.load(), kOfxStatOK);
         OfxStatus status = kOfxStatFailed;
-        auto descriptor = host.describe("OfxImageEffectContextFilter", &status);
+        auto descriptor = host.describe(filter, &status);
         ASSERT_EQ(status, kOfxStatOK);
-        auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter", &status);
+        auto instance = host.instantiate(*descriptor, filter, &status);
         EXPECT_EQ(status, kOfxStatOK);
         EXPECT_EQ(host.destroy(*instance), kOfxStatOK);
     }
@@ -138,8 +138,8 @@ TEST(Entry, EveryExceptionBecomesAStatus) {
     // The linked copy shares the exception types with the test.
     TestHost host({}, Load::linked);
     ASSERT_EQ(host.load(), kOfxStatOK);
-    auto descriptor = host.describe("OfxImageEffectContextFilter");
-    auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter");
+    auto descriptor = host.describe(filter);
+    auto instance = host.instantiate(*descriptor, filter);
     Param& intensity = *instance->params.find("intensity");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,8 +156,8 @@ TEST(Entry, EveryExceptionBecomesAStatus) {
 TEST(Entry, RenderWithoutARenderScaleFails) {
     TestHost host;
     ASSERT_EQ(host.load(), kOfxStatOK);
-    auto descriptor = host.describe("OfxImageEffectContextFilter");
-    auto instance = host.instantiate(*descriptor, "OfxImageEffectContextFilter");
+    auto descriptor = host.describe(filter);
+    auto instance = host.instantiate(*descriptor, filter);
     PropertySet in;
     in.set("OfxPropTime", {0.0});
     EXPECT_NE(host.action("OfxImageEffectActionRender", instance.get(), &in), kOfxStatOK);
