@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "base/det_math_kernels.h"
-
 namespace torvane::math {
 
 namespace {
@@ -15,19 +13,25 @@ namespace t = detail;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-using Dd = detail::TwoPart<double>;
-using detail::fastTwoSum;
-using detail::kernelCos;
-using detail::kernelSin;
-
-// The small helpers are forced inline: called out of line they cost more
+// A value carried as an unevaluated sum hi + lo, |lo| far below ulp(hi).
+// Its small helpers are forced inline: called out of line they cost more
 // than the arithmetic they do.
+struct Dd {
+    double hi;
+    double lo;
+};
 
 // Exact a + b (Knuth), any magnitudes.
 [[gnu::always_inline]] inline Dd twoSum(double a, double b) {
     const double s = a + b;
     const double bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// Exact a + b when |a| >= |b| (Dekker).
+[[gnu::always_inline]] inline Dd fastTwoSum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
 }
 
 // Exact a * b without FMA: Veltkamp splits into 26-bit halves (Dekker).
@@ -59,6 +63,51 @@ int biasedExponent(double x) { return static_cast<int>((asBits(x) >> 52) & 0x7ff
 double powerOfTwo(int e) { return asDouble(static_cast<std::uint64_t>(e + 1023) << 52); }  // -1022..1023
 
 // ---------------------------------------------------------------- sin, cos
+
+// Taylor coefficients; on |x| <= pi/4 the first omitted terms are below 2^-60.
+constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880, S5 = -1.0 / 39916800,
+                 S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000, S8 = 1.0 / 355687428096000;
+constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3628800, C5 = 1.0 / 479001600,
+                 C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000, C8 = -1.0 / 6402373705728000;
+
+// x = hi + lo with hi holding the leading 16 bits, so hi^3 (48 bits) and
+// hi^3 times a 5-bit constant are exact products.
+[[gnu::always_inline]] inline Dd splitHigh16(double x) {
+    const double hi = asDouble(asBits(x) & ~((1ull << 37) - 1));
+    return {hi, x - hi};
+}
+
+constexpr double S1Hi = -0x1.5p-3;     // -21/128, 5 bits
+constexpr double S1Lo = -1.0 / 384.0;  // -1/6 - S1Hi
+
+// sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x. The x^3/6 term,
+// up to a tenth of the result, is formed almost exactly so that only the
+// final addition rounds noticeably.
+[[gnu::always_inline]] inline double kernelSin(double x, double y) {
+    const Dd xs = splitHigh16(x);
+    const double h2 = xs.hi * xs.hi;
+    const double h3 = h2 * xs.hi;
+    const double cubeLo = xs.lo * (3.0 * h2 + xs.lo * (3.0 * xs.hi + xs.lo));  // x^3 - h3
+    const double cHi = h3 * S1Hi;
+    const double cLo = h3 * S1Lo + cubeLo * S1;
+    const double z = x * x;
+    const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
+    const Dd s = fastTwoSum(x, cHi);
+    return s.hi + (s.lo + (cLo + (z * x * z * r + y * (1.0 - 0.5 * z))));
+}
+
+// cos(x + y) for |x| <= pi/4: 1 - x^2/2 is formed with the rounding errors
+// of x^2 and of the subtraction carried, so the result stays close to half
+// an ulp.
+[[gnu::always_inline]] inline double kernelCos(double x, double y) {
+    const Dd xs = splitHigh16(x);
+    const double hz = 0.5 * (xs.hi * xs.hi);                  // exact
+    const double hzLo = 0.5 * xs.lo * (2.0 * xs.hi + xs.lo);  // x^2/2 - hz
+    const double z = x * x;
+    const double r = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * C8)))))));
+    const double w = 1.0 - hz;
+    return w + ((((1.0 - w) - hz) - hzLo) + (z * r - x * y));
+}
 
 // The 64 bits of 2/pi with weights 2^-(p+1) .. 2^-(p+64); bits above the
 // binary point are zero.
