@@ -68,6 +68,46 @@ grep -q -- "--frames \"\$first-\$last\"" "$tmp/dry.txt" || fail "dry run prints 
 grep -q -- "--check" "$tmp/dry.txt" || fail "dry run prints no check script"
 [ ! -e "$tmp/dry" ] || fail "a dry run wrote files"
 
+# Settings torvane-render refuses stop the farm before it writes or submits
+# anything, under --dry-run too, and say what torvane-render says.
+lines="$(wc -l <"$tmp/sbatch.log")"
+small=(--plate --width 32 --height 18 --frames 0-3 --render "$render" --output "$tmp/new/f.####.exr")
+while IFS='|' read -r bad said; do
+    for dry in --dry-run --chunk=2; do
+        # shellcheck disable=SC2086
+        if "$farm" "${small[@]}" $bad "$dry" >"$tmp/refused.txt" 2>&1; then fail "$bad $dry was accepted"; fi
+        grep -qF -- "$said" "$tmp/refused.txt" || fail "$bad $dry: $(cat "$tmp/refused.txt")"
+        grep -q "nothing was written or submitted" "$tmp/refused.txt" || fail "$bad $dry: $(cat "$tmp/refused.txt")"
+        if grep -q "^# " "$tmp/refused.txt"; then fail "$bad $dry printed a plan"; fi
+        [ ! -e "$tmp/new" ] || fail "$bad $dry wrote $(find "$tmp/new")"
+    done
+done <<'CASES'
+--preset Carbine_clean|did you mean "Carbine / clean"
+--set intensty=2|unknown parameter intensty; did you mean "intensity"
+--outptu x|unknown option --outptu; did you mean "--output"
+--depth 12|--depth must be float, 16 or 8
+--render-scale 2|must be S or SX,SY with values in (0, 1]
+CASES
+[ "$(wc -l <"$tmp/sbatch.log")" = "$lines" ] || fail "refused settings were submitted"
+
+# A first submission that sbatch refuses (at either job) keeps no job folder,
+# so the corrected command is not taken for another job; a resubmission
+# that fails keeps the job and drops its own submit-N.
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$tmp/scancel.log" >"$tmp/bin/scancel"
+chmod +x "$tmp/bin/scancel"
+for job in torvane-render torvane-check; do
+    if FAKE_SBATCH_REFUSE=$job "$farm" "${small[@]}" >"$tmp/refused.txt" 2>&1; then fail "a refused $job was accepted"; fi
+    grep -q "nothing was kept" "$tmp/refused.txt" || fail "refused $job: $(cat "$tmp/refused.txt")"
+    [ ! -e "$tmp/new/farm-job" ] || fail "refused $job kept $(find "$tmp/new")"
+done
+[ "$(cat "$tmp/scancel.log")" = "$(cat "$tmp/sbatch.log.count")" ] || fail "the render job of the refused check was not cancelled"
+rm -rf "$tmp/new"
+"$farm" "${small[@]}" --set intensity=2 >"$tmp/corrected.txt" 2>&1 || fail "corrected: $(cat "$tmp/corrected.txt")"
+rm "$tmp/new/f.0002.exr"
+if FAKE_SBATCH_REFUSE=all "$farm" "${small[@]}" --set intensity=2 >/dev/null 2>&1; then fail "a refused resubmission"; fi
+[ -e "$tmp/new/farm-job/settings.args" ] && [ -e "$tmp/new/farm-job/submit-1" ] && [ ! -e "$tmp/new/farm-job/submit-2" ] ||
+    fail "after a refused resubmission: $(find "$tmp/new/farm-job")"
+
 # Bad arguments are one clear line each.
 for bad in "--frames 3-1" "--frames x" "--chunk 0 --frames 0-1" "--frames 0-1 --output $tmp/flat.exr"; do
     # shellcheck disable=SC2086
