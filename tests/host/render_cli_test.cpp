@@ -279,36 +279,25 @@ TEST_F(RenderCommand, NamesMatchAsTypedAndValuesOutOfRangeSayWhatIsUsed) {
 
 TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
     struct Case {
-        std::string args, warning;
+        std::string args, warning;  // no warning about the first option when empty
     } cases[] = {
         {"--half -o " + path("a.png"), "--half does nothing here"},
         {"--view linear -o " + path("a.exr"), "--view does nothing here"},
         {"--format json -o " + path("b.exr"), "--format does nothing here"},
         {"--list-params --stats", "--stats does nothing here"},
-    };
-    for (const Case& c : cases) {
-        const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
-        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
-    }
-}
-
-TEST_F(RenderCommand, ADepthBelowFloatWithExrWarnsThatTheFileStoresFloatOrHalf) {
-    struct Case {
-        std::string args, warning;  // no warning when empty
-    } cases[] = {
-        {"--depth 8 -o " + path("a.exr"),
+        // The effect renders into a clip of that depth, but EXR keeps float or half.
+        {"--depth 8 -o " + path("c.exr"),
          "--depth 8 is the depth of the clip the effect renders into; EXR stores "
          "float or half (--half), so the 8-bit picture is written as float"},
-        {"--depth 16 --half -o " + path("b.exr"), "the 16-bit picture is written as half"},
-        {"--depth 8 -o " + path("c.png"), ""},
-        {"--depth float -o " + path("d.exr"), ""},
+        {"--depth 16 --half -o " + path("d.exr"), "the 16-bit picture is written as half"},
+        {"--depth 8 -o " + path("e.png"), ""},
+        {"--depth float -o " + path("f.exr"), ""},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
         if (c.warning.empty())
-            EXPECT_EQ(r.err.find("--depth"), std::string::npos) << c.args << ": " << r.err;
+            EXPECT_EQ(r.err.find(c.args.substr(0, c.args.find(' '))), std::string::npos) << c.args << ": " << r.err;
         else
             EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
     }
