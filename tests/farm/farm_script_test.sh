@@ -90,19 +90,24 @@ done <<'CASES'
 CASES
 [ "$(wc -l <"$tmp/sbatch.log")" = "$lines" ] || fail "refused settings were submitted"
 
-# A first submission that sbatch refuses (at either job) keeps no job folder,
-# so the corrected command is not taken for another job; a resubmission
-# that fails keeps the job and drops its own submit-N.
+# A first submission that sbatch refuses keeps no job folder, so the
+# corrected command is not taken for another job. When only the check job
+# is refused, the render job (the stand-in's last id) is cancelled first
+# (the stand-in has rendered its frames already; they go before the next case).
 printf '#!/bin/sh\necho "$@" >>"%s"\n' "$tmp/scancel.log" >"$tmp/bin/scancel"
 chmod +x "$tmp/bin/scancel"
-for job in torvane-render torvane-check; do
-    if FAKE_SBATCH_REFUSE=$job "$farm" "${small[@]}" >"$tmp/refused.txt" 2>&1; then fail "a refused $job was accepted"; fi
-    grep -q "nothing was kept" "$tmp/refused.txt" || fail "refused $job: $(cat "$tmp/refused.txt")"
-    [ ! -e "$tmp/new/farm-job" ] || fail "refused $job kept $(find "$tmp/new")"
-done
-[ "$(cat "$tmp/scancel.log")" = "$(cat "$tmp/sbatch.log.count")" ] || fail "the render job of the refused check was not cancelled"
+if FAKE_SBATCH_REFUSE=torvane-check "$farm" "${small[@]}" >"$tmp/refused.txt" 2>&1; then fail "a refused check job"; fi
+grep -q "render job $(cat "$tmp/sbatch.log.count") was cancelled; nothing was kept" "$tmp/refused.txt" ||
+    fail "refused check job: $(cat "$tmp/refused.txt")"
+[ "$(cat "$tmp/scancel.log")" = "$(cat "$tmp/sbatch.log.count")" ] || fail "scancel was given $(cat "$tmp/scancel.log")"
+[ ! -e "$tmp/new/farm-job" ] || fail "a refused check job kept $(find "$tmp/new")"
 rm -rf "$tmp/new"
+if FAKE_SBATCH_REFUSE=torvane-render "$farm" "${small[@]}" >"$tmp/refused.txt" 2>&1; then fail "a refused render job"; fi
+grep -q "sbatch refused the render job; nothing was kept" "$tmp/refused.txt" || fail "refused: $(cat "$tmp/refused.txt")"
+[ ! -e "$tmp/new" ] || fail "a refused render job kept $(find "$tmp/new")"
 "$farm" "${small[@]}" --set intensity=2 >"$tmp/corrected.txt" 2>&1 || fail "corrected: $(cat "$tmp/corrected.txt")"
+
+# A resubmission that sbatch refuses keeps the job and drops its own submit-N.
 rm "$tmp/new/f.0002.exr"
 if FAKE_SBATCH_REFUSE=all "$farm" "${small[@]}" --set intensity=2 >/dev/null 2>&1; then fail "a refused resubmission"; fi
 [ -e "$tmp/new/farm-job/settings.args" ] && [ -e "$tmp/new/farm-job/submit-1" ] && [ ! -e "$tmp/new/farm-job/submit-2" ] ||
