@@ -9,6 +9,10 @@ TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenc
                   dpkg-dev file)  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
 # The farm's Slurm test starts a one-node cluster (scripts/test --farm).
 TORVANE_FARM_PACKAGES=(slurm-wlm munge)
+# The build that ships (scripts/package into build-release/), which scripts/test
+# makes too: Release, only what ships, any warning an error (GCC warns at -O3
+# about code it passes at -O2).
+TORVANE_RELEASE_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DTORVANE_BUILD_TESTS=OFF -DTORVANE_BUILD_BENCH=OFF -DTORVANE_WERROR=ON)
 
 # torvane_install_packages [PACKAGE...]: the build's packages unless others are named.
 torvane_install_packages() {

@@ -11,7 +11,8 @@ std::string effectVersion(host::Plugin& plugin) {
     const host::PropertySet& props = plugin.descriptor().props;
     std::string version;
     if (const host::Property* v = props.find(kOfxPropVersion); v && !v->ints.empty())
-        for (std::size_t i = 0; i < v->ints.size(); ++i) version += (i ? "." : "") + std::to_string(v->ints[i]);
+        for (std::size_t i = 0; i < v->ints.size(); ++i)
+            version.append(i ? "." : "").append(std::to_string(v->ints[i]));
     if (version.empty())
         version = std::to_string(plugin.record()->pluginVersionMajor) + "." +
                   std::to_string(plugin.record()->pluginVersionMinor);

@@ -165,6 +165,11 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             std::cout << render::listText(instance, editTime);
         return 0;
     }
+    if (o.check) {
+        std::printf("torvane-render: check passed: %zu %s to %s; nothing rendered\n", times.size(),
+                    times.size() == 1 ? "frame" : "frames", o.output.c_str());
+        return 0;
+    }
 
     render::FrameSetup setup;
     setup.instance = &instance;
@@ -201,6 +206,12 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Status 2: the command line cannot mean anything.
+int usageFailure(const char* what) {
+    std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(what).c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,12 +222,14 @@ int main(int argc, char** argv) {
     render::addOptions(app, o);
     try {
         app.parse(argc, argv);
+        render::refuseUnknownArguments(app);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
-        return 2;
+        return usageFailure(e.what());
+    } catch (const UsageError& e) {
+        return usageFailure(e.what());
     }
     if (o.version) {
         std::cout << "torvane-render " << version::label << "\n";
@@ -225,8 +238,7 @@ int main(int argc, char** argv) {
     try {
         return run(o, app, argv[0]);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(e.what()).c_str());
-        return 2;
+        return usageFailure(e.what());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "torvane-render: %s\n", oneLine(e.what()).c_str());
         return 1;

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+
+#include "host/cli/name_suggestions.h"
 #include "host/cli/option_words.h"
 #include "host/cli/output_files.h"
 
@@ -34,19 +37,62 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
   canonical coordinates. Every entry is applied as a user edit; --set and --key on the command line
   come after the file. Unknown names or labels are errors.
 
+Checking first: --check runs every check of the same command's render (options, frames, output pattern and
+  folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
+  and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
+
 Exit status:
-  0  every frame was written (warnings, such as a value the effect clamps, do not change it)
+  0  every frame was written (warnings, such as a value the effect clamps, do not change it); with --check,
+     the command would render
   1  a render or input error: an unreadable or damaged source, a failing effect, an unwritable output;
      frames written before the failure are kept, and the message names the frame that failed
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
      parameter, option label or preset
 )";
 
+// The option a mistyped one most likely meant: a single letter among the
+// short forms (-O for -o), any longer word among the long names, whatever
+// dashes it was given with ("-outptu" and "--Output" for --output).
+std::string optionHint(const std::string& typed, const CLI::App& app) {
+    std::string word = typed.substr(0, typed.find('='));
+    word.erase(0, word.find_first_not_of('-'));
+    if (word.empty()) return "";
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& s : option->get_snames())
+            if (word.size() == 1 && lowercase(word) == lowercase(s)) return "; did you mean \"-" + s + "\"?";
+        for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
+    }
+    return word.size() == 1 ? "" : didYouMean("--" + word, names);
+}
+
+// "-5" and "-0.5" are values that lost their option, not options.
+bool looksLikeOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) && arg[1] != '.';
+}
+
 }  // namespace
+
+void refuseUnknownArguments(const CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining();
+    std::string unknown;
+    for (const std::string& arg : extras) {
+        if (!looksLikeOption(arg)) continue;
+        if (!unknown.empty()) unknown += "; ";
+        unknown += "unknown option ";
+        unknown += arg.substr(0, arg.find('='));
+        unknown += optionHint(arg, app);
+    }
+    if (!unknown.empty()) throw UsageError(unknown);
+    // What follows an unknown option is most likely its value; alone, it is neither.
+    if (!extras.empty()) throw UsageError("\"" + extras.front() + "\" is neither an option nor the value of one");
+}
 
 void addOptions(CLI::App& app, Options& o) {
     app.footer(kFooter);
     app.get_formatter()->column_width(34);
+    // Unknown arguments are left for refuseUnknownArguments, which names the option meant.
+    app.allow_extras();
     // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--bundle", o.bundle,
@@ -113,8 +159,12 @@ void addOptions(CLI::App& app, Options& o) {
                    "Lower-left corner X,Y of the picture area inside the frame, canonical (a letterbox; default 0,0)");
     app.add_option("--project-size", o.projectSize,
                    "Size W,H of the picture area inside the frame, canonical (default the whole frame)");
-    app.add_flag("--list-params", o.listParams,
-                 "Print every parameter (after --preset, --project, --set, --key) instead of rendering");
+    auto* list = app.add_flag("--list-params", o.listParams,
+                              "Print every parameter (after --preset, --project, --set, --key) instead of rendering");
+    app.add_flag("--check", o.check,
+                 "Check everything a render checks, load the bundle and apply the settings, then stop: render and "
+                 "write nothing (exit status as the render's)")
+        ->excludes(list);
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
@@ -163,6 +213,14 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
     };
     for (const Row& r : rows)
         if (r.idle && app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
+    // The effect renders into a clip of that depth; the file keeps float or half all the same.
+    if (exr && !o.listParams && o.depth != "float") {
+        std::string why = "--depth " + o.depth;
+        why += " is the depth of the clip the effect renders into; EXR stores float or half (--half), so the ";
+        why += o.depth;
+        why += o.half ? "-bit picture is written as half" : "-bit picture is written as float";
+        idle.push_back(why);
+    }
     return idle;
 }
 

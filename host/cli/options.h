@@ -33,6 +33,7 @@ struct Options {
     std::string view = "srgb";
     unsigned jobs = 0;  // frames in flight; 0 = automatic
     bool listParams = false;
+    bool check = false;  // everything a render checks, then stop before the first frame
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;
     bool continueOnError = false;
@@ -44,11 +45,16 @@ struct Options {
 // Declares every option on `app`, writing into `o`.
 void addOptions(CLI::App& app, Options& o);
 
+// After parsing: refuses the arguments that are no option of ours, with
+// the option a mistyped one most likely meant. Throws UsageError.
+void refuseUnknownArguments(const CLI::App& app);
+
 // After parsing: refuses options given twice that take one value, and
 // options that contradict each other. Throws UsageError.
 void checkUsage(const CLI::App& app, const Options& o);
 
-// Options that do nothing with the others given ("--half" for PNG output).
+// Options that do nothing, or less than they seem, with the others given
+// ("--half" for PNG output, "--depth 8" for EXR).
 std::vector<std::string> idleOptions(const CLI::App& app, const Options& o);
 
 }  // namespace torvane::render

@@ -144,7 +144,8 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         }
     }
     const fs::path final(path);
-    const fs::path temporary = final.parent_path() / ("." + final.filename().string() + ".partial");
+    const fs::path temporary =
+        final.parent_path() / std::string(".").append(final.filename().string()).append(".partial");
     auto out = OIIO::ImageOutput::create(path);
     if (!out) throw HostError("cannot write " + path + ": " + OIIO::geterror());
     bool ok = out->open(temporary.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, data);

@@ -113,7 +113,8 @@ std::string valueText(const Param& p, const std::vector<double>& v) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         std::ostringstream s;
         s << std::setprecision(15) << v[i];
-        out += (i ? "," : "") + s.str();
+        if (i) out += ',';
+        out += s.str();
     }
     return out;
 }
@@ -132,7 +133,8 @@ std::vector<double> jsonValue(Param& p, const json& value) {
             if (!value[i].is_number()) throw HostError("parameter " + p.name() + ": array entries must be numbers");
             std::ostringstream s;
             s << std::setprecision(17) << value[i].get<double>();
-            joined += (i ? "," : "") + s.str();
+            if (i) joined += ',';
+            joined += s.str();
         }
         return parseValue(p, joined);
     }
@@ -275,7 +277,7 @@ std::string listText(host::Instance& instance, double time) {
         if (o.contains("options") && o.contains("value")) {
             const auto& opts = o["options"];
             const long long i = o["value"].get<long long>();
-            if (i >= 0 && i < static_cast<long long>(opts.size())) value += " " + opts[i].get<std::string>();
+            if (i >= 0 && i < static_cast<long long>(opts.size())) value.append(" ").append(opts[i].get<std::string>());
         }
         std::string range;
         if (o.contains("min") && o.contains("max")) range = o["min"].dump() + ".." + o["max"].dump();

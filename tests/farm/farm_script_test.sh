@@ -68,6 +68,51 @@ grep -q -- "--frames \"\$first-\$last\"" "$tmp/dry.txt" || fail "dry run prints 
 grep -q -- "--check" "$tmp/dry.txt" || fail "dry run prints no check script"
 [ ! -e "$tmp/dry" ] || fail "a dry run wrote files"
 
+# Settings torvane-render refuses stop the farm before it writes or submits
+# anything, under --dry-run too, and say what torvane-render says.
+lines="$(wc -l <"$tmp/sbatch.log")"
+small=(--plate --width 32 --height 18 --frames 0-3 --render "$render" --output "$tmp/new/f.####.exr")
+while IFS='|' read -r bad said; do
+    for dry in --dry-run --chunk=2; do
+        # shellcheck disable=SC2086
+        if "$farm" "${small[@]}" $bad "$dry" >"$tmp/refused.txt" 2>&1; then fail "$bad $dry was accepted"; fi
+        grep -qF -- "$said" "$tmp/refused.txt" || fail "$bad $dry: $(cat "$tmp/refused.txt")"
+        grep -q "nothing was written or submitted" "$tmp/refused.txt" || fail "$bad $dry: $(cat "$tmp/refused.txt")"
+        if grep -q "^# " "$tmp/refused.txt"; then fail "$bad $dry printed a plan"; fi
+        [ ! -e "$tmp/new" ] || fail "$bad $dry wrote $(find "$tmp/new")"
+    done
+done <<'CASES'
+--preset Carbine_clean|did you mean "Carbine / clean"
+--set intensty=2|unknown parameter intensty; did you mean "intensity"
+--outptu x|unknown option --outptu; did you mean "--output"
+--depth 12|--depth must be float, 16 or 8
+--render-scale 2|must be S or SX,SY with values in (0, 1]
+CASES
+[ "$(wc -l <"$tmp/sbatch.log")" = "$lines" ] || fail "refused settings were submitted"
+
+# A first submission that sbatch refuses keeps no job folder, so the
+# corrected command is not taken for another job. When only the check job
+# is refused, the render job (the stand-in's last id) is cancelled first
+# (the stand-in has rendered its frames already; they go before the next case).
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$tmp/scancel.log" >"$tmp/bin/scancel"
+chmod +x "$tmp/bin/scancel"
+if FAKE_SBATCH_REFUSE=torvane-check "$farm" "${small[@]}" >"$tmp/refused.txt" 2>&1; then fail "a refused check job"; fi
+grep -q "render job $(cat "$tmp/sbatch.log.count") was cancelled; nothing was kept" "$tmp/refused.txt" ||
+    fail "refused check job: $(cat "$tmp/refused.txt")"
+[ "$(cat "$tmp/scancel.log")" = "$(cat "$tmp/sbatch.log.count")" ] || fail "scancel was given $(cat "$tmp/scancel.log")"
+[ ! -e "$tmp/new/farm-job" ] || fail "a refused check job kept $(find "$tmp/new")"
+rm -rf "$tmp/new"
+if FAKE_SBATCH_REFUSE=torvane-render "$farm" "${small[@]}" >"$tmp/refused.txt" 2>&1; then fail "a refused render job"; fi
+grep -q "sbatch refused the render job; nothing was kept" "$tmp/refused.txt" || fail "refused: $(cat "$tmp/refused.txt")"
+[ ! -e "$tmp/new" ] || fail "a refused render job kept $(find "$tmp/new")"
+"$farm" "${small[@]}" --set intensity=2 >"$tmp/corrected.txt" 2>&1 || fail "corrected: $(cat "$tmp/corrected.txt")"
+
+# A resubmission that sbatch refuses keeps the job and drops its own submit-N.
+rm "$tmp/new/f.0002.exr"
+if FAKE_SBATCH_REFUSE=all "$farm" "${small[@]}" --set intensity=2 >/dev/null 2>&1; then fail "a refused resubmission"; fi
+[ -e "$tmp/new/farm-job/settings.args" ] && [ -e "$tmp/new/farm-job/submit-1" ] && [ ! -e "$tmp/new/farm-job/submit-2" ] ||
+    fail "after a refused resubmission: $(find "$tmp/new/farm-job")"
+
 # Bad arguments are one clear line each.
 for bad in "--frames 3-1" "--frames x" "--chunk 0 --frames 0-1" "--frames 0-1 --output $tmp/flat.exr"; do
     # shellcheck disable=SC2086

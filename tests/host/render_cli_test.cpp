@@ -279,18 +279,74 @@ TEST_F(RenderCommand, NamesMatchAsTypedAndValuesOutOfRangeSayWhatIsUsed) {
 
 TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
     struct Case {
-        std::string args, warning;
+        std::string args, warning;  // no warning about the first option when empty
     } cases[] = {
         {"--half -o " + path("a.png"), "--half does nothing here"},
         {"--view linear -o " + path("a.exr"), "--view does nothing here"},
         {"--format json -o " + path("b.exr"), "--format does nothing here"},
         {"--list-params --stats", "--stats does nothing here"},
         {"--list-params --draft-render", "--draft-render does nothing here"},
+        // The effect renders into a clip of that depth, but EXR keeps float or half.
+        {"--depth 8 -o " + path("c.exr"),
+         "--depth 8 is the depth of the clip the effect renders into; EXR stores "
+         "float or half (--half), so the 8-bit picture is written as float"},
+        {"--depth 16 --half -o " + path("d.exr"), "the 16-bit picture is written as half"},
+        {"--depth 8 -o " + path("e.png"), ""},
+        {"--depth float -o " + path("f.exr"), ""},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
-        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
+        if (c.warning.empty())
+            EXPECT_EQ(r.err.find(c.args.substr(0, c.args.find(' '))), std::string::npos) << c.args << ": " << r.err;
+        else
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST_F(RenderCommand, AMistypedOptionSuggestsTheOptionMeant) {
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--outptu " + path("x.png"), "unknown option --outptu; did you mean \"--output\"? (see --help)"},
+        {"--Output=" + path("x.png"), "unknown option --Output; did you mean \"--output\"?"},
+        {"-O " + path("x.png"), "unknown option -O; did you mean \"-o\"?"},
+        {"--list-params --no-thread", "unknown option --no-thread; did you mean \"--no-threads\"?"},
+        {"--list-params --fram 2 --zzzzzz",
+         "--fram; did you mean \"--frames\" or \"--frame\"?; unknown option --zzzzzz (see"},
+        {"--list-params " + path("x.png"), "\"" + path("x.png") + "\" is neither an option nor the value of one"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_FALSE(fs::exists(path("x.png"))) << c.args;
+    }
+}
+
+TEST_F(RenderCommand, CheckStopsWhereTheRenderWouldAndWritesNothing) {
+    std::ofstream(path("broken.exr")) << "not a picture";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--frames 1-3 --set gain=2 -o " + path("f.####.exr"), 0, "check passed: 3 frames to "},
+        {"--frames 1-3 --set gian=2 -o " + path("f.####.exr"), 2, "did you mean \"gain\""},
+        {"--frames 1-3 --key gain=2 -o " + path("f.####.exr"), 2, "name@time=value"},
+        {"--frames 1-3 -o " + path("f.exr"), 2, "needs ####"},
+        {"--preset 1 -o " + path("f.exr"), 1, "no look presets"},
+        {"--source " + path("broken.exr") + " -o " + path("f.exr"), 1, "cannot read source"},
+        {"-o " + path("missing/f.exr"), 1, "does not exist"},
+        {"--list-params", 2, "--list-params excludes --check"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run("--check " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << c.args << ": " << r.err;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir))
+            EXPECT_TRUE(e.path().extension() == ".txt" || e.path().filename() == "broken.exr") << e.path();
     }
 }
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Makes both packages of this build with cpack, then checks them as a user
 # would meet them: the archive holds the bundle alone; the Debian package,
-# unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins and
-# torvane-render in /usr/bin, declares its runtime dependencies, and its
-# torvane-render renders with its own bundle the same pixels as the build.
-# Every version shown equals the project's.
-#   package_test.sh CPACK BUILD_DIR VERSION IDENTIFIER
+# unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins,
+# torvane-render and torvane-farm in /usr/bin and the documentation in
+# /usr/share/doc/torvane, declares its runtime dependencies, its
+# torvane-render renders with its own bundle the same pixels as the build,
+# and its torvane-farm plans a job with that torvane-render. Every version
+# shown equals the project's.
+#   package_test.sh CPACK BUILD_DIR VERSION IDENTIFIER SOURCE_DIR
 set -euo pipefail
-cpack="$1" build="$2" version="$3" identifier="$4"
+cpack="$1" build="$2" version="$3" identifier="$4" source="$5"
 
 if ! command -v dpkg-deb >/dev/null 2>&1; then
     echo "SKIPPED: dpkg-deb is missing (Debian package dpkg), so the Debian package cannot be made or read"
@@ -37,12 +39,22 @@ listed="$(tar -tzf "$archive" | grep -v '/$' | sort)"
 mkdir "$work/plugins"
 tar -xzf "$archive" -C "$work/plugins"
 
-# The Debian package: the bundle in the OpenFX folder, the command in /usr/bin.
+# The Debian package: the bundle in the OpenFX folder, the commands in
+# /usr/bin, the pages of the tree's documentation with their pictures.
 dpkg-deb -x "$deb" "$work/root"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"
+docs="$(cd "$source" && find README.md host/README.md docs -type f | sed 's|^|usr/share/doc/torvane/|')"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"
+expected+=$'\n'"$docs"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
-[ -x "$work/root/usr/bin/torvane-render" ] || fail "torvane-render is not executable"
+for command in torvane-render torvane-farm; do
+    [ -x "$work/root/usr/bin/$command" ] || fail "$command is not executable"
+done
+# Every link and picture of the installed pages resolves inside the package.
+while IFS=: read -r page target; do
+    target="${target#*](}" target="${target%)}" target="${target%%#*}"
+    [ -z "$target" ] || [ -e "$work/root/$(dirname "$page")/$target" ] || fail "$page links to $target, which is not installed"
+done < <(cd "$work/root" && grep -oE '\]\([^)#:]*(#[^)]*)?\)' -r usr/share/doc/torvane --include='*.md')
 
 info="$(dpkg-deb --info "$deb")"
 grep -q "^ Package: torvane$" <<<"$info" || fail "package name:"$'\n'"$info"
@@ -52,6 +64,7 @@ for library in libc6 libopenimageio; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $depends"
+grep -q "^ Recommends: openimageio-tools$" <<<"$info" || fail "torvane-farm's tools are not recommended:"$'\n'"$info"
 
 # The version, everywhere it shows.
 shown="$("$work/root/usr/bin/torvane-render" --version)"
@@ -75,4 +88,12 @@ for picture in packaged archived; do
     oiiotool "$work/built.exr" "$work/$picture.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
         { cat "$work/diff.log" >&2; fail "the $picture bundle renders other pixels than the build"; }
 done
+# The packaged farm script runs the packaged torvane-render by default: its
+# dry run checks the settings with it and plans the job with it.
+"$work/root/usr/bin/torvane-farm" --frames 0-1 --width 32 --height 18 --output "$work/farm/f.####.exr" --dry-run \
+    >"$work/farm.txt" 2>&1 || fail "torvane-farm --dry-run: $(cat "$work/farm.txt")"
+grep -qF "# every task runs: $work/root/usr/bin/torvane-render " "$work/farm.txt" || fail "torvane-farm: $(cat "$work/farm.txt")"
+grep -qF "$work/root/usr/bin/torvane-farm --check" "$work/farm.txt" || fail "the check job: $(cat "$work/farm.txt")"
+"$work/root/usr/bin/torvane-farm" --help | grep -q "torvane-farm" || fail "torvane-farm --help"
+
 echo "packages of $version: $(basename "$archive"), $(basename "$deb") (Depends: $depends)"
