@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "base/det_math.h"
 #include "base/lanes/target.h"
 #include "base/noise.h"
+#include "tests/support/recorded_lane_arguments.h"
 
 namespace {
 
@@ -99,7 +102,7 @@ std::vector<Point3> noiseEdgePoints() {
     return p;
 }
 
-void expectNoiseBits(const std::vector<Point3>& points) {
+void expectNoiseBits(const std::vector<Point3>& points, std::uint32_t seed) {
     std::vector<double> x, y, z;
     for (const Point3& p : points) {
         x.push_back(p.x);
@@ -107,15 +110,27 @@ void expectNoiseBits(const std::vector<Point3>& points) {
         z.push_back(p.z);
     }
     const auto shown = [&](std::size_t i) { return hex(x[i]) + ", " + hex(y[i]) + ", " + hex(z[i]); };
-    for (std::uint32_t seed : {0u, 7u, 0xFFFFFFF0u}) {
-        expectScalarBits(
-            "noise", x.size(),
-            [&](std::size_t o, std::size_t n, double* out) { lanes::noise(&x[o], &y[o], &z[o], seed, out, n); },
-            [&](std::size_t i) { return torvane::noise(x[i], y[i], z[i], seed); }, shown);
-        expectScalarBits(
-            "fbm", x.size(),
-            [&](std::size_t o, std::size_t n, double* out) { lanes::fbm(&x[o], &y[o], &z[o], seed, out, n); },
-            [&](std::size_t i) { return torvane::fbm(x[i], y[i], z[i], seed); }, shown);
+    expectScalarBits(
+        "noise", x.size(),
+        [&](std::size_t o, std::size_t n, double* out) { lanes::noise(&x[o], &y[o], &z[o], seed, out, n); },
+        [&](std::size_t i) { return torvane::noise(x[i], y[i], z[i], seed); }, shown);
+    expectScalarBits(
+        "fbm", x.size(), [&](std::size_t o, std::size_t n, double* out) { lanes::fbm(&x[o], &y[o], &z[o], seed, out, n); },
+        [&](std::size_t i) { return torvane::fbm(x[i], y[i], z[i], seed); }, shown);
+}
+
+// The recorded noise and fbm calls, grouped by seed (the array entry points
+// take one seed, as a field's call site does).
+template <std::size_t N>
+void expectRecordedNoiseBits(const torvane::recorded::NoiseArguments (&recorded)[N]) {
+    std::vector<std::uint32_t> seeds;
+    for (const auto& r : recorded)
+        if (std::find(seeds.begin(), seeds.end(), r.seed) == seeds.end()) seeds.push_back(r.seed);
+    for (std::uint32_t seed : seeds) {
+        std::vector<Point3> points;
+        for (const auto& r : recorded)
+            if (r.seed == seed) points.push_back({r.x, r.y, r.z});
+        expectNoiseBits(points, seed);
     }
 }
 
@@ -183,6 +198,12 @@ void expectUnaryBits(const char* name, const std::vector<double>& a, void (*lane
         [&](std::size_t i) { return scalar(a[i]); }, [&](std::size_t i) { return hex(a[i]); });
 }
 
+void expectUnitHashBits(const std::vector<std::uint32_t>& n) {
+    expectScalarBits(
+        "unitHash", n.size(), [&](std::size_t o, std::size_t count, double* out) { lanes::unitHash(&n[o], out, count); },
+        [&](std::size_t i) { return torvane::unitHash(n[i]); }, [&](std::size_t i) { return std::to_string(n[i]); });
+}
+
 void expectPowBits(const std::vector<PowCase>& c) {
     std::vector<double> x, y;
     for (const PowCase& p : c) {
@@ -209,12 +230,27 @@ TEST_P(Lanes, PowGivesTheScalarBitsInEveryBranch) { expectPowBits(powArguments()
 TEST_P(Lanes, UnitHashGivesTheScalarBits) {
     std::vector<std::uint32_t> n{0u, 1u, 42u, 89u, 0xFFFFFFu, 0x1000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
     for (std::uint32_t i = 0; i < 4000; ++i) n.push_back(i * 2654435761u);
-    expectScalarBits(
-        "unitHash", n.size(), [&](std::size_t o, std::size_t count, double* out) { lanes::unitHash(&n[o], out, count); },
-        [&](std::size_t i) { return torvane::unitHash(n[i]); }, [&](std::size_t i) { return std::to_string(n[i]); });
+    expectUnitHashBits(n);
 }
 
-TEST_P(Lanes, NoiseAndFbmGiveTheScalarBitsAtEdgeCoordinates) { expectNoiseBits(noiseEdgePoints()); }
+TEST_P(Lanes, NoiseAndFbmGiveTheScalarBitsAtEdgeCoordinates) {
+    for (std::uint32_t seed : {0u, 7u, 0xFFFFFFF0u}) expectNoiseBits(noiseEdgePoints(), seed);
+}
+
+TEST_P(Lanes, EveryKernelGivesTheScalarBitsOnRecordedArguments) {
+    namespace r = torvane::recorded;
+    const auto values = [](const auto& a) { return std::vector<double>(std::begin(a), std::end(a)); };
+    expectUnaryBits("sin", values(r::sinArguments), lanes::sin, torvane::math::sin);
+    expectUnaryBits("cos", values(r::cosArguments), lanes::cos, torvane::math::cos);
+    expectUnaryBits("exp", values(r::expArguments), lanes::exp, torvane::math::exp);
+    std::vector<PowCase> pow;
+    for (const auto& p : r::powArguments) pow.push_back({p.x, p.y});
+    expectPowBits(pow);
+    expectRecordedNoiseBits(r::noiseArguments);
+    expectRecordedNoiseBits(r::fbmArguments);
+    const std::vector<std::uint32_t> n(std::begin(r::unitHashArguments), std::end(r::unitHashArguments));
+    expectUnitHashBits(n);
+}
 
 std::string targetParamName(const testing::TestParamInfo<Target>& info) {
     return std::string(lanes::targetName(info.param));
