@@ -17,8 +17,14 @@ set(TORVANE_LANE_DEFINITIONS
     "HWY_DISABLED_TARGETS=(HWY_SSE4|HWY_AVX3_DL)"
     HWY_DISABLE_BMI2_FMA)
 
+find_path(TORVANE_HWY_INCLUDE_DIR hwy/highway.h)
+if(NOT TORVANE_HWY_INCLUDE_DIR)
+  message(FATAL_ERROR "Highway's headers (hwy/highway.h) are missing: install libhwy-dev (scripts/setup.sh does)")
+endif()
+
 # torvane_lane_sources(<target> <source>...): adds lane sources to a layer.
 function(torvane_lane_sources target)
   target_sources(${target} PRIVATE ${ARGN})
+  target_include_directories(${target} SYSTEM PRIVATE ${TORVANE_HWY_INCLUDE_DIR})
   set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${TORVANE_LANE_DEFINITIONS})
 endfunction()

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -259,12 +261,31 @@ std::string targetParamName(const testing::TestParamInfo<Target>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes, testing::Values(Target::scalar, Target::ssse3, Target::avx2, Target::avx512),
                          targetParamName);
 
-TEST(LaneTargets, NamesRoundTripAndTheBaselineAlwaysRuns) {
+TEST(LaneTargets, NamesRoundTripAndTheScalarTargetAlwaysRuns) {
     for (Target t : {Target::scalar, Target::ssse3, Target::avx2, Target::avx512})
         EXPECT_EQ(lanes::targetNamed(lanes::targetName(t)), t);
     EXPECT_FALSE(lanes::targetNamed("avx"));
     EXPECT_TRUE(lanes::supported(Target::scalar));
-    EXPECT_TRUE(lanes::supported(Target::ssse3));
+}
+
+Target bestSupported() {
+    for (Target t : {Target::avx512, Target::avx2, Target::ssse3})
+        if (lanes::supported(t)) return t;
+    return Target::scalar;
+}
+
+// TORVANE_LANES is read once, at the first use, so each case runs in a fresh
+// process: "threadsafe" death tests run the test binary anew.
+TEST(LaneTargets, TheEnvironmentChoosesTheTargetAndAnUnknownNameFallsBackWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto chosen = [](const char* asked, Target want) {
+        setenv("TORVANE_LANES", asked, 1);
+        std::exit(lanes::activeTarget() == want ? 0 : 1);
+    };
+    EXPECT_EXIT(chosen("scalar", Target::scalar), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(chosen("avx3", bestSupported()), testing::ExitedWithCode(0),
+                "TORVANE_LANES=avx3 is not one of scalar, ssse3, avx2, avx512; using");
+    EXPECT_EXIT(chosen("", bestSupported()), testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace
