@@ -92,7 +92,7 @@ void run(benchmark::State& state, const Kernel& k, lanes::Target t) {
 
 const bool registered = [] {
     for (const Kernel& k : kernels())
-        for (lanes::Target t : {lanes::Target::scalar, lanes::Target::ssse3, lanes::Target::avx2, lanes::Target::avx512})
+        for (lanes::Target t : {lanes::Target::scalar, lanes::Target::sse4, lanes::Target::avx2, lanes::Target::avx512})
             benchmark::RegisterBenchmark(("BM_Lanes/" + std::string(k.name) + "/" + std::string(lanes::targetName(t))).c_str(),
                                          [k, t](benchmark::State& s) { run(s, k, t); });
     return true;

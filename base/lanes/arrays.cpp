@@ -122,7 +122,7 @@ void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, 
 }  // namespace scalar
 
 // One table per entry point, in Target order.
-#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSSE3::name, &N_AVX2::name, &N_AVX3::name}
+#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name}
 
 void sin(const double* x, double* out, std::size_t n) {
     static constexpr decltype(&scalar::sin) table[targetCount] = TORVANE_PER_TARGET(sin);

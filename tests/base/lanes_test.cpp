@@ -258,18 +258,18 @@ std::string targetParamName(const testing::TestParamInfo<Target>& info) {
     return std::string(lanes::targetName(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes, testing::Values(Target::scalar, Target::ssse3, Target::avx2, Target::avx512),
+INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes, testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512),
                          targetParamName);
 
 TEST(LaneTargets, NamesRoundTripAndTheScalarTargetAlwaysRuns) {
-    for (Target t : {Target::scalar, Target::ssse3, Target::avx2, Target::avx512})
+    for (Target t : {Target::scalar, Target::sse4, Target::avx2, Target::avx512})
         EXPECT_EQ(lanes::targetNamed(lanes::targetName(t)), t);
     EXPECT_FALSE(lanes::targetNamed("avx"));
     EXPECT_TRUE(lanes::supported(Target::scalar));
 }
 
 Target bestSupported() {
-    for (Target t : {Target::avx512, Target::avx2, Target::ssse3})
+    for (Target t : {Target::avx512, Target::avx2, Target::sse4})
         if (lanes::supported(t)) return t;
     return Target::scalar;
 }
@@ -284,7 +284,7 @@ TEST(LaneTargets, TheEnvironmentChoosesTheTargetAndAnUnknownNameFallsBackWithAMe
     };
     EXPECT_EXIT(chosen("scalar", Target::scalar), testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(chosen("avx3", bestSupported()), testing::ExitedWithCode(0),
-                "TORVANE_LANES=avx3 is not one of scalar, ssse3, avx2, avx512; using");
+                "TORVANE_LANES=avx3 is not one of scalar, sse4, avx2, avx512; using");
     EXPECT_EXIT(chosen("", bestSupported()), testing::ExitedWithCode(0), "^$");
 }
 
