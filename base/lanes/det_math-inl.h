@@ -277,6 +277,24 @@ HWY_INLINE void sinCos(D d, hn::Vec<D> x, hn::Vec<D>& sine, hn::Vec<D>& cosine) 
     }
 }
 
+// sin or, in the lanes where `cosine` is set, cos: cos takes sin's choice
+// of kernel and sign one quadrant on.
+template <class D>
+HWY_INLINE hn::Vec<D> sinOrCos(D d, hn::Vec<D> x, hn::Mask<D> cosine) {
+    using namespace math_detail;
+    const Bits<D> du;
+    const Reduced<D> red = reduce(d, x);
+    const hn::Vec<D> s = kernelSin(d, red.y.hi, red.y.lo);
+    const hn::Vec<D> c = kernelCos(d, red.y.hi, red.y.lo);
+    const hn::Vec<Bits<D>> n = hn::Add(red.n, hn::IfThenElseZero(hn::RebindMask(du, cosine), hn::Set(du, 1)));
+    const hn::Vec<D> q = hn::IfThenElse(hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 1))), c, s);
+    hn::Vec<D> result = hn::IfThenElse(hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 2))), hn::Neg(q), q);
+    result = hn::IfThenElse(hn::Lt(hn::Abs(x), constant(d, 0x1p-27)), hn::IfThenElse(cosine, constant(d, 1.0), x), result);
+    return withScalarLanes(d, red.rare, result, x, hn::VecFromMask(d, cosine), [](double a, double takeCos) {
+        return std::bit_cast<std::uint64_t>(takeCos) != 0 ? math::cos(a) : math::sin(a);
+    });
+}
+
 template <class D>
 HWY_INLINE hn::Vec<D> sin(D d, hn::Vec<D> x) {
     hn::Vec<D> s, c;

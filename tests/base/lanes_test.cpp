@@ -218,9 +218,24 @@ void expectPowBits(const std::vector<PowCase>& c) {
         [&](std::size_t i) { return hex(x[i]) + ", " + hex(y[i]); });
 }
 
+// sinOrCos with the lanes taking cos in several patterns (alternating,
+// pairs, every third), so each lane position meets both kinds of neighbour.
+void expectSinOrCosBits(const std::vector<double>& x) {
+    for (std::size_t period : {2u, 3u, 4u}) {
+        std::vector<double> takeCos(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) takeCos[i] = (i % period == 0) ? 1.0 : 0.0;
+        expectScalarBits(
+            "sinOrCos", x.size(),
+            [&](std::size_t o, std::size_t n, double* out) { lanes::sinOrCos(&x[o], &takeCos[o], out, n); },
+            [&](std::size_t i) { return takeCos[i] != 0.0 ? torvane::math::cos(x[i]) : torvane::math::sin(x[i]); },
+            [&](std::size_t i) { return hex(x[i]) + (takeCos[i] != 0.0 ? " (cos)" : " (sin)"); });
+    }
+}
+
 TEST_P(Lanes, SinAndCosGiveTheScalarBitsAtEdgeArguments) {
     expectUnaryBits("sin", trigArguments(), lanes::sin, torvane::math::sin);
     expectUnaryBits("cos", trigArguments(), lanes::cos, torvane::math::cos);
+    expectSinOrCosBits(trigArguments());
 }
 
 TEST_P(Lanes, ExpGivesTheScalarBitsAtEdgeArguments) {
@@ -244,6 +259,7 @@ TEST_P(Lanes, EveryKernelGivesTheScalarBitsOnRecordedArguments) {
     const auto values = [](const auto& a) { return std::vector<double>(std::begin(a), std::end(a)); };
     expectUnaryBits("sin", values(r::sinArguments), lanes::sin, torvane::math::sin);
     expectUnaryBits("cos", values(r::cosArguments), lanes::cos, torvane::math::cos);
+    expectSinOrCosBits(values(r::sinArguments));
     expectUnaryBits("exp", values(r::expArguments), lanes::exp, torvane::math::exp);
     std::vector<PowCase> pow;
     for (const auto& p : r::powArguments) pow.push_back({p.x, p.y});
