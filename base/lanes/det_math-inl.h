@@ -278,16 +278,22 @@ HWY_INLINE void sinCos(D d, hn::Vec<D> x, hn::Vec<D>& sine, hn::Vec<D>& cosine) 
 }
 
 // sin or, in the lanes where `cosine` is set, cos: cos takes sin's choice
-// of kernel and sign one quadrant on.
+// of kernel and sign one quadrant on. A vector whose lanes all need the
+// same kernel evaluates only that one.
 template <class D>
 HWY_INLINE hn::Vec<D> sinOrCos(D d, hn::Vec<D> x, hn::Mask<D> cosine) {
     using namespace math_detail;
     const Bits<D> du;
     const Reduced<D> red = reduce(d, x);
-    const hn::Vec<D> s = kernelSin(d, red.y.hi, red.y.lo);
-    const hn::Vec<D> c = kernelCos(d, red.y.hi, red.y.lo);
     const hn::Vec<Bits<D>> n = hn::Add(red.n, hn::IfThenElseZero(hn::RebindMask(du, cosine), hn::Set(du, 1)));
-    const hn::Vec<D> q = hn::IfThenElse(hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 1))), c, s);
+    const hn::Mask<D> odd = hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 1)));
+    hn::Vec<D> q;
+    if (hn::AllFalse(d, odd))
+        q = kernelSin(d, red.y.hi, red.y.lo);
+    else if (hn::AllTrue(d, odd))
+        q = kernelCos(d, red.y.hi, red.y.lo);
+    else
+        q = hn::IfThenElse(odd, kernelCos(d, red.y.hi, red.y.lo), kernelSin(d, red.y.hi, red.y.lo));
     hn::Vec<D> result = hn::IfThenElse(hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 2))), hn::Neg(q), q);
     result = hn::IfThenElse(hn::Lt(hn::Abs(x), constant(d, 0x1p-27)), hn::IfThenElse(cosine, constant(d, 1.0), x), result);
     return withScalarLanes(d, red.rare, result, x, hn::VecFromMask(d, cosine), [](double a, double takeCos) {
@@ -297,16 +303,12 @@ HWY_INLINE hn::Vec<D> sinOrCos(D d, hn::Vec<D> x, hn::Mask<D> cosine) {
 
 template <class D>
 HWY_INLINE hn::Vec<D> sin(D d, hn::Vec<D> x) {
-    hn::Vec<D> s, c;
-    sinCos(d, x, s, c);
-    return s;
+    return sinOrCos(d, x, hn::MaskFromVec(hn::Zero(d)));
 }
 
 template <class D>
 HWY_INLINE hn::Vec<D> cos(D d, hn::Vec<D> x) {
-    hn::Vec<D> s, c;
-    sinCos(d, x, s, c);
-    return c;
+    return sinOrCos(d, x, hn::Not(hn::MaskFromVec(hn::Zero(d))));
 }
 
 // ------------------------------------------------------------------ pow

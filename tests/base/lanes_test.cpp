@@ -149,7 +149,8 @@ std::vector<double> aroundEach(std::initializer_list<double> values) {
 
 // sin and cos: the ends of the unreduced range (2^-27, pi/4), of the
 // first-part reduction (2^20 pi/2), the doubles nearest multiples of pi/2
-// (which take the further parts), and huge and special values.
+// (which take the further parts), huge and special values, and runs of
+// arguments in one quadrant.
 std::vector<double> trigArguments() {
     std::vector<double> a = aroundEach({0.0, tiny, 1e-310, 0x1p-1022, 0x1p-27, 0.5, 0x1.921fb54442d18p-1,
                                         0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 1.0, 10.0,
@@ -158,6 +159,9 @@ std::vector<double> trigArguments() {
     a.push_back(nan);
     a.push_back(-nan);
     for (int k = -40; k <= 40; ++k) a.push_back(k * 0x1.921fb54442d18p-1);
+    // Runs within one quadrant, so whole vectors need only one kernel.
+    for (double start : {0.1, 1.2, 2.6, -1.2})
+        for (int i = 0; i < 16; ++i) a.push_back(start + 0.02 * i);
     return a;
 }
 
