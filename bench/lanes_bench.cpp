@@ -67,7 +67,8 @@ std::vector<Kernel> kernels() {
          [n](const Columns& c, double* o) { lanes::noise(c.a.data(), c.b.data(), c.c.data(), c.seed, o, n(c)); }},
         {"fbm", points(r::fbmArguments),
          [n](const Columns& c, double* o) { lanes::fbm(c.a.data(), c.b.data(), c.c.data(), c.seed, o, n(c)); }},
-        {"unitHash", {{}, {}, {}, {std::begin(r::unitHashArguments), std::end(r::unitHashArguments)}, 0},
+        {"unitHash",
+         {{}, {}, {}, {std::begin(r::unitHashArguments), std::end(r::unitHashArguments)}, 0},
          [](const Columns& c, double* o) { lanes::unitHash(c.n.data(), o, c.n.size()); }},
     };
 }
@@ -85,16 +86,17 @@ void run(benchmark::State& state, const Kernel& k, lanes::Target t) {
         benchmark::ClobberMemory();
     }
     lanes::forceTarget(before);
-    state.counters["ns_per_value"] = benchmark::Counter(static_cast<double>(k.size()) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_value"] =
+        benchmark::Counter(static_cast<double>(k.size()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {
     for (const Kernel& k : kernels())
         for (lanes::Target t : {lanes::Target::scalar, lanes::Target::sse4, lanes::Target::avx2, lanes::Target::avx512})
-            benchmark::RegisterBenchmark(("BM_Lanes/" + std::string(k.name) + "/" + std::string(lanes::targetName(t))).c_str(),
-                                         [k, t](benchmark::State& s) { run(s, k, t); });
+            benchmark::RegisterBenchmark(
+                ("BM_Lanes/" + std::string(k.name) + "/" + std::string(lanes::targetName(t))).c_str(),
+                [k, t](benchmark::State& s) { run(s, k, t); });
     return true;
 }();
 

@@ -41,29 +41,32 @@ HWY_INLINE void overArrays(D d, const T* const (&in)[K], double* out, std::size_
 
 void sin(const double* x, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::sin(d, hn::LoadU(d, a[0])); });
+    overArrays(d, {x}, out, n,
+               [&](const double* const(&a)[1]) { return lanes::HWY_NAMESPACE::sin(d, hn::LoadU(d, a[0])); });
 }
 
 void cos(const double* x, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::cos(d, hn::LoadU(d, a[0])); });
+    overArrays(d, {x}, out, n,
+               [&](const double* const(&a)[1]) { return lanes::HWY_NAMESPACE::cos(d, hn::LoadU(d, a[0])); });
 }
 
 void sinOrCos(const double* x, const double* takeCos, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x, takeCos}, out, n, [&](const double* const (&a)[2]) {
+    overArrays(d, {x, takeCos}, out, n, [&](const double* const(&a)[2]) {
         return lanes::HWY_NAMESPACE::sinOrCos(d, hn::LoadU(d, a[0]), hn::Ne(hn::LoadU(d, a[1]), hn::Zero(d)));
     });
 }
 
 void exp(const double* x, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::exp(d, hn::LoadU(d, a[0])); });
+    overArrays(d, {x}, out, n,
+               [&](const double* const(&a)[1]) { return lanes::HWY_NAMESPACE::exp(d, hn::LoadU(d, a[0])); });
 }
 
 void pow(const double* x, const double* y, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x, y}, out, n, [&](const double* const (&a)[2]) {
+    overArrays(d, {x, y}, out, n, [&](const double* const(&a)[2]) {
         return lanes::HWY_NAMESPACE::pow(d, hn::LoadU(d, a[0]), hn::LoadU(d, a[1]));
     });
 }
@@ -71,21 +74,21 @@ void pow(const double* x, const double* y, double* out, std::size_t n) {
 void unitHash(const std::uint32_t* n, double* out, std::size_t count) {
     const hn::ScalableTag<double> d;
     const Index<decltype(d)> du;
-    overArrays(d, {n}, out, count, [&](const std::uint32_t* const (&a)[1]) {
+    overArrays(d, {n}, out, count, [&](const std::uint32_t* const(&a)[1]) {
         return lanes::HWY_NAMESPACE::unitHash(d, hn::LoadU(du, a[0]));
     });
 }
 
 void noise(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x, y, z}, out, n, [&](const double* const (&a)[3]) {
+    overArrays(d, {x, y, z}, out, n, [&](const double* const(&a)[3]) {
         return lanes::HWY_NAMESPACE::noise(d, hn::LoadU(d, a[0]), hn::LoadU(d, a[1]), hn::LoadU(d, a[2]), seed);
     });
 }
 
 void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
-    overArrays(d, {x, y, z}, out, n, [&](const double* const (&a)[3]) {
+    overArrays(d, {x, y, z}, out, n, [&](const double* const(&a)[3]) {
         return lanes::HWY_NAMESPACE::fbm(d, hn::LoadU(d, a[0]), hn::LoadU(d, a[1]), hn::LoadU(d, a[2]), seed);
     });
 }
@@ -133,7 +136,8 @@ void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, 
 }  // namespace scalar
 
 // One table per entry point, in Target order.
-#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name}
+#define TORVANE_PER_TARGET(name) \
+    { &scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name }
 
 void sin(const double* x, double* out, std::size_t n) {
     static constexpr decltype(&scalar::sin) table[targetCount] = TORVANE_PER_TARGET(sin);

@@ -95,8 +95,9 @@ template <class D>
 HWY_INLINE Dd<D> twoSquare(D d, hn::Vec<D> a) {
     const hn::Vec<D> p = hn::Mul(a, a);
     const Dd<D> as = split(d, a);
-    const hn::Vec<D> e = hn::Add(hn::Add(hn::Sub(hn::Mul(as.hi, as.hi), p), hn::Mul(hn::Mul(constant(d, 2.0), as.hi), as.lo)),
-                                 hn::Mul(as.lo, as.lo));
+    const hn::Vec<D> e =
+        hn::Add(hn::Add(hn::Sub(hn::Mul(as.hi, as.hi), p), hn::Mul(hn::Mul(constant(d, 2.0), as.hi), as.lo)),
+                hn::Mul(as.lo, as.lo));
     return {p, e};
 }
 
@@ -105,9 +106,9 @@ HWY_INLINE Dd<D> twoProd(D d, hn::Vec<D> a, hn::Vec<D> b) {
     const hn::Vec<D> p = hn::Mul(a, b);
     const Dd<D> as = split(d, a);
     const Dd<D> bs = split(d, b);
-    const hn::Vec<D> e = hn::Add(
-        hn::Add(hn::Add(hn::Sub(hn::Mul(as.hi, bs.hi), p), hn::Mul(as.hi, bs.lo)), hn::Mul(as.lo, bs.hi)),
-        hn::Mul(as.lo, bs.lo));
+    const hn::Vec<D> e =
+        hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(as.hi, bs.hi), p), hn::Mul(as.hi, bs.lo)), hn::Mul(as.lo, bs.hi)),
+                hn::Mul(as.lo, bs.lo));
     return {p, e};
 }
 
@@ -161,8 +162,8 @@ HWY_INLINE hn::Vec<D> expWithTail(D d, hn::Vec<D> x, hn::Vec<D> xtail) {
     // normal range: those lanes go to the scalar code.
     const hn::Vec<D> one = constant(d, 1.0);
     result = hn::IfThenElse(hn::Lt(ax, constant(d, 0x1p-54)), hn::Add(one, x), result);
-    const hn::Vec<D> huge = hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x),
-                                           hn::IfThenElse(hn::Lt(x, hn::Zero(d)), hn::Zero(d), hn::Inf(d)));
+    const hn::Vec<D> huge =
+        hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x), hn::IfThenElse(hn::Lt(x, hn::Zero(d)), hn::Zero(d), hn::Inf(d)));
     result = hn::IfThenElse(hn::Not(hn::Lt(ax, constant(d, 1024.0))), huge, result);
     const hn::Mask<D> nearLimit = hn::And(hn::Ge(ax, constant(d, 512.0)), hn::Lt(ax, constant(d, 1024.0)));
     return withScalarLanes(d, nearLimit, result, x, xtail, [](double a, double b) { return t::expWithTail(a, b); });
@@ -190,9 +191,8 @@ HWY_INLINE hn::Vec<D> kernelSin(D d, hn::Vec<D> x, hn::Vec<D> y) {
     const Dd<D> xs = splitHigh16(d, x);
     const hn::Vec<D> h2 = hn::Mul(xs.hi, xs.hi);
     const hn::Vec<D> h3 = hn::Mul(h2, xs.hi);
-    const hn::Vec<D> cubeLo =
-        hn::Mul(xs.lo, hn::Add(hn::Mul(constant(d, 3.0), h2),
-                               hn::Mul(xs.lo, hn::Add(hn::Mul(constant(d, 3.0), xs.hi), xs.lo))));
+    const hn::Vec<D> cubeLo = hn::Mul(xs.lo, hn::Add(hn::Mul(constant(d, 3.0), h2),
+                                                     hn::Mul(xs.lo, hn::Add(hn::Mul(constant(d, 3.0), xs.hi), xs.lo))));
     const hn::Vec<D> cHi = hn::Mul(h3, constant(d, S1Hi));
     const hn::Vec<D> cLo = hn::Add(hn::Mul(h3, constant(d, S1Lo)), hn::Mul(cubeLo, constant(d, S1)));
     const hn::Vec<D> z = hn::Mul(x, x);
@@ -241,7 +241,8 @@ HWY_INLINE Reduced<D> reduce(D d, hn::Vec<D> x) {
     const hn::Vec<D> w = hn::Mul(fn, constant(d, t::pio2_1t));
     const hn::Vec<D> y0 = hn::Sub(r, w);
     const hn::Vec<Bits<D>> exponentX = hn::ShiftRight<52>(asBits(d, ax));
-    const hn::Vec<Bits<D>> exponentY = hn::ShiftRight<52>(hn::And(asBits(d, y0), hn::Set(du, ~(std::uint64_t{1} << 63))));
+    const hn::Vec<Bits<D>> exponentY =
+        hn::ShiftRight<52>(hn::And(asBits(d, y0), hn::Set(du, ~(std::uint64_t{1} << 63))));
     const hn::Mask<D> cancels =
         hn::RebindMask(d, hn::Gt(hn::BitCast(di, hn::Sub(exponentX, exponentY)), hn::Set(di, 16)));
     const hn::Mask<D> inner = hn::Le(ax, constant(d, 0x1.921fb54442d18p-1));  // pi/4
@@ -295,7 +296,8 @@ HWY_INLINE hn::Vec<D> sinOrCos(D d, hn::Vec<D> x, hn::Mask<D> cosine) {
     else
         q = hn::IfThenElse(odd, kernelCos(d, red.y.hi, red.y.lo), kernelSin(d, red.y.hi, red.y.lo));
     hn::Vec<D> result = hn::IfThenElse(hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 2))), hn::Neg(q), q);
-    result = hn::IfThenElse(hn::Lt(hn::Abs(x), constant(d, 0x1p-27)), hn::IfThenElse(cosine, constant(d, 1.0), x), result);
+    result =
+        hn::IfThenElse(hn::Lt(hn::Abs(x), constant(d, 0x1p-27)), hn::IfThenElse(cosine, constant(d, 1.0), x), result);
     return withScalarLanes(d, red.rare, result, x, hn::VecFromMask(d, cosine), [](double a, double takeCos) {
         return std::bit_cast<std::uint64_t>(takeCos) != 0 ? math::cos(a) : math::sin(a);
     });
@@ -365,8 +367,8 @@ HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
     Dd<D> yl = twoProd(d, y, l.hi);
     yl.lo = hn::Add(yl.lo, hn::Mul(y, l.lo));
     const Dd<D> arg = fastTwoSum(d, yl.hi, yl.lo);
-    const hn::Mask<D> mainPath = hn::And(hn::And(hn::Ge(x, constant(d, 0x1p-1022)), hn::Lt(x, hn::Inf(d))),
-                                         hn::Lt(hn::Abs(y), hn::Inf(d)));
+    const hn::Mask<D> mainPath =
+        hn::And(hn::And(hn::Ge(x, constant(d, 0x1p-1022)), hn::Lt(x, hn::Inf(d))), hn::Lt(hn::Abs(y), hn::Inf(d)));
     // Out of range arguments would only send lanes to the scalar code.
     const hn::Mask<D> inRange = hn::And(mainPath, hn::Not(hn::Gt(hn::Abs(e), constant(d, 1100.0))));
     hn::Vec<D> result = expWithTail(d, hn::IfThenElse(inRange, arg.hi, zero), hn::IfThenElse(inRange, arg.lo, zero));

@@ -92,8 +92,8 @@ HWY_INLINE hn::Vec<D> noise(D d, hn::Vec<D> x, hn::Vec<D> y, hn::Vec<D> z, hn::V
     const hn::Vec<Index<D>> x0 = hn::Mul(ix, px), x1 = hn::Mul(hn::Add(ix, step), px);
     const hn::Vec<Index<D>> y0 = hn::Mul(iy, py), y1 = hn::Mul(hn::Add(iy, step), py);
     const hn::Vec<Index<D>> z0 = hn::Xor(hn::Mul(iz, pz), seed), z1 = hn::Xor(hn::Mul(hn::Add(iz, step), pz), seed);
-    const auto corner = [&](hn::Vec<Index<D>> a, hn::Vec<Index<D>> b, hn::Vec<Index<D>> c, hn::Vec<D> wx,
-                            hn::Vec<D> wy, hn::Vec<D> wz) {
+    const auto corner = [&](hn::Vec<Index<D>> a, hn::Vec<Index<D>> b, hn::Vec<Index<D>> c, hn::Vec<D> wx, hn::Vec<D> wy,
+                            hn::Vec<D> wz) {
         return hn::Mul(hn::Mul(hn::Mul(unitHash(d, hn::Xor(hn::Xor(a, b), c)), wx), wy), wz);
     };
     hn::Vec<D> sum = corner(x0, y0, z0, tx, ty, tz);

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -37,8 +36,7 @@ constexpr std::size_t widest = 8;
 class Lanes : public testing::TestWithParam<Target> {
 protected:
     void SetUp() override {
-        if (!lanes::forceTarget(GetParam()))
-            GTEST_SKIP() << "this CPU cannot run " << lanes::targetName(GetParam());
+        if (!lanes::forceTarget(GetParam())) GTEST_SKIP() << "this CPU cannot run " << lanes::targetName(GetParam());
     }
     void TearDown() override { lanes::forceTarget(before); }
     const Target before = lanes::activeTarget();
@@ -47,8 +45,10 @@ protected:
 // Runs `lane` over the arguments from each offset 0..widest-1 (so each lands
 // in every lane position and the array ends in every tail length) and
 // compares each result's bits with `scalar` of the same argument index.
-void expectScalarBits(const char* name, std::size_t n, const std::function<void(std::size_t, std::size_t, double*)>& lane,
-                      const std::function<double(std::size_t)>& scalar, const std::function<std::string(std::size_t)>& shown) {
+void expectScalarBits(const char* name, std::size_t n,
+                      const std::function<void(std::size_t, std::size_t, double*)>& lane,
+                      const std::function<double(std::size_t)>& scalar,
+                      const std::function<std::string(std::size_t)>& shown) {
     std::vector<double> want(n);
     for (std::size_t i = 0; i < n; ++i) want[i] = scalar(i);
     int failures = 0;
@@ -58,8 +58,8 @@ void expectScalarBits(const char* name, std::size_t n, const std::function<void(
         for (std::size_t i = 0; i < got.size() && failures < 10; ++i) {
             const double w = want[offset + i];
             if (std::bit_cast<std::uint64_t>(got[i]) != std::bit_cast<std::uint64_t>(w)) {
-                ADD_FAILURE() << name << "(" << shown(offset + i) << ") at offset " << offset << ": lanes " << std::hexfloat
-                              << got[i] << ", scalar " << w;
+                ADD_FAILURE() << name << "(" << shown(offset + i) << ") at offset " << offset << ": lanes "
+                              << std::hexfloat << got[i] << ", scalar " << w;
                 ++failures;
             }
         }
@@ -76,11 +76,11 @@ std::string hex(double v) {
 // cell borders, negatives, the ends of the 32-bit range, beyond them, and
 // the values that cannot be floored.
 std::vector<double> noiseCoordinates() {
-    std::vector<double> c{0.0,         -0.0,         0.5,          1.0,           -0.25,        -1.0,
-                          -1.5,        0.999999999,  1e-300,       -tiny,         tiny,         7.25,
-                          -123.75,     2147483646.5, 2147483647.0, 2147483647.5,  2147483648.0, -2147483647.5,
-                          -2147483648.0, -2147483649.0, 1e300,     -1e300,        inf,          -inf,
-                          nan,         0x1p52 + 0.5, -0x1p31 + 0.5};
+    std::vector<double> c{0.0,           -0.0,          0.5,          1.0,          -0.25,        -1.0,
+                          -1.5,          0.999999999,   1e-300,       -tiny,        tiny,         7.25,
+                          -123.75,       2147483646.5,  2147483647.0, 2147483647.5, 2147483648.0, -2147483647.5,
+                          -2147483648.0, -2147483649.0, 1e300,        -1e300,       inf,          -inf,
+                          nan,           0x1p52 + 0.5,  -0x1p31 + 0.5};
     for (double v : {0.5, 1.0, -1.0, 2147483647.0, -2147483648.0}) {
         c.push_back(std::nextafter(v, inf));
         c.push_back(std::nextafter(v, -inf));
@@ -117,7 +117,8 @@ void expectNoiseBits(const std::vector<Point3>& points, std::uint32_t seed) {
         [&](std::size_t o, std::size_t n, double* out) { lanes::noise(&x[o], &y[o], &z[o], seed, out, n); },
         [&](std::size_t i) { return torvane::noise(x[i], y[i], z[i], seed); }, shown);
     expectScalarBits(
-        "fbm", x.size(), [&](std::size_t o, std::size_t n, double* out) { lanes::fbm(&x[o], &y[o], &z[o], seed, out, n); },
+        "fbm", x.size(),
+        [&](std::size_t o, std::size_t n, double* out) { lanes::fbm(&x[o], &y[o], &z[o], seed, out, n); },
         [&](std::size_t i) { return torvane::fbm(x[i], y[i], z[i], seed); }, shown);
 }
 
@@ -152,10 +153,26 @@ std::vector<double> aroundEach(std::initializer_list<double> values) {
 // (which take the further parts), huge and special values, and runs of
 // arguments in one quadrant.
 std::vector<double> trigArguments() {
-    std::vector<double> a = aroundEach({0.0, tiny, 1e-310, 0x1p-1022, 0x1p-27, 0.5, 0x1.921fb54442d18p-1,
-                                        0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 1.0, 10.0,
-                                        355.0, 103992.0, 0x1p20 * 0x1.921fb54442d18p+0, 1e6, 1e22, 1e300,
-                                        std::numeric_limits<double>::max(), inf});
+    std::vector<double> a = aroundEach({0.0,
+                                        tiny,
+                                        1e-310,
+                                        0x1p-1022,
+                                        0x1p-27,
+                                        0.5,
+                                        0x1.921fb54442d18p-1,
+                                        0x1.921fb54442d18p+0,
+                                        0x1.921fb54442d18p+1,
+                                        0x1.2d97c7f3321d2p+2,
+                                        1.0,
+                                        10.0,
+                                        355.0,
+                                        103992.0,
+                                        0x1p20 * 0x1.921fb54442d18p+0,
+                                        1e6,
+                                        1e22,
+                                        1e300,
+                                        std::numeric_limits<double>::max(),
+                                        inf});
     a.push_back(nan);
     a.push_back(-nan);
     for (int k = -40; k <= 40; ++k) a.push_back(k * 0x1.921fb54442d18p-1);
@@ -169,9 +186,28 @@ std::vector<double> trigArguments() {
 // (709.78) and underflow thresholds (-708.4 normal, -745.13 subnormal), and
 // the arguments the renderer's falloffs reach.
 std::vector<double> expArguments() {
-    std::vector<double> a = aroundEach({0.0, tiny, 0x1p-54, 0x1p-30, 0.5, 1.0, 0x1.62e42fefa39efp-1, 13.5, 100.0,
-                                        511.9, 512.0, 700.0, 0x1.62e42fefa39efp+9, 709.79, 708.39, 745.13, 745.14,
-                                        746.0, 1000.0, 1024.0, 1e300, inf});
+    std::vector<double> a = aroundEach({0.0,
+                                        tiny,
+                                        0x1p-54,
+                                        0x1p-30,
+                                        0.5,
+                                        1.0,
+                                        0x1.62e42fefa39efp-1,
+                                        13.5,
+                                        100.0,
+                                        511.9,
+                                        512.0,
+                                        700.0,
+                                        0x1.62e42fefa39efp+9,
+                                        709.79,
+                                        708.39,
+                                        745.13,
+                                        745.14,
+                                        746.0,
+                                        1000.0,
+                                        1024.0,
+                                        1e300,
+                                        inf});
     a.push_back(nan);
     a.push_back(-nan);
     return a;
@@ -186,11 +222,13 @@ struct PowCase {
 // subnormal bases), results that overflow or underflow, and the ordinary
 // profile and density arguments.
 std::vector<PowCase> powArguments() {
-    const std::vector<double> bases{0.0, -0.0, tiny, -tiny, 1e-310, 0x1p-1022, 1e-5, 0.25, 0.5, 0.999999,
-                                    1.0, -1.0, 1.0000001, 1.5, 2.0, -2.0, -0.5, 10.0, 1e10, 1e300,
-                                    std::numeric_limits<double>::max(), inf, -inf, nan};
-    const std::vector<double> exponents{0.0, -0.0, 0.65, 0.8, 0.85, 1.1, 1.4, 1.5, 1.7, 1.0, 2.0, 3.0, -1.0, -1.5,
-                                        -3.0, 0.5, 1e-20, 2e9, 0x1p53, 0x1p60, -1e5, 1e5, 1100.0, -1100.0, inf, -inf, nan};
+    const std::vector<double> bases{0.0,  -0.0, tiny,     -tiny, 1e-310, 0x1p-1022, 1e-5,
+                                    0.25, 0.5,  0.999999, 1.0,   -1.0,   1.0000001, 1.5,
+                                    2.0,  -2.0, -0.5,     10.0,  1e10,   1e300,     std::numeric_limits<double>::max(),
+                                    inf,  -inf, nan};
+    const std::vector<double> exponents{0.0,    -0.0,   0.65, 0.8,  0.85,   1.1,     1.4, 1.5,   1.7,
+                                        1.0,    2.0,    3.0,  -1.0, -1.5,   -3.0,    0.5, 1e-20, 2e9,
+                                        0x1p53, 0x1p60, -1e5, 1e5,  1100.0, -1100.0, inf, -inf,  nan};
     std::vector<PowCase> c;
     for (double x : bases)
         for (double y : exponents) c.push_back({x, y});
@@ -206,7 +244,8 @@ void expectUnaryBits(const char* name, const std::vector<double>& a, void (*lane
 
 void expectUnitHashBits(const std::vector<std::uint32_t>& n) {
     expectScalarBits(
-        "unitHash", n.size(), [&](std::size_t o, std::size_t count, double* out) { lanes::unitHash(&n[o], out, count); },
+        "unitHash", n.size(),
+        [&](std::size_t o, std::size_t count, double* out) { lanes::unitHash(&n[o], out, count); },
         [&](std::size_t i) { return torvane::unitHash(n[i]); }, [&](std::size_t i) { return std::to_string(n[i]); });
 }
 
@@ -278,8 +317,8 @@ std::string targetParamName(const testing::TestParamInfo<Target>& info) {
     return std::string(lanes::targetName(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes, testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512),
-                         targetParamName);
+INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes,
+                         testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512), targetParamName);
 
 TEST(LaneTargets, NamesRoundTripAndTheScalarTargetAlwaysRuns) {
     for (Target t : {Target::scalar, Target::sse4, Target::avx2, Target::avx512})

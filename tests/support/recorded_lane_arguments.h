@@ -17,6 +17,7 @@ struct PowArguments {
     double x, y;
 };
 
+// clang-format off
 inline constexpr double sinArguments[] = {
     0x0p+0, 0x0p+0, 0x0p+0, 0x0p+0,
     0x0p+0, 0x0p+0, 0x0p+0, 0x0p+0,
@@ -7973,5 +7974,7 @@ inline constexpr std::uint32_t unitHashArguments[] = {
     715032888u, 763398515u, 698763655u, 783829452u, 926254427u, 808158480u, 873285092u, 856901039u,
     536374652u, 352218419u, 416329187u, 332836268u, 329210015u, 412702928u, 347576320u, 531732559u,
 };
+
+// clang-format on
 
 }  // namespace torvane::recorded
