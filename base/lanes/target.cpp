@@ -25,6 +25,7 @@ std::uint64_t savedState() {
 bool cpuRuns(Target t) {
     constexpr std::uint64_t sseYmm = 0x6;  // XMM and YMM upper halves
     constexpr std::uint64_t zmm = 0xe0;    // opmask, ZMM upper halves, ZMM16-31
+    __builtin_cpu_init();                  // a static initialiser may ask before libgcc has read the CPU
     switch (t) {
         case Target::scalar: return true;
         case Target::sse4: return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2");
