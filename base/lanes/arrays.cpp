@@ -135,51 +135,47 @@ void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, 
 
 }  // namespace scalar
 
-// One table per entry point, in Target order.
-#define TORVANE_PER_TARGET(name) \
-    { &scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name }
-
 void sin(const double* x, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::sin) table[targetCount] = TORVANE_PER_TARGET(sin);
+    static constexpr decltype(&scalar::sin) table[targetCount] = TORVANE_LANES_PER_TARGET(scalar::sin, sin);
     pick(table)(x, out, n);
 }
 
 void cos(const double* x, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::cos) table[targetCount] = TORVANE_PER_TARGET(cos);
+    static constexpr decltype(&scalar::cos) table[targetCount] = TORVANE_LANES_PER_TARGET(scalar::cos, cos);
     pick(table)(x, out, n);
 }
 
 void sinOrCos(const double* x, const double* takeCos, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::sinOrCos) table[targetCount] = TORVANE_PER_TARGET(sinOrCos);
+    static constexpr decltype(&scalar::sinOrCos) table[targetCount] =
+        TORVANE_LANES_PER_TARGET(scalar::sinOrCos, sinOrCos);
     pick(table)(x, takeCos, out, n);
 }
 
 void exp(const double* x, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::exp) table[targetCount] = TORVANE_PER_TARGET(exp);
+    static constexpr decltype(&scalar::exp) table[targetCount] = TORVANE_LANES_PER_TARGET(scalar::exp, exp);
     pick(table)(x, out, n);
 }
 
 void pow(const double* x, const double* y, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::pow) table[targetCount] = TORVANE_PER_TARGET(pow);
+    static constexpr decltype(&scalar::pow) table[targetCount] = TORVANE_LANES_PER_TARGET(scalar::pow, pow);
     pick(table)(x, y, out, n);
 }
 
 void unitHash(const std::uint32_t* n, double* out, std::size_t count) {
-    static constexpr decltype(&scalar::unitHash) table[targetCount] = TORVANE_PER_TARGET(unitHash);
+    static constexpr decltype(&scalar::unitHash) table[targetCount] =
+        TORVANE_LANES_PER_TARGET(scalar::unitHash, unitHash);
     pick(table)(n, out, count);
 }
 
 void noise(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::noise) table[targetCount] = TORVANE_PER_TARGET(noise);
+    static constexpr decltype(&scalar::noise) table[targetCount] = TORVANE_LANES_PER_TARGET(scalar::noise, noise);
     pick(table)(x, y, z, seed, out, n);
 }
 
 void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n) {
-    static constexpr decltype(&scalar::fbm) table[targetCount] = TORVANE_PER_TARGET(fbm);
+    static constexpr decltype(&scalar::fbm) table[targetCount] = TORVANE_LANES_PER_TARGET(scalar::fbm, fbm);
     pick(table)(x, y, z, seed, out, n);
 }
-
-#undef TORVANE_PER_TARGET
 
 }  // namespace torvane::lanes
 #endif  // HWY_ONCE

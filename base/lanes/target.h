@@ -34,4 +34,11 @@ F pick(const F (&perTarget)[targetCount]) {
     return perTarget[static_cast<int>(activeTarget())];
 }
 
+// The table of one entry point of a lane source, in Target order: the
+// scalar function, then the versions Highway compiled into the per-target
+// namespaces. For use under HWY_ONCE, in the namespace around HWY_NAMESPACE,
+// so no lane source names a target namespace itself.
+#define TORVANE_LANES_PER_TARGET(scalarFunction, name) \
+    { &scalarFunction, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name }
+
 }  // namespace torvane::lanes
