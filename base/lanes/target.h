@@ -2,9 +2,8 @@
 // Which instruction set the lane kernels run on. Every target gives the
 // scalar functions' bits, so the choice changes speed only. It is made once
 // per process: the best target this CPU and its operating system support,
-// unless TORVANE_LANES names another ("scalar", "sse4",
-// "avx2", "avx512");
-// a name the CPU cannot run falls back to the best one, with a message.
+// unless TORVANE_LANES names another ("scalar", "sse4", "avx2", "avx512"); a
+// name the CPU cannot run falls back to the best one, with a message.
 #include <optional>
 #include <string_view>
 
