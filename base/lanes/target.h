@@ -1,0 +1,43 @@
+#pragma once
+// Which instruction set the lane kernels run on. Every target gives the
+// scalar functions' bits, so the choice changes speed only. It is made once
+// per process: the best target this CPU and its operating system support,
+// unless TORVANE_LANES names another ("scalar", "sse4", "avx2", "avx512"); a
+// name the CPU cannot run falls back to the best one, with a message.
+#include <optional>
+#include <string_view>
+
+namespace torvane::lanes {
+
+// In order of width; the values index per-target tables.
+enum class Target { scalar, sse4, avx2, avx512 };
+inline constexpr int targetCount = 4;
+
+std::string_view targetName(Target t);
+std::optional<Target> targetNamed(std::string_view name);
+
+// Whether this CPU (and its operating system's saved register state) can run t.
+bool supported(Target t);
+
+// The target the lane entry points use now.
+Target activeTarget();
+
+// Makes t the active target for the whole process (tests and benchmarks);
+// false, and nothing changed, when this CPU cannot run it.
+bool forceTarget(Target t);
+
+// The entry of a per-target table for the active target:
+// pick(perTarget) with perTarget[targetCount] in Target order.
+template <class F>
+F pick(const F (&perTarget)[targetCount]) {
+    return perTarget[static_cast<int>(activeTarget())];
+}
+
+// The table of one entry point of a lane source, in Target order: the
+// scalar function, then the versions Highway compiled into the per-target
+// namespaces. For use under HWY_ONCE, in the namespace around HWY_NAMESPACE,
+// so no lane source names a target namespace itself.
+#define TORVANE_LANES_PER_TARGET(scalarFunction, name) \
+    { &scalarFunction, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name }
+
+}  // namespace torvane::lanes
