@@ -321,6 +321,10 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         r.imagesFetched = scope.fetched;
         r.imagesReleased = scope.released;
         r.actions = std::move(scope.actions);
+        {
+            std::lock_guard lock(scope.messagesMutex);
+            r.messages = std::move(scope.messages);
+        }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return r;
     };

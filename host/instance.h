@@ -62,6 +62,7 @@ struct RenderResult {
     long imagesLeaked = 0;  // fetched by the effect and never released
     double seconds = 0.0;
     std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
+    std::vector<Message> messages;      // posted by the effect during this render, in order
 };
 
 class Instance {

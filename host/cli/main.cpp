@@ -176,22 +176,28 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.stats = o.stats || o.verbose;
     setup.jobs = render::planJobs(o.jobs, times.size(), h.cpus());
     render::Progress progress(times.size(), render::Progress::styleFor(o.quiet));
-    std::size_t failed = 0;
+    render::SequenceReport report;
     try {
-        failed = render::renderAll(setup, times, o.continueOnError, progress);
+        report = render::renderAll(setup, times, o.continueOnError, progress);
     } catch (...) {
         progress.finish();
         throw;
     }
     progress.finish();
+    // What the effect said while rendering was reported with its frame.
     for (const host::Message& m : h.messages())
-        if (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning)
+        if (!m.inRender && (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning))
             std::fprintf(stderr, "torvane-render: the effect says: %s\n", m.text.c_str());
-    if (failed) {
-        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", failed, times.size());
+    if (!report.notTracked.empty())
+        warn("tracking not accepted on " + std::to_string(report.notTracked.size()) + " of " +
+             std::to_string(times.size()) + " frames: " + render::framesText(report.notTracked) +
+             "; see --set diagnostics=\"Show anchors and status\"" +
+             (o.strictTracking ? " (--strict-tracking: exit status 1)" : ""));
+    if (report.failed) {
+        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed, times.size());
         return 1;
     }
-    return 0;
+    return o.strictTracking && !report.notTracked.empty() ? 1 : 0;
 }
 
 std::string oneLine(std::string text) {

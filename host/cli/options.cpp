@@ -35,11 +35,12 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
   come after the file. Unknown names or labels are errors.
 
 Exit status:
-  0  every frame was written (warnings, such as a value the effect clamps, do not change it)
+  0  every frame was written (warnings, such as a value the effect clamps or tracking it did not
+     accept, do not change it; --strict-tracking makes tracking not accepted on any frame a 1)
   1  a render or input error: an unreadable or damaged source, a failing effect, an unwritable output;
      frames written before the failure are kept, and the message names the frame that failed
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
-     parameter, option label or preset
+     parameter, option label or preset (typed or in a --project file)
 )";
 
 }  // namespace
@@ -115,6 +116,8 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
+    app.add_flag("--strict-tracking", o.strictTracking,
+                 "Exit 1 when the effect did not accept its tracking on any frame (the frames are still written)");
     auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
     app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
     app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
@@ -153,6 +156,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--format", !o.listParams, "it formats --list-params"},
         {"--output", o.listParams, "--list-params renders nothing"},
         {"--continue-on-error", o.listParams, "--list-params renders nothing"},
+        {"--strict-tracking", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},
         {"--depth", o.listParams, "--list-params renders nothing"},

@@ -213,6 +213,8 @@ TEST_F(RenderCommand, FrameListsAndPatternsNameTheFilesUsersExpect) {
 
 TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
     std::ofstream(path("broken.exr")) << "not a picture";
+    std::ofstream(path("misspelt.json")) << R"({"values": {"gian": 1}})";
+    std::ofstream(path("option.json")) << R"({"values": {"mode": "Copy"}})";
     struct Case {
         std::string args;
         int status;
@@ -228,6 +230,9 @@ TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
         {"--list-params --set gian=1", 2, "did you mean \"gain\""},
         {"--list-params --set Gain=1", 2, "the label of \"gain\""},
         {"--list-params --set mode=Copy", 2, "did you mean \"Copy source\""},
+        {"--list-params --project " + path("misspelt.json"), 2, "did you mean \"gain\""},
+        {"--list-params --project " + path("option.json"), 2, "did you mean \"Copy source\""},
+        {"--list-params --project " + path("absent.json"), 1, "cannot read project file"},
         {"--list-params --key gain=1", 2, "name@time=value"},
         {"--list-params --depth 12", 2, "--depth must be"},
         {"--list-params --context paint", 2, "--context must be"},
