@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/command.h"
+#include "tests/tracking/synthetic.h"
 
 namespace torvane::test {
 namespace {
@@ -104,6 +105,61 @@ TEST_F(TorvaneCommand, FlashElementsGetATightDataWindowInTheFullPicture) {
     EXPECT_EQ(full->spec().width, 64);
     EXPECT_EQ(full->spec().height, 36);
     EXPECT_EQ(full->spec().x, 0);
+}
+
+// Frames first..last of a 64 x 36 plate: texture that moves right by one
+// pixel a frame, under an even grey bar over the left 28 pixels.
+void writeBarredPlate(const std::filesystem::path& dir, int first, int last) {
+    for (int f = first; f <= last; ++f) {
+        std::vector<float> pixels;
+        for (int row = 0; row < 36; ++row)
+            for (int x = 0; x < 64; ++x) {
+                const double y = 35 - row + 0.5;  // files store the top row first
+                const float g = x < 28 ? 0.3f : static_cast<float>(0.4 * torvane::testing::texture(x + 0.5 - (f - first), y));
+                pixels.insert(pixels.end(), {g, g, g});
+            }
+        char name[32];
+        std::snprintf(name, sizeof name, "plate.%04d.exr", f);
+        auto out = OIIO::ImageOutput::create(name);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->open((dir / name).string(), OIIO::ImageSpec(64, 36, 3, OIIO::TypeDesc::FLOAT)));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()));
+        ASSERT_TRUE(out->close());
+    }
+}
+
+TEST_F(TorvaneCommand, TrackingNotAcceptedIsAWarningForEachFrameAndASummary) {
+    writeBarredPlate(dir, 1, 4);
+    const std::string shot = "--source " + (dir / "plate.####.exr").string() +
+                             " --frames 1-4 --jobs 3 --set tracking=\"Built-in position + rotation + scale\""
+                             " --set referenceFrame=1 --set patchRadius=5 --set searchRadius=6 --set center=44,18 ";
+    // The rear anchor on the even bar: the muzzle tracks, the rear cannot.
+    const std::string onTheBar = shot + "--set rear=14,18 ";
+    const Outcome lost = run(onTheBar + "-q -o " + (dir / "a.####.exr").string());
+    EXPECT_EQ(lost.status, 0) << lost.err;
+    for (const char* frame : {"2", "3", "4"}) {
+        // Each line names its own frame, however the frames shared the jobs.
+        const std::string line = std::string("torvane-render: warning: frame ") + frame +
+                                 ": the effect says: tracking not accepted on frame " + frame +
+                                 ": the rear anchor (rear) found no confident, unambiguous match";
+        EXPECT_NE(lost.err.find(line), std::string::npos) << lost.err;
+    }
+    EXPECT_EQ(lost.err.find("frame 1: the effect says"), std::string::npos) << lost.err;
+    EXPECT_NE(lost.err.find("torvane-render: warning: tracking not accepted on 3 of 4 frames: 2-4; see --set "
+                            "diagnostics=\"Show anchors and status\"\n"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.0004.exr"));
+
+    const Outcome strict = run(onTheBar + "-q --strict-tracking -o " + (dir / "b.####.exr").string());
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    EXPECT_NE(strict.err.find("3 of 4 frames: 2-4"), std::string::npos) << strict.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "b.0004.exr"));
+
+    // On texture the rear anchor tracks: nothing to say, even when strict.
+    const Outcome tracked = run(shot + "--set rear=54,18 -q --strict-tracking -o " + (dir / "c.####.exr").string());
+    EXPECT_EQ(tracked.status, 0) << tracked.err;
+    EXPECT_EQ(tracked.err, "");
 }
 
 }  // namespace
