@@ -20,6 +20,7 @@
 #include "host/cli/param_values.h"
 #include "host/cli/progress.h"
 #include "host/cli/render_frames.h"
+#include "host/cli/source_coverage.h"
 #include "host/cli/source_files.h"
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
@@ -166,6 +167,20 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         return 0;
     }
 
+    // A frame the source does not hold is named before anything renders.
+    std::vector<double> frames = times;
+    render::SourceCoverage coverage;
+    if (source) {
+        coverage = render::sourceCoverage(instance, *source, times);
+        for (const std::string& note : coverage.notes) warn(note);
+        if (!coverage.missing.empty() && !o.continueOnError) {
+            std::string all;
+            for (const std::string& m : coverage.missing) all += (all.empty() ? "" : "; ") + m;
+            throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
+        }
+        frames = coverage.held;
+    }
+
     render::FrameSetup setup;
     setup.instance = &instance;
     setup.scale = scale;
@@ -174,11 +189,11 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
     setup.stats = o.stats || o.verbose;
-    setup.jobs = render::planJobs(o.jobs, times.size(), h.cpus());
-    render::Progress progress(times.size(), render::Progress::styleFor(o.quiet));
+    setup.jobs = render::planJobs(o.jobs, frames.size(), h.cpus());
+    render::Progress progress(frames.size(), render::Progress::styleFor(o.quiet));
     render::SequenceReport report;
     try {
-        report = render::renderAll(setup, times, o.continueOnError, progress);
+        report = render::renderAll(setup, frames, o.continueOnError, progress);
     } catch (...) {
         progress.finish();
         throw;
@@ -190,9 +205,11 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             std::fprintf(stderr, "torvane-render: the effect says: %s\n", m.text.c_str());
     if (!report.notTracked.empty())
         warn("tracking not accepted on " + std::to_string(report.notTracked.size()) + " of " +
-             std::to_string(times.size()) + " frames: " + render::framesText(report.notTracked) +
+             std::to_string(frames.size()) + " frames: " + render::framesText(report.notTracked) +
              "; see --set diagnostics=\"Show anchors and status\"" +
              (o.strictTracking ? " (--strict-tracking: exit status 1)" : ""));
+    for (const std::string& m : coverage.missing) std::fprintf(stderr, "torvane-render: not rendered: %s\n", m.c_str());
+    report.failed += coverage.left;
     if (report.failed) {
         std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed, times.size());
         return 1;

@@ -162,5 +162,27 @@ TEST_F(TorvaneCommand, TrackingNotAcceptedIsAWarningForEachFrameAndASummary) {
     EXPECT_EQ(tracked.err, "");
 }
 
+TEST_F(TorvaneCommand, ATrackingReferenceFrameTheSourceDoesNotHoldIsNamed) {
+    writeBarredPlate(dir, 1, 4);
+    std::filesystem::remove(dir / "plate.0003.exr");
+    const std::string plate = (dir / "plate.####.exr").string();
+    const std::string shot = "--source " + plate + " --frames 1-2 -q --set tracking=\"Built-in position\" ";
+    // In a gap of the sequence: every frame would lose its reference.
+    const Outcome gap = run(shot + "--set referenceFrame=3 -o " + (dir / "a.####.exr").string());
+    EXPECT_EQ(gap.status, 1);
+    EXPECT_NE(gap.err.find("frames 1-2 also need source frame 3, the tracking reference frame, which is not in the "
+                           "source sequence " + plate + " (it has 1-2,4)"),
+              std::string::npos)
+        << gap.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.0001.exr"));
+    // Before the sequence: the effect tracks from its first frame, and says so.
+    const Outcome before = run(shot + "--set referenceFrame=0 -o " + (dir / "b.####.exr").string());
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_NE(before.err.find("warning: the tracking reference frame 0 is not in the source sequence " + plate +
+                              " (it has 1-2,4); the effect tracks from frame 1, the nearest it has"),
+              std::string::npos)
+        << before.err;
+}
+
 }  // namespace
 }  // namespace torvane::test
