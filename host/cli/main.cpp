@@ -14,6 +14,7 @@
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/interrupts.h"
 #include "host/cli/option_words.h"
 #include "host/cli/options.h"
 #include "host/cli/output_files.h"
@@ -196,9 +197,13 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         report = render::renderAll(setup, frames, o.continueOnError, progress);
     } catch (...) {
         progress.finish();
-        throw;
+        if (!render::interruption()) throw;
     }
     progress.finish();
+    if (const int signal = render::interruption()) {
+        std::fprintf(stderr, "torvane-render: interrupted after %zu frames\n", progress.framesDone());
+        return 128 + signal;
+    }
     // What the effect said while rendering was reported with its frame.
     for (const host::Message& m : h.messages())
         if (!m.inRender && (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning))
@@ -231,6 +236,7 @@ int main(int argc, char** argv) {
         "torvane-render: renders an OpenFX image effect (by default the Torvane bundle built beside this program)\n"
         "to EXR or PNG frames, driving it as a compositing application does. Host time is in frames."};
     render::addOptions(app, o);
+    render::catchInterrupts();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

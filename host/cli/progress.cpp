@@ -81,6 +81,11 @@ void Progress::warning(const std::string& text) {
     std::fflush(stderr);
 }
 
+std::size_t Progress::framesDone() {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
 void Progress::finish() {
     std::lock_guard lock(mutex_);
     if (barShown_) std::fprintf(stderr, "\n");

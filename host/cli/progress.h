@@ -26,6 +26,7 @@ public:
     void frameFailed(const std::string& frame, const std::string& why);
     // "torvane-render: warning: TEXT", even when quiet.
     void warning(const std::string& text);
+    std::size_t framesDone();
     // Ends the bar's line.
     void finish();
 

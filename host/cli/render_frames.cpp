@@ -6,6 +6,7 @@
 
 #include "host/cli/frame_metadata.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/interrupts.h"
 #include "host/cli/source_files.h"
 #include "host/host.h"
 #include "host/host_error.h"
@@ -41,6 +42,8 @@ bool says(const host::Message& m) {
 // the source failures it collects are those of this frame. Answers whether
 // the effect said its tracking was not accepted on it.
 bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) {
+    // The render may have been aborted part way: its picture is not whole.
+    if (interruption()) throw Interrupted();
     const host::RenderResult& r = frame.result;
     bool notTracked = false;
     for (const host::Message& m : r.messages) {
@@ -84,6 +87,8 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         options.scale = setup.scale;
         options.cpus = cpus;
         options.spare = spare;
+        options.abort = [] { return interruption() != 0; };
+        if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();
         return setup.instance->render(time, options);
     };

@@ -32,7 +32,9 @@ struct SequenceReport {
 // error the effect posted while rendering it. A failure (the effect fails,
 // a source frame cannot be read, the file cannot be written) stops the
 // render once the frames in flight are done and throws HostError naming
-// the frame, unless `keepGoing`, which reports it and goes on.
+// the frame, unless `keepGoing`, which reports it and goes on. After an
+// interruption (interrupts.h) no frame starts, the renders in flight are
+// aborted, nothing more is written, and Interrupted is thrown.
 SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing,
                          Progress& progress);
 

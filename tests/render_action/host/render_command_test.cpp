@@ -7,9 +7,13 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/command.h"
 #include "tests/tracking/synthetic.h"
@@ -182,6 +186,47 @@ TEST_F(TorvaneCommand, ATrackingReferenceFrameTheSourceDoesNotHoldIsNamed) {
                               " (it has 1-2,4); the effect tracks from frame 1, the nearest it has"),
               std::string::npos)
         << before.err;
+}
+
+TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
+    const struct {
+        int signal;
+        const char* extension;
+        int status;
+    } cases[] = {{SIGINT, "png", 130}, {SIGTERM, "exr", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::filesystem::path out = dir / c.extension;
+        std::filesystem::create_directories(out);
+        const auto frames = [&] {
+            std::vector<std::filesystem::path> files;
+            for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path());
+            return files;
+        };
+        const pid_t pid = startCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR +
+                                           " --width 64 --height 36 --set quality=Draft --plate --frames 1-100000"
+                                           " --jobs 4 -q -o " + (out / "f.####.").string() + c.extension,
+                                       dir);
+        ASSERT_GT(pid, 0);
+        // Mid-sequence: some frames written, four in flight.
+        for (int wait = 0; wait < 600 && frames().size() < 6; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(pid, c.signal);
+        const Outcome r = finishCommand(pid, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::vector<std::filesystem::path> left = frames();
+        EXPECT_GE(left.size(), 6u);
+        EXPECT_NE(r.err.find("interrupted after " + std::to_string(left.size()) + " frames\n"), std::string::npos)
+            << r.err;
+        for (const std::filesystem::path& file : left) {
+            EXPECT_NE(file.filename().string()[0], '.') << file;  // no hidden temporary file
+            auto in = OIIO::ImageInput::open(file.string());
+            ASSERT_TRUE(in) << file;
+            std::vector<float> pixels(static_cast<std::size_t>(in->spec().image_pixels()) * 4);
+            EXPECT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, pixels.data())) << file;
+            EXPECT_EQ(in->spec().full_width, 64) << file;
+        }
+    }
 }
 
 }  // namespace
