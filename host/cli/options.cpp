@@ -37,10 +37,13 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
 Exit status:
   0  every frame was written (warnings, such as a value the effect clamps or tracking it did not
      accept, do not change it; --strict-tracking makes tracking not accepted on any frame a 1)
-  1  a render or input error: an unreadable or damaged source, a failing effect, an unwritable output;
-     frames written before the failure are kept, and the message names the frame that failed
+  1  a render or input error: an unreadable or damaged source, a frame the source sequence does not
+     have (named before anything renders), a failing effect, an unwritable output; frames written
+     before the failure are kept, and the message names the frame that failed
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
      parameter, option label or preset (typed or in a --project file)
+  130, 143  interrupted by SIGINT or SIGTERM: no new frame starts, the frames in flight are dropped,
+     and only whole frames are left ("interrupted after N frames")
 )";
 
 }  // namespace
