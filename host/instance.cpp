@@ -322,8 +322,8 @@ std::map<std::string, std::vector<OfxRangeD>> Instance::framesNeeded(double time
     for (auto& c : effect_->clips) {
         if (c->isOutput()) continue;
         std::vector<OfxRangeD>& ranges = needed[c->name()];
-        const std::vector<double> v = asked ? out.getDoubles(kOfxImageClipPropFrameRange_ + c->name())
-                                            : std::vector<double>{time, time};
+        const std::vector<double> v =
+            asked ? out.getDoubles(kOfxImageClipPropFrameRange_ + c->name()) : std::vector<double>{time, time};
         for (std::size_t i = 0; i + 1 < v.size(); i += 2) ranges.push_back({v[i], v[i + 1]});
     }
     return needed;

@@ -37,7 +37,7 @@ std::function<bool()> abortQuery(OfxImageEffectHandle effect) {
 GrayImage gray(const Image& image, OfxImageEffectHandle effect) { return gray(image.buffer(), abortQuery(effect)); }
 
 TrackingCorrection trackingStep(OfxImageEffectHandle effect, const Instance& instance, double time, Settings& frame,
-                     const Image* source, double renderScaleX, double renderScaleY, double pixelAspect) {
+                                const Image* source, double renderScaleX, double renderScaleY, double pixelAspect) {
     if (trackingOf(frame) == TrackingMode::Manual) return {};
     if (!source) return notApplied(TrackingFailure::NoSource);
     const double reference = referenceTime(instance, frame.referenceFrame);

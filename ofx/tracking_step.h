@@ -25,6 +25,6 @@ GrayImage gray(const Image& image, OfxImageEffectHandle effect);
 // an abort raises Cancelled. The reference image and both grey images are
 // gone when it returns, on every path.
 TrackingCorrection trackingStep(OfxImageEffectHandle effect, const Instance& instance, double time, Settings& frame,
-                     const Image* source, double renderScaleX, double renderScaleY, double pixelAspect);
+                                const Image* source, double renderScaleX, double renderScaleY, double pixelAspect);
 
 }  // namespace torvane

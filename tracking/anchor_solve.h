@@ -37,10 +37,11 @@ enum class TrackingFailure {
 // The placement correction of one tracked frame.
 struct TrackingCorrection {
     int32_t status = 0;           // trackingStatus: 1 applied, 0 tracking off, -1 nothing applied
-    TrackingFailure failure = TrackingFailure::None;  // set when status is -1
     Point centerShift;            // added to center
     double rotationChange = 0.0;  // added to rotation (Legacy placement) or rotationZ (3D)
     double scaleRatio = 1.0;      // multiplies size
+    // Why nothing was applied, when status is -1.
+    TrackingFailure failure = TrackingFailure::None;
 };
 
 // Solves the correction from the tracker's results. `muzzle` (and `rear`,

@@ -9,9 +9,9 @@
 
 namespace torvane {
 
-TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const GrayImage& reference,
-                       const PixelGrid& referenceGrid, const GrayImage& current, const PixelGrid& currentGrid,
-                       const std::function<bool()>& abort) {
+TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                                  const GrayImage& reference, const PixelGrid& referenceGrid, const GrayImage& current,
+                                  const PixelGrid& currentGrid, const std::function<bool()>& abort) {
     if (trackingOf(frame) == TrackingMode::Manual) return {};
     const TrackRadii radii = trackRadii(currentGrid, frame.patchRadius, frame.searchRadius);
     // The same canonical point in both images: the patch centre in the
@@ -29,9 +29,9 @@ TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point 
     return correction;
 }
 
-TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const PixelBuffer& reference,
-                       const PixelBuffer& current, double renderScaleX, double renderScaleY, double pixelAspect,
-                       const std::function<bool()>& abort) {
+TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                                  const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
+                                  double renderScaleY, double pixelAspect, const std::function<bool()>& abort) {
     if (trackingOf(frame) == TrackingMode::Manual) return {};
     const GrayImage referenceGray = gray(reference, abort);
     const GrayImage currentGray = gray(current, abort);

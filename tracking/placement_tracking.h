@@ -27,15 +27,15 @@ inline bool isReferenceFrame(double referenceTime, double time) { return std::ab
 // referenceCenter and referenceRear are canonical, read at the reference
 // time. The abort callable (may be empty) is asked once per search row;
 // a yes throws Cancelled.
-TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const GrayImage& reference,
-                       const PixelGrid& referenceGrid, const GrayImage& current, const PixelGrid& currentGrid,
-                       const std::function<bool()>& abort = {});
+TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                                  const GrayImage& reference, const PixelGrid& referenceGrid, const GrayImage& current,
+                                  const PixelGrid& currentGrid, const std::function<bool()>& abort = {});
 
 // The same on two RGBA source images (the reference frame's and the current
 // frame's), converted to grey first; both images share the render scale and
 // pixel aspect ratio. The abort callable is also asked once per converted row.
-TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const PixelBuffer& reference,
-                       const PixelBuffer& current, double renderScaleX, double renderScaleY, double pixelAspect,
-                       const std::function<bool()>& abort = {});
+TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                                  const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
+                                  double renderScaleY, double pixelAspect, const std::function<bool()>& abort = {});
 
 }  // namespace torvane

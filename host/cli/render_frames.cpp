@@ -1,8 +1,8 @@
 #include "host/cli/render_frames.h"
 
-#include <mutex>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "host/cli/frame_metadata.h"
 #include "host/cli/frame_pattern.h"

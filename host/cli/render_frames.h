@@ -23,7 +23,7 @@ struct FrameSetup {
 
 // What a sequence left to say at its end.
 struct SequenceReport {
-    std::size_t failed = 0;           // frames not written
+    std::size_t failed = 0;          // frames not written
     std::vector<double> notTracked;  // frames written whose tracking the effect did not accept
 };
 
@@ -35,8 +35,7 @@ struct SequenceReport {
 // the frame, unless `keepGoing`, which reports it and goes on. After an
 // interruption (interrupts.h) no frame starts, the renders in flight are
 // aborted, nothing more is written, and Interrupted is thrown.
-SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing,
-                         Progress& progress);
+SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress);
 
 // The id of Torvane's warning for a frame whose track it did not accept.
 inline constexpr char kTrackingMessageId[] = "torvane.trackingNotAccepted";

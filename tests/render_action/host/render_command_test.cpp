@@ -119,7 +119,8 @@ void writeBarredPlate(const std::filesystem::path& dir, int first, int last) {
         for (int row = 0; row < 36; ++row)
             for (int x = 0; x < 64; ++x) {
                 const double y = 35 - row + 0.5;  // files store the top row first
-                const float g = x < 28 ? 0.3f : static_cast<float>(0.4 * torvane::testing::texture(x + 0.5 - (f - first), y));
+                const double moved = x + 0.5 - (f - first);
+                const float g = x < 28 ? 0.3f : static_cast<float>(0.4 * torvane::testing::texture(moved, y));
                 pixels.insert(pixels.end(), {g, g, g});
             }
         char name[32];
@@ -174,10 +175,11 @@ TEST_F(TorvaneCommand, ATrackingReferenceFrameTheSourceDoesNotHoldIsNamed) {
     // In a gap of the sequence: every frame would lose its reference.
     const Outcome gap = run(shot + "--set referenceFrame=3 -o " + (dir / "a.####.exr").string());
     EXPECT_EQ(gap.status, 1);
-    EXPECT_NE(gap.err.find("frames 1-2 also need source frame 3, the tracking reference frame, which is not in the "
-                           "source sequence " + plate + " (it has 1-2,4)"),
-              std::string::npos)
-        << gap.err;
+    const std::string needed =
+        "frames 1-2 also need source frame 3, the tracking reference frame, which is not in the "
+        "source sequence " +
+        plate;
+    EXPECT_NE(gap.err.find(needed + " (it has 1-2,4)"), std::string::npos) << gap.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "a.0001.exr"));
     // Before the sequence: the effect tracks from its first frame, and says so.
     const Outcome before = run(shot + "--set referenceFrame=0 -o " + (dir / "b.####.exr").string());
@@ -203,10 +205,11 @@ TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
             for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path());
             return files;
         };
-        const pid_t pid = startCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR +
-                                           " --width 64 --height 36 --set quality=Draft --plate --frames 1-100000"
-                                           " --jobs 4 -q -o " + (out / "f.####.").string() + c.extension,
-                                       dir);
+        const std::string args =
+            " --width 64 --height 36 --set quality=Draft --plate --frames 1-100000 --jobs 4 -q -o ";
+        const std::string output = (out / "f.####.").string() + c.extension;
+        const pid_t pid =
+            startCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR + args + output, dir);
         ASSERT_GT(pid, 0);
         // Mid-sequence: some frames written, four in flight.
         for (int wait = 0; wait < 600 && frames().size() < 6; ++wait)

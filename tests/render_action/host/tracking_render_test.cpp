@@ -259,9 +259,9 @@ TEST(TrackingRender, CrossColourAndTheInstanceWarningTellTheOutcome) {
         const std::string name = c.name;
         if (name == "rear anchor lost") rig.set("rear", {kMuzzle.x + 0.5, kMuzzle.y});
         if (c.context != std::string(kGenerator)) {
-            host::FrameSource footage = c.flatFootage ? flatSource({0.3f, 0.3f, 0.3f, 1.0f})
-                                        : name == "rear anchor on an even bar" ? footageWithAnEvenBar()
-                                                                                : movingFootage({6.0, -4.0});
+            host::FrameSource footage = movingFootage({6.0, -4.0});
+            if (c.flatFootage) footage = flatSource({0.3f, 0.3f, 0.3f, 1.0f});
+            if (name == "rear anchor on an even bar") footage = footageWithAnEvenBar();
             if (c.missingReference)
                 footage = [footage](double t, OfxPointD rs) {
                     return t == 0.0 ? std::shared_ptr<ImageBuffer>() : footage(t, rs);
