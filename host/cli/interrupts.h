@@ -7,7 +7,7 @@
 
 namespace torvane::render {
 
-// Installs the handlers; call once, before any thread starts.
+// Installs the handlers, once the frames are about to render.
 void catchInterrupts();
 
 // The first signal caught, or 0.

@@ -192,6 +192,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.stats = o.stats || o.verbose;
     setup.jobs = render::planJobs(o.jobs, frames.size(), h.cpus());
     render::Progress progress(frames.size(), render::Progress::styleFor(o.quiet));
+    // Until now an interrupt ends the program at once: nothing is written yet.
+    render::catchInterrupts();
     render::SequenceReport report;
     try {
         report = render::renderAll(setup, frames, o.continueOnError, progress);
@@ -236,7 +238,6 @@ int main(int argc, char** argv) {
         "torvane-render: renders an OpenFX image effect (by default the Torvane bundle built beside this program)\n"
         "to EXR or PNG frames, driving it as a compositing application does. Host time is in frames."};
     render::addOptions(app, o);
-    render::catchInterrupts();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
