@@ -208,7 +208,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     }
     // What the effect said while rendering was reported with its frame.
     for (const host::Message& m : h.messages())
-        if (!m.inRender && (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning))
+        if (!m.inRender && render::worthSaying(m))
             std::fprintf(stderr, "torvane-render: the effect says: %s\n", m.text.c_str());
     if (!report.notTracked.empty())
         warn("tracking not accepted on " + std::to_string(report.notTracked.size()) + " of " +

@@ -34,10 +34,6 @@ std::string actionSummary(const std::vector<host::ActionRecord>& actions) {
     return out;
 }
 
-bool says(const host::Message& m) {
-    return m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning;
-}
-
 // Checks and writes one rendered frame, on the thread that rendered it, so
 // the source failures it collects are those of this frame. Answers whether
 // the effect said its tracking was not accepted on it.
@@ -47,7 +43,7 @@ bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
     const host::RenderResult& r = frame.result;
     bool notTracked = false;
     for (const host::Message& m : r.messages) {
-        if (!says(m)) continue;
+        if (!worthSaying(m)) continue;
         progress.warning("frame " + framePath("#", frame.time) + ": the effect says: " + m.text);
         notTracked = notTracked || m.id == kTrackingMessageId;
     }
@@ -77,6 +73,10 @@ bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
 }
 
 }  // namespace
+
+bool worthSaying(const host::Message& m) {
+    return m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning;
+}
 
 SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing,
                          Progress& progress) {

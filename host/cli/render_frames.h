@@ -21,6 +21,9 @@ struct FrameSetup {
     JobPlan jobs;        // frames in flight and the CPUs of each
 };
 
+// A warning, error or fatal message of the effect, which a user must see.
+bool worthSaying(const host::Message& m);
+
 // What a sequence left to say at its end.
 struct SequenceReport {
     std::size_t failed = 0;          // frames not written

@@ -5,6 +5,7 @@
 
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
+#include "host/host_error.h"
 
 namespace torvane::render {
 
@@ -27,6 +28,16 @@ std::vector<double> spanned(const OfxRangeD& r) {
         if (f > r.min) frames.push_back(f);
     if (r.max > r.min) frames.push_back(r.max);
     return frames;
+}
+
+// An effect that cannot answer for a frame fails that frame's render, where
+// --continue-on-error can go on past it.
+std::map<std::string, std::vector<OfxRangeD>> framesNeeded(host::Instance& instance, double time) {
+    try {
+        return instance.framesNeeded(time);
+    } catch (const host::HostError&) {
+        return {};
+    }
 }
 
 // Torvane clamps a tracking reference frame outside the clip into it, which
@@ -57,7 +68,7 @@ SourceCoverage sourceCoverage(host::Instance& instance, const SourceFiles& sourc
     for (double t : times) {
         bool whole = source.holds(t);
         if (!whole) absent.push_back(t);
-        for (const auto& [clip, ranges] : instance.framesNeeded(t)) {
+        for (const auto& [clip, ranges] : framesNeeded(instance, t)) {
             if (clip != kOfxImageEffectSimpleSourceClipName) continue;
             for (const OfxRangeD& r : ranges)
                 for (double f : spanned(r))

@@ -20,7 +20,7 @@ struct SourceCoverage {
 };
 
 // Asks the effect which source frames each of `times` needs (after the
-// user's edits). Throws HostError when the effect cannot answer.
+// user's edits); a frame it cannot answer for is left to its render.
 SourceCoverage sourceCoverage(host::Instance& instance, const SourceFiles& source, const std::vector<double>& times);
 
 }  // namespace torvane::render
