@@ -73,8 +73,12 @@ std::string framesText(std::vector<double> times) {
     for (std::size_t i = 0; i < times.size();) {
         std::size_t j = i;
         while (j + 1 < times.size() && whole(times[j]) && times[j + 1] == times[j] + 1.0) ++j;
-        out += (out.empty() ? "" : ",") + framePath("#", times[i]);
-        if (j > i) out += "-" + framePath("#", times[j]);
+        if (!out.empty()) out += ',';
+        out += framePath("#", times[i]);
+        if (j > i) {
+            out += '-';
+            out += framePath("#", times[j]);
+        }
         i = j + 1;
     }
     return out;
