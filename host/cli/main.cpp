@@ -203,7 +203,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     }
     progress.finish();
     if (const int signal = render::interruption()) {
-        std::fprintf(stderr, "torvane-render: interrupted after %zu frames\n", progress.framesDone());
+        const std::size_t written = progress.framesDone();
+        std::fprintf(stderr, "torvane-render: interrupted after %zu frame%s\n", written, written == 1 ? "" : "s");
         return 128 + signal;
     }
     // What the effect said while rendering was reported with its frame.
