@@ -41,6 +41,16 @@ Effect::Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context)
     host.trim(p);
 }
 
+std::optional<Message> Effect::persistentMessage() const {
+    std::lock_guard lock(persistentMutex_);
+    return persistent_;
+}
+
+void Effect::setPersistentMessage(std::optional<Message> message) {
+    std::lock_guard lock(persistentMutex_);
+    persistent_ = std::move(message);
+}
+
 Clip* Effect::findClip(std::string_view name) {
     for (auto& c : clips)
         if (c->name() == name) return c.get();

@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/clip.h"
 #include "host/handle.h"
+#include "host/host.h"
 #include "host/param.h"
 #include "host/property_set.h"
 #include "ofx/api/ofx_image_effect.h"
@@ -53,6 +56,11 @@ public:
     OfxPointD currentScale{1.0, 1.0};
     std::vector<std::string> pluginEdited;  // params the plug-in changed in this action
 
+    // The message the effect set with setPersistentMessage and has not
+    // cleared since; renders on several threads set and clear it in turn.
+    std::optional<Message> persistentMessage() const;
+    void setPersistentMessage(std::optional<Message> message);
+
 private:
     template <typename O, typename Handle>
     friend O* fromHandle(Handle h);
@@ -61,6 +69,8 @@ private:
     Plugin* plugin_;
     EffectKind kind_;
     std::string context_;
+    mutable std::mutex persistentMutex_;
+    std::optional<Message> persistent_;
 };
 
 }  // namespace torvane::host

@@ -70,6 +70,9 @@ struct Message {
     std::string type;
     std::string id;
     std::string text;
+    bool persistent = false;  // set with setPersistentMessage: it stays on the instance until cleared
+    bool inRender = false;    // posted by a render action, whose `time` it is
+    double time = 0.0;
 };
 
 // One image handed to a plug-in by clipGetImage.

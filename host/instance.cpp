@@ -295,6 +295,40 @@ std::vector<OfxRectI> strips(const OfxRectI& window, int count) {
 
 }  // namespace
 
+bool Instance::temporal() {
+    const Effect& e = *effect_;
+    return host().options().temporalClipAccess && e.props.has(kOfxImageEffectPropTemporalClipAccess) &&
+           e.props.getInt(kOfxImageEffectPropTemporalClipAccess) != 0;
+}
+
+OfxStatus Instance::askFramesNeeded(double time, PropertySet& out) {
+    PropertySet in;
+    in.addDouble(kOfxPropTime, {time}, 1, true);
+    for (auto& c : effect_->clips)
+        if (!c->isOutput()) out.addDouble(kOfxImageClipPropFrameRange_ + c->name(), {time, time}, 0);
+    host().trim(in);
+    return plugin_->call(kOfxImageEffectActionGetFramesNeeded, effect_->handle(), &in, &out);
+}
+
+std::map<std::string, std::vector<OfxRangeD>> Instance::framesNeeded(double time) {
+    std::map<std::string, std::vector<OfxRangeD>> needed;
+    PropertySet out;
+    const bool asked = temporal();
+    if (asked) {
+        const OfxStatus s = askFramesNeeded(time, out);
+        if (!succeeded(s))
+            throw HostError("the effect answered " + statusName(s) + " to " + kOfxImageEffectActionGetFramesNeeded, s);
+    }
+    for (auto& c : effect_->clips) {
+        if (c->isOutput()) continue;
+        std::vector<OfxRangeD>& ranges = needed[c->name()];
+        const std::vector<double> v =
+            asked ? out.getDoubles(kOfxImageClipPropFrameRange_ + c->name()) : std::vector<double>{time, time};
+        for (std::size_t i = 0; i + 1 < v.size(); i += 2) ranges.push_back({v[i], v[i + 1]});
+    }
+    return needed;
+}
+
 RenderResult Instance::render(double time, const RenderOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     RenderResult r;
@@ -321,6 +355,10 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         r.imagesFetched = scope.fetched;
         r.imagesReleased = scope.released;
         r.actions = std::move(scope.actions);
+        {
+            std::lock_guard lock(scope.messagesMutex);
+            r.messages = std::move(scope.messages);
+        }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return r;
     };
@@ -377,14 +415,9 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         const OfxStatus s = call(kOfxImageEffectActionGetRegionsOfInterest, &in, &out);
         if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetRegionsOfInterest);
     }
-    const bool temporal = h.options().temporalClipAccess && e.props.has(kOfxImageEffectPropTemporalClipAccess) &&
-                          e.props.getInt(kOfxImageEffectPropTemporalClipAccess) != 0;
-    if (temporal) {
-        PropertySet in, out;
-        in.addDouble(kOfxPropTime, {time}, 1, true);
-        for (Clip* c : inputs) out.addDouble(kOfxImageClipPropFrameRange_ + c->name(), {time, time}, 0);
-        h.trim(in);
-        const OfxStatus s = call(kOfxImageEffectActionGetFramesNeeded, &in, &out);
+    if (temporal()) {
+        PropertySet out;
+        const OfxStatus s = askFramesNeeded(time, out);
         if (!succeeded(s)) return finish(s, kOfxImageEffectActionGetFramesNeeded);
     }
 

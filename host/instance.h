@@ -5,6 +5,7 @@
 // needed, sequence and render actions.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,7 @@ struct RenderResult {
     long imagesLeaked = 0;  // fetched by the effect and never released
     double seconds = 0.0;
     std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
+    std::vector<Message> messages;      // posted by the effect during this render, in order
 };
 
 class Instance {
@@ -99,6 +101,11 @@ public:
     OfxStatus changed(const std::string& type, const std::string& name, const std::string& reason, double time);
 
     OfxStatus clipPreferences();
+    // The frames of each input clip the effect needs to render `time`, as
+    // its frames-needed action answers (every range given, in order): just
+    // `time` for each clip when either side has no temporal clip access.
+    // Throws HostError when the action fails.
+    std::map<std::string, std::vector<OfxRangeD>> framesNeeded(double time);
     // Renders one frame. Renders may run on several threads at once, as a
     // production host runs them; edits (values, keys, connections) must not
     // overlap them.
@@ -109,6 +116,9 @@ public:
     void destroy();
 
 private:
+    bool temporal();
+    OfxStatus askFramesNeeded(double time, PropertySet& out);
+
     Plugin* plugin_;
     Project project_;
     std::unique_ptr<Effect> effect_;

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <set>
 
+#include "host/effect.h"
 #include "host/host.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -34,7 +36,9 @@ OfxStatus memoryFree(void* data) {
     return kOfxStatOK;
 }
 
-OfxStatus post(const char* type, const char* id, const char* format, va_list ap) {
+// Logged with the host, and with the render that posted it, so a batch
+// host can tell which frame said what while frames render at once.
+OfxStatus post(void* handle, bool persistent, const char* type, const char* id, const char* format, va_list ap) {
     if (format == nullptr) return kOfxStatErrValue;
     va_list copy;
     va_copy(copy, ap);
@@ -43,24 +47,48 @@ OfxStatus post(const char* type, const char* id, const char* format, va_list ap)
     std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
     if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, ap);
     const std::string kind = type ? type : "";
-    if (Host* host = Host::current()) host->addMessage({kind, id ? id : "", text});
+    Message m{kind, id ? id : "", text, persistent};
+    Effect* effect = Effect::from(handle);
+    RenderScope* scope = effect ? scopeOf(*effect) : currentScope();
+    if (scope) {
+        m.inRender = true;
+        m.time = scope->time;
+        std::lock_guard lock(scope->messagesMutex);
+        scope->messages.push_back(m);
+    }
+    if (persistent && effect) effect->setPersistentMessage(m);
+    if (Host* host = Host::current()) host->addMessage(std::move(m));
     // A batch host has nobody to ask.
     return kind == kOfxMessageQuestion ? kOfxStatReplyNo : kOfxStatOK;
 }
 
-OfxStatus message(void*, const char* type, const char* id, const char* format, ...) {
+OfxStatus message(void* handle, const char* type, const char* id, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    const OfxStatus s = post(type, id, format, ap);
+    const OfxStatus s = post(handle, false, type, id, format, ap);
     va_end(ap);
     return s;
 }
 
-OfxStatus clearPersistentMessage(void*) { return kOfxStatOK; }
+OfxStatus setPersistentMessage(void* handle, const char* type, const char* id, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const OfxStatus s = post(handle, true, type, id, format, ap);
+    va_end(ap);
+    return s;
+}
+
+OfxStatus clearPersistentMessage(void* handle) {
+    Effect* effect = Effect::from(handle);
+    if (effect == nullptr) return kOfxStatErrBadHandle;
+    effect->setPersistentMessage(std::nullopt);
+    return kOfxStatOK;
+}
 
 const OfxMemorySuiteV1 memory = {memoryAlloc, memoryFree};
-// A batch host has no viewer to keep a persistent message on: it is logged as any other.
-const OfxMessageSuiteV2 messages = {message, message, clearPersistentMessage};
+// A persistent message stays on its instance (Effect::persistentMessage)
+// until cleared, as a viewer would show it, and is logged as any other.
+const OfxMessageSuiteV2 messages = {message, setPersistentMessage, clearPersistentMessage};
 
 }  // namespace
 

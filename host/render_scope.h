@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host/host.h"
@@ -33,6 +34,9 @@ struct RenderScope {
     // The actions sent to the effect in this render, in order; only the
     // thread that renders sends them (worker threads call suites, not actions).
     std::vector<ActionRecord> actions;
+    // Messages the effect posted during this render, on any of its threads.
+    std::mutex messagesMutex;
+    std::vector<Message> messages;
 };
 
 // Binds a scope to the calling thread for as long as it lives.

@@ -63,6 +63,8 @@ OfxStatus load() {
     if (!props || !effects || !params) return kOfxStatErrMissingHostFeature;
     // Optional: without it the render workers run on the calling thread.
     threading = static_cast<const OfxMultiThreadSuiteV1*>(host->fetchSuite(host->host, kOfxMultiThreadSuite, 1));
+    // Optional: without it a rejected track shows only in the diagnostics.
+    messaging = static_cast<const OfxMessageSuiteV2*>(host->fetchSuite(host->host, kOfxMessageSuite, 2));
     int value = 0;
     props->propGetInt(host->host, kOfxImageEffectPropTemporalClipAccess, 0, &value);
     temporal = value != 0;

@@ -18,6 +18,7 @@ const OfxPropertySuiteV1* props = nullptr;
 const OfxImageEffectSuiteV1* effects = nullptr;
 const OfxParameterSuiteV1* params = nullptr;
 const OfxMultiThreadSuiteV1* threading = nullptr;
+const OfxMessageSuiteV2* messaging = nullptr;
 bool temporal = false;
 
 namespace {

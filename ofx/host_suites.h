@@ -11,6 +11,7 @@ extern const OfxPropertySuiteV1* props;
 extern const OfxImageEffectSuiteV1* effects;
 extern const OfxParameterSuiteV1* params;
 extern const OfxMultiThreadSuiteV1* threading;  // null when the host has none
+extern const OfxMessageSuiteV2* messaging;      // null when the host has no persistent messages
 extern bool temporal;                           // the host supports temporal clip access
 
 }  // namespace torvane

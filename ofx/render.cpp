@@ -14,6 +14,7 @@
 #include "ofx/render_workers.h"
 #include "ofx/settings_reader.h"
 #include "ofx/status.h"
+#include "ofx/tracking_report.h"
 #include "ofx/tracking_step.h"
 
 namespace torvane {
@@ -107,8 +108,9 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
     projectFrame(effect, output, pixelAspect, renderScaleX, renderScaleY, frame);
 
     const Placement untracked = placementOf(frame);
-    const int32_t trackingStatus =
+    const TrackingCorrection tracking =
         trackingStep(effect, inst, time, frame, source.get(), renderScaleX, renderScaleY, pixelAspect);
+    reportTracking(effect, time, tracking);
 
     // Every other time the compositor evaluates for this frame gets the same
     // frame facts and the same tracking correction.
@@ -123,7 +125,7 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
         return s;
     };
     const Renderer renderer(frame, time, settingsAt);
-    const Guides guides = prepareGuides(frame, trackingStatus);
+    const Guides guides = prepareGuides(frame, tracking.status);
 
     FrameWork work{.window = OfxRectI{window[0], window[1], window[2], window[3]},
                    .output = output,

@@ -21,6 +21,13 @@ Point pointAt(OfxParamHandle handle, double time) {
     return {x, y};
 }
 
+TrackingCorrection notApplied(TrackingFailure why) {
+    TrackingCorrection correction;
+    correction.status = -1;
+    correction.failure = why;
+    return correction;
+}
+
 std::function<bool()> abortQuery(OfxImageEffectHandle effect) {
     return [effect] { return effects->abort && effects->abort(effect) != 0; };
 }
@@ -29,20 +36,20 @@ std::function<bool()> abortQuery(OfxImageEffectHandle effect) {
 
 GrayImage gray(const Image& image, OfxImageEffectHandle effect) { return gray(image.buffer(), abortQuery(effect)); }
 
-int32_t trackingStep(OfxImageEffectHandle effect, const Instance& instance, double time, Settings& frame,
-                     const Image* source, double renderScaleX, double renderScaleY, double pixelAspect) {
-    if (trackingOf(frame) == TrackingMode::Manual) return 0;
-    if (!source) return -1;
+TrackingCorrection trackingStep(OfxImageEffectHandle effect, const Instance& instance, double time, Settings& frame,
+                                const Image* source, double renderScaleX, double renderScaleY, double pixelAspect) {
+    if (trackingOf(frame) == TrackingMode::Manual) return {};
+    if (!source) return notApplied(TrackingFailure::NoSource);
     const double reference = referenceTime(instance, frame.referenceFrame);
     const Point referenceCenter = pointAt(instance.center, reference);
     const Point referenceRear = pointAt(instance.rear, reference);
-    if (isReferenceFrame(reference, time)) return 0;
+    if (isReferenceFrame(reference, time)) return {};
 
     GrayImage referenceGray;
     PixelGrid referenceGrid;
     {
         const Image referenceImage(instance.sourceClip, reference, true);
-        if (referenceImage.absent()) return -1;
+        if (referenceImage.absent()) return notApplied(TrackingFailure::NoReferenceImage);
         referenceGray = gray(referenceImage, effect);
         referenceGrid =
             PixelGrid{renderScaleX, renderScaleY, pixelAspect, referenceImage.bounds.x1, referenceImage.bounds.y1};

@@ -35,15 +35,18 @@ TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, P
     TrackingCorrection correction;
     if (trackingOf(frame) == TrackingMode::Manual) return correction;
     correction.status = -1;
+    correction.failure = TrackingFailure::Muzzle;
     if (!muzzle.accepted) return correction;
     const Point m = pixelToCanonical(current, muzzle.position);
 
     double rotationChange = 0.0;
     double scaleRatio = 1.0;
     if (trackingOf(frame) == TrackingMode::PositionRotationScale) {
+        correction.failure = TrackingFailure::Rear;
         if (!rear || !rear->accepted) return correction;
         const BarrelMotion motion =
             barrelMotion(referenceCenter, referenceRear, m, pixelToCanonical(current, rear->position));
+        correction.failure = TrackingFailure::Implausible;
         if (!motion.plausible) return correction;
         rotationChange = motion.rotationChange;
         scaleRatio = motion.scaleRatio;
@@ -53,10 +56,12 @@ TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, P
     const Point shift{f * (m.x - referenceCenter.x), f * (m.y - referenceCenter.y)};
     // A camera record that no parameter read can produce (a camera distance
     // of 0, say) must not turn the placement into infinities.
+    correction.failure = TrackingFailure::Implausible;
     if (!(std::isfinite(shift.x) && std::isfinite(shift.y) && std::isfinite(rotationChange) &&
           std::isfinite(scaleRatio)))
         return correction;
     correction.status = 1;
+    correction.failure = TrackingFailure::None;
     correction.centerShift = shift;
     correction.rotationChange = rotationChange;
     correction.scaleRatio = scaleRatio;

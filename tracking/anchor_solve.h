@@ -24,12 +24,24 @@ BarrelMotion barrelMotion(Point referenceCenter, Point referenceRear, Point trac
 // 1 outside "Perspective 3D".
 double trackingDepthFactor(const Settings& frame);
 
+// Why a tracked frame got no correction (trackingStatus -1).
+enum class TrackingFailure {
+    None,
+    NoSource,          // nothing connected to track in
+    NoReferenceImage,  // the source has no image at the reference frame
+    Muzzle,            // the muzzle's match was not accepted
+    Rear,              // the rear anchor's match was not accepted
+    Implausible,       // both accepted, but the turn or scale between them is implausible
+};
+
 // The placement correction of one tracked frame.
 struct TrackingCorrection {
     int32_t status = 0;           // trackingStatus: 1 applied, 0 tracking off, -1 nothing applied
     Point centerShift;            // added to center
     double rotationChange = 0.0;  // added to rotation (Legacy placement) or rotationZ (3D)
     double scaleRatio = 1.0;      // multiplies size
+    // Why nothing was applied, when status is -1.
+    TrackingFailure failure = TrackingFailure::None;
 };
 
 // Solves the correction from the tracker's results. `muzzle` (and `rear`,

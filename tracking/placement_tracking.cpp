@@ -9,10 +9,10 @@
 
 namespace torvane {
 
-int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const GrayImage& reference,
-                       const PixelGrid& referenceGrid, const GrayImage& current, const PixelGrid& currentGrid,
-                       const std::function<bool()>& abort) {
-    if (trackingOf(frame) == TrackingMode::Manual) return 0;
+TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                                  const GrayImage& reference, const PixelGrid& referenceGrid, const GrayImage& current,
+                                  const PixelGrid& currentGrid, const std::function<bool()>& abort) {
+    if (trackingOf(frame) == TrackingMode::Manual) return {};
     const TrackRadii radii = trackRadii(currentGrid, frame.patchRadius, frame.searchRadius);
     // The same canonical point in both images: the patch centre in the
     // reference, the search centre in the current frame.
@@ -26,13 +26,13 @@ int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRe
     const TrackingCorrection correction =
         solveTracking(frame, referenceCenter, referenceRear, muzzle, rear, currentGrid);
     applyTracking(frame, correction);
-    return correction.status;
+    return correction;
 }
 
-int32_t trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear, const PixelBuffer& reference,
-                       const PixelBuffer& current, double renderScaleX, double renderScaleY, double pixelAspect,
-                       const std::function<bool()>& abort) {
-    if (trackingOf(frame) == TrackingMode::Manual) return 0;
+TrackingCorrection trackPlacement(Settings& frame, Point referenceCenter, Point referenceRear,
+                                  const PixelBuffer& reference, const PixelBuffer& current, double renderScaleX,
+                                  double renderScaleY, double pixelAspect, const std::function<bool()>& abort) {
+    if (trackingOf(frame) == TrackingMode::Manual) return {};
     const GrayImage referenceGray = gray(reference, abort);
     const GrayImage currentGray = gray(current, abort);
     return trackPlacement(frame, referenceCenter, referenceRear, referenceGray,

@@ -1,9 +1,11 @@
 #include "host/cli/frame_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
 
+#include "host/cli/frame_pattern.h"
 #include "host/cli/param_values.h"
 #include "host/host_error.h"
 
@@ -61,6 +63,25 @@ std::vector<double> parseFrames(const std::string& text) {
     }
     if (text.back() == ',') throw HostError("--frames \"" + text + "\" has an empty part");
     return times;
+}
+
+std::string framesText(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    const auto whole = [](double t) { return t == std::floor(t); };
+    std::string out;
+    for (std::size_t i = 0; i < times.size();) {
+        std::size_t j = i;
+        while (j + 1 < times.size() && whole(times[j]) && times[j + 1] == times[j] + 1.0) ++j;
+        if (!out.empty()) out += ',';
+        out += framePath("#", times[i]);
+        if (j > i) {
+            out += '-';
+            out += framePath("#", times[j]);
+        }
+        i = j + 1;
+    }
+    return out;
 }
 
 }  // namespace torvane::render

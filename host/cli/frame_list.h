@@ -11,4 +11,8 @@ namespace torvane::render {
 // naming the part that does not read.
 std::vector<double> parseFrames(const std::string& text);
 
+// The frames again as --frames takes them, in order of time, runs of whole
+// frames joined: "1002-1024", "1,3,5-7".
+std::string framesText(std::vector<double> times);
+
 }  // namespace torvane::render

@@ -14,12 +14,14 @@
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/interrupts.h"
 #include "host/cli/option_words.h"
 #include "host/cli/options.h"
 #include "host/cli/output_files.h"
 #include "host/cli/param_values.h"
 #include "host/cli/progress.h"
 #include "host/cli/render_frames.h"
+#include "host/cli/source_coverage.h"
 #include "host/cli/source_files.h"
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
@@ -171,6 +173,20 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         return 0;
     }
 
+    // A frame the source does not hold is named before anything renders.
+    std::vector<double> frames = times;
+    render::SourceCoverage coverage;
+    if (source) {
+        coverage = render::sourceCoverage(instance, *source, times);
+        for (const std::string& note : coverage.notes) warn(note);
+        if (!coverage.missing.empty() && !o.continueOnError) {
+            std::string all;
+            for (const std::string& m : coverage.missing) all += (all.empty() ? "" : "; ") + m;
+            throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
+        }
+        frames = coverage.held;
+    }
+
     render::FrameSetup setup;
     setup.instance = &instance;
     setup.scale = scale;
@@ -180,24 +196,39 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
     setup.stats = o.stats || o.verbose;
-    setup.jobs = render::planJobs(o.jobs, times.size(), h.cpus());
-    render::Progress progress(times.size(), render::Progress::styleFor(o.quiet));
-    std::size_t failed = 0;
+    setup.jobs = render::planJobs(o.jobs, frames.size(), h.cpus());
+    render::Progress progress(frames.size(), render::Progress::styleFor(o.quiet));
+    // Until now an interrupt ends the program at once: nothing is written yet.
+    render::catchInterrupts();
+    render::SequenceReport report;
     try {
-        failed = render::renderAll(setup, times, o.continueOnError, progress);
+        report = render::renderAll(setup, frames, o.continueOnError, progress);
     } catch (...) {
         progress.finish();
-        throw;
+        if (!render::interruption()) throw;
     }
     progress.finish();
+    if (const int signal = render::interruption()) {
+        const std::size_t written = progress.framesDone();
+        std::fprintf(stderr, "torvane-render: interrupted after %zu frame%s\n", written, written == 1 ? "" : "s");
+        return 128 + signal;
+    }
+    // What the effect said while rendering was reported with its frame.
     for (const host::Message& m : h.messages())
-        if (m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning)
+        if (!m.inRender && render::worthSaying(m))
             std::fprintf(stderr, "torvane-render: the effect says: %s\n", m.text.c_str());
-    if (failed) {
-        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", failed, times.size());
+    if (!report.notTracked.empty())
+        warn("tracking not accepted on " + std::to_string(report.notTracked.size()) + " of " +
+             std::to_string(frames.size()) + " frames: " + render::framesText(report.notTracked) +
+             "; see --set diagnostics=\"Show anchors and status\"" +
+             (o.strictTracking ? " (--strict-tracking: exit status 1)" : ""));
+    for (const std::string& m : coverage.missing) std::fprintf(stderr, "torvane-render: not rendered: %s\n", m.c_str());
+    report.failed += coverage.left;
+    if (report.failed) {
+        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed, times.size());
         return 1;
     }
-    return 0;
+    return o.strictTracking && !report.notTracked.empty() ? 1 : 0;
 }
 
 std::string oneLine(std::string text) {

@@ -42,12 +42,16 @@ Checking first: --check runs every check of the same command's render (options, 
   and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
 
 Exit status:
-  0  every frame was written (warnings, such as a value the effect clamps, do not change it); with --check,
-     the command would render
-  1  a render or input error: an unreadable or damaged source, a failing effect, an unwritable output;
-     frames written before the failure are kept, and the message names the frame that failed
+  0  every frame was written (warnings, such as a value the effect clamps or tracking it did not
+     accept, do not change it; --strict-tracking makes tracking not accepted on any frame a 1);
+     with --check, the command would render
+  1  a render or input error: an unreadable or damaged source, a frame the source sequence does not
+     have (named before anything renders), a failing effect, an unwritable output; frames written
+     before the failure are kept, and the message names the frame that failed
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
-     parameter, option label or preset
+     parameter, option label or preset (typed or in a --project file)
+  130, 143  interrupted by SIGINT or SIGTERM: no new frame starts, the frames in flight are dropped,
+     and only whole frames are left ("interrupted after N frames")
 )";
 
 // The option a mistyped one most likely meant: a single letter among the
@@ -168,6 +172,8 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
+    app.add_flag("--strict-tracking", o.strictTracking,
+                 "Exit 1 when the effect did not accept its tracking on any frame (the frames are still written)");
     auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
     app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
     app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
@@ -206,6 +212,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--format", !o.listParams, "it formats --list-params"},
         {"--output", o.listParams, "--list-params renders nothing"},
         {"--continue-on-error", o.listParams, "--list-params renders nothing"},
+        {"--strict-tracking", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},
         {"--draft-render", o.listParams, "--list-params renders nothing"},

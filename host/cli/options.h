@@ -37,6 +37,7 @@ struct Options {
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;
     bool continueOnError = false;
+    bool strictTracking = false;  // a frame whose tracking was not accepted makes the exit status 1
     bool version = false;
     HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project

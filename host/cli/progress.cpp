@@ -73,6 +73,19 @@ void Progress::frameFailed(const std::string& frame, const std::string& why) {
     std::fflush(stderr);
 }
 
+void Progress::warning(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    clearBar();
+    std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str());
+    if (style_ == Style::Bar) drawBar();
+    std::fflush(stderr);
+}
+
+std::size_t Progress::framesDone() {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
 void Progress::finish() {
     std::lock_guard lock(mutex_);
     if (barShown_) std::fprintf(stderr, "\n");

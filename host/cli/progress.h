@@ -24,6 +24,9 @@ public:
     // `details` (the --stats line) is printed even when quiet, if not empty.
     void frameDone(const std::string& frame, double seconds, const std::string& details = "");
     void frameFailed(const std::string& frame, const std::string& why);
+    // "torvane-render: warning: TEXT", even when quiet.
+    void warning(const std::string& text);
+    std::size_t framesDone();
     // Ends the bar's line.
     void finish();
 

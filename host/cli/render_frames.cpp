@@ -1,11 +1,12 @@
 #include "host/cli/render_frames.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "host/cli/frame_metadata.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/interrupts.h"
 #include "host/cli/source_files.h"
 #include "host/host.h"
 #include "host/host_error.h"
@@ -34,9 +35,18 @@ std::string actionSummary(const std::vector<host::ActionRecord>& actions) {
 }
 
 // Checks and writes one rendered frame, on the thread that rendered it, so
-// the source failures it collects are those of this frame.
-void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) {
+// the source failures it collects are those of this frame. Answers whether
+// the effect said its tracking was not accepted on it.
+bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) {
+    // The render may have been aborted part way: its picture is not whole.
+    if (interruption()) throw Interrupted();
     const host::RenderResult& r = frame.result;
+    bool notTracked = false;
+    for (const host::Message& m : r.messages) {
+        if (!worthSaying(m)) continue;
+        progress.warning("frame " + framePath("#", frame.time) + ": the effect says: " + m.text);
+        notTracked = notTracked || m.id == kTrackingMessageId;
+    }
     const std::vector<std::string> failures = SourceFiles::takeFailures();
     // A source frame that could not be read fails the frame even when the
     // effect carried on without it: the picture would be missing its plate.
@@ -59,32 +69,45 @@ void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
         details += "; " + actionSummary(r.actions) + " -> " + path;
     }
     progress.frameDone(framePath("#", frame.time), r.seconds, details);
+    return notTracked;
 }
 
 }  // namespace
 
-std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress) {
-    std::atomic<std::size_t> failed{0};
+bool worthSaying(const host::Message& m) {
+    return m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning;
+}
+
+SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing,
+                         Progress& progress) {
+    std::mutex reportMutex;
+    SequenceReport report;
     auto render = [&](double time, unsigned cpus, host::SpareCpus* spare) {
         host::RenderOptions options;
         options.scale = setup.scale;
         options.draft = setup.draft;
         options.cpus = cpus;
         options.spare = spare;
+        options.abort = [] { return interruption() != 0; };
+        if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();
         return setup.instance->render(time, options);
     };
     auto done = [&](FrameDone& frame) {
         try {
-            finishFrame(setup, frame, progress);
+            if (finishFrame(setup, frame, progress)) {
+                std::lock_guard lock(reportMutex);
+                report.notTracked.push_back(frame.time);
+            }
         } catch (const HostError& e) {
             if (!keepGoing) throw HostError("frame " + framePath("#", frame.time) + " failed: " + e.what(), e.status());
             progress.frameFailed(framePath("#", frame.time), e.what());
-            ++failed;
+            std::lock_guard lock(reportMutex);
+            ++report.failed;
         }
     };
     renderFrames(times, setup.jobs, render, done);
-    return failed;
+    return report;
 }
 
 }  // namespace torvane::render

@@ -22,11 +22,26 @@ struct FrameSetup {
     JobPlan jobs;        // frames in flight and the CPUs of each
 };
 
+// A warning, error or fatal message of the effect, which a user must see.
+bool worthSaying(const host::Message& m);
+
+// What a sequence left to say at its end.
+struct SequenceReport {
+    std::size_t failed = 0;          // frames not written
+    std::vector<double> notTracked;  // frames written whose tracking the effect did not accept
+};
+
 // Every frame, several at once as `setup.jobs` plans, each reported to
-// `progress` as it is written. A failure (the effect fails, a source frame
-// cannot be read, the file cannot be written) stops the render once the
-// frames in flight are done and throws HostError naming the frame, unless
-// `keepGoing`, which reports it and goes on. Returns the frames that failed.
-std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress);
+// `progress` as it is written, with a warning line for each warning or
+// error the effect posted while rendering it. A failure (the effect fails,
+// a source frame cannot be read, the file cannot be written) stops the
+// render once the frames in flight are done and throws HostError naming
+// the frame, unless `keepGoing`, which reports it and goes on. After an
+// interruption (interrupts.h) no frame starts, the renders in flight are
+// aborted, nothing more is written, and Interrupted is thrown.
+SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& times, bool keepGoing, Progress& progress);
+
+// The id of Torvane's warning for a frame whose track it did not accept.
+inline constexpr char kTrackingMessageId[] = "torvane.trackingNotAccepted";
 
 }  // namespace torvane::render

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/cli/frame_list.h"
 #include "host/host_error.h"
 
 namespace torvane::render {
@@ -37,6 +38,7 @@ SourceFiles::SourceFiles(const std::string& pattern) : text_(pattern), pattern_(
             const std::optional<long> n = frameOfFile(pattern_, entry.path().filename().string());
             if (!n) continue;
             files_.push_back(entry.path());
+            numbers_.insert(*n);
             lo = any ? std::min(lo, *n) : *n;
             hi = any ? std::max(hi, *n) : *n;
             any = true;
@@ -65,6 +67,17 @@ void SourceFiles::useProject(int width, int height, double pixelAspect) {
         throw HostError("source " + text_ + " is " + sizeText(header_.width, header_.height) +
                         " pixels, the project is " + sizeText(width, height) +
                         " (leave out --width and --height to take the source's size)");
+}
+
+// The nearest frame's file, as frame() reads it; the range as the host
+// bounds the clip.
+bool SourceFiles::holds(double time) const {
+    if (!pattern_.numbered) return true;
+    return time >= frames_->min && time <= frames_->max && numbers_.count(static_cast<long>(std::floor(time + 0.5)));
+}
+
+std::string SourceFiles::framesText() const {
+    return render::framesText(std::vector<double>(numbers_.begin(), numbers_.end()));
 }
 
 std::vector<std::string> SourceFiles::takeFailures() {

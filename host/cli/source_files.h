@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
     void useProject(int width, int height, double pixelAspect);
 
     std::optional<OfxRangeD> frames() const { return frames_; }
+    // Whether the clip delivers a picture at `time`: a still at any time, a
+    // sequence inside its range where the file of the nearest frame exists.
+    bool holds(double time) const;
+    // The pattern as given, and the frames its files hold ("1001-1024").
+    const std::string& pattern() const { return text_; }
+    std::string framesText() const;
     bool hasAlpha() const { return alpha_; }
     // The files of the clip, for refusing an output that would overwrite one.
     const std::vector<std::filesystem::path>& files() const { return files_; }
@@ -56,6 +63,7 @@ private:
     bool alpha_ = false;
     std::optional<OfxRangeD> frames_;
     std::vector<std::filesystem::path> files_;
+    std::set<long> numbers_;  // of a sequence's files
     std::mutex mutex_;
     std::map<std::pair<long, std::pair<double, double>>, std::shared_ptr<host::ImageBuffer>> cache_;
 };

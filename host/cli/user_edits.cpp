@@ -24,23 +24,24 @@ Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed) 
     return {(keyed ? "--key " : "--set ") + text, a.name, keyed, a.time, parseValue(p, a.text)};
 }
 
-std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw HostError("cannot read project file " + path);
+namespace {
+
+// What a project file says is checked as the same words typed with --set
+// and --key are: a mistake in it is a usage error, with the same hints.
+std::vector<Edit> projectContents(host::Instance& instance, const std::string& path, std::ifstream& in) {
     json project;
     try {
         project = json::parse(in);
     } catch (const json::exception& e) {
-        throw HostError("project file " + path + " is not valid JSON: " + e.what());
+        throw HostError("is not valid JSON: " + std::string(e.what()));
     }
-    if (!project.is_object()) throw HostError("project file " + path + " must hold a JSON object");
+    if (!project.is_object()) throw HostError("must hold a JSON object");
     for (auto it = project.begin(); it != project.end(); ++it)
-        if (it.key() != "values" && it.key() != "keys")
-            throw HostError("project file " + path + ": unknown entry \"" + it.key() + "\"");
+        if (it.key() != "values" && it.key() != "keys") throw HostError("unknown entry \"" + it.key() + "\"");
     std::vector<Edit> edits;
     if (project.contains("values")) {
         const json& values = project["values"];
-        if (!values.is_object()) throw HostError("project file " + path + ": \"values\" must be an object");
+        if (!values.is_object()) throw HostError("\"values\" must be an object");
         for (auto it = values.begin(); it != values.end(); ++it) {
             Param& p = findParam(instance, it.key());
             edits.push_back({path + ": " + it.key(), it.key(), false, 0.0, jsonValue(p, it.value())});
@@ -48,22 +49,32 @@ std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path
     }
     if (project.contains("keys")) {
         const json& keys = project["keys"];
-        if (!keys.is_object()) throw HostError("project file " + path + ": \"keys\" must be an object");
+        if (!keys.is_object()) throw HostError("\"keys\" must be an object");
         for (auto it = keys.begin(); it != keys.end(); ++it) {
             Param& p = findParam(instance, it.key());
-            if (!it.value().is_array())
-                throw HostError("project file " + path + ": keys of " + it.key() + " must be an array");
+            if (!it.value().is_array()) throw HostError("keys of " + it.key() + " must be an array");
             for (const json& key : it.value()) {
                 if (!key.is_array() || key.size() != 2 || !key[0].is_number())
-                    throw HostError("project file " + path + ": a key of " + it.key() + " must be [time, value]");
+                    throw HostError("a key of " + it.key() + " must be [time, value]");
                 const double t = key[0].get<double>();
-                if (!std::isfinite(t))
-                    throw HostError("project file " + path + ": a key time of " + it.key() + " is not finite");
+                if (!std::isfinite(t)) throw HostError("a key time of " + it.key() + " is not finite");
                 edits.push_back({path + ": key of " + it.key(), it.key(), true, t, jsonValue(p, key[1])});
             }
         }
     }
     return edits;
+}
+
+}  // namespace
+
+std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw HostError("cannot read project file " + path);
+    try {
+        return projectContents(instance, path, in);
+    } catch (const HostError& e) {
+        throw UsageError("project file " + path + ": " + e.what());
+    }
 }
 
 namespace {

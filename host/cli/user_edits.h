@@ -23,7 +23,8 @@ struct Edit {
 // "name=value" or, when keyed, "name@time=value", checked against the
 // instance's parameters. Throws HostError naming the cause.
 Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed);
-// The values and keys of a project file.
+// The values and keys of a project file: a HostError when it cannot be
+// read, a UsageError for a mistake in what it says (as with --set).
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path);
 
 struct EditPlan {

@@ -159,8 +159,10 @@ TEST_F(RenderCommand, WritesUprightFramesAndReadsThemBackAsSource) {
     EXPECT_TRUE(fs::exists(path("c.0004.exr")));
     // Frame 5 is outside the sequence, so the source clip has nothing there.
     const Outcome outside = run("--frame 5 --set mode=1 --source " + path("s.####.exr") + " --output " + path("o.exr"));
-    EXPECT_NE(outside.status, 0);
-    EXPECT_NE(outside.err.find("kOfxStatFailed"), std::string::npos) << outside.err;
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_NE(outside.err.find("frame 5 is not in the source sequence " + path("s.####.exr") + " (it has 3-4)"),
+              std::string::npos)
+        << outside.err;
     const Outcome mismatch = run("--frame 1 --width 8 --source " + path("s.0003.exr") + " --output " + path("m.exr"));
     EXPECT_NE(mismatch.err.find("is 16x8 pixels, the project is 8x8"), std::string::npos) << mismatch.err;
 }
@@ -213,6 +215,8 @@ TEST_F(RenderCommand, FrameListsAndPatternsNameTheFilesUsersExpect) {
 
 TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
     std::ofstream(path("broken.exr")) << "not a picture";
+    std::ofstream(path("misspelt.json")) << R"({"values": {"gian": 1}})";
+    std::ofstream(path("option.json")) << R"({"values": {"mode": "Copy"}})";
     struct Case {
         std::string args;
         int status;
@@ -228,6 +232,9 @@ TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
         {"--list-params --set gian=1", 2, "did you mean \"gain\""},
         {"--list-params --set Gain=1", 2, "the label of \"gain\""},
         {"--list-params --set mode=Copy", 2, "did you mean \"Copy source\""},
+        {"--list-params --project " + path("misspelt.json"), 2, "did you mean \"gain\""},
+        {"--list-params --project " + path("option.json"), 2, "did you mean \"Copy source\""},
+        {"--list-params --project " + path("absent.json"), 1, "cannot read project file"},
         {"--list-params --key gain=1", 2, "name@time=value"},
         {"--list-params --depth 12", 2, "--depth must be"},
         {"--list-params --context paint", 2, "--context must be"},
@@ -381,6 +388,31 @@ TEST_F(RenderCommand, ProjectTakesTheSourceSizeAndPixelAspectFromItsHeader) {
     const Outcome other = run("--frame 1 --width 16 --height 8 --source " + path("wide.exr") + " -o " + path("o.exr"));
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(other.err.find("is 12x6 pixels, the project is 16x8"), std::string::npos) << other.err;
+}
+
+TEST_F(RenderCommand, FramesTheSourceDoesNotHoldAreNamedBeforeAnythingRenders) {
+    ASSERT_EQ(run("--frames 3-6 -o " + path("s.####.exr")).status, 0);
+    fs::remove(path("s.0005.exr"));  // a gap
+    const std::string shot = "--frames 1-8 --set mode=1 --source " + path("s.####.exr");
+    const std::string missing =
+        "frames 1-2,5,7-8 are not in the source sequence " + path("s.####.exr") + " (it has 3-4,6)";
+
+    const Outcome stop = run(shot + " -o " + path("a.####.exr"));
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_NE(stop.err.find(missing + "; nothing was rendered"), std::string::npos) << stop.err;
+    for (const char* f : {"a.0003.exr", "a.0004.exr"}) EXPECT_FALSE(fs::exists(path(f))) << f;
+
+    const Outcome on = run(shot + " --continue-on-error -o " + path("b.####.exr"));
+    EXPECT_EQ(on.status, 1);
+    EXPECT_NE(on.err.find("not rendered: " + missing), std::string::npos) << on.err;
+    EXPECT_NE(on.err.find("5 of 8 frames failed"), std::string::npos) << on.err;
+    for (const char* f : {"b.0003.exr", "b.0004.exr", "b.0006.exr"}) EXPECT_TRUE(fs::exists(path(f))) << f;
+    EXPECT_FALSE(fs::exists(path("b.0005.exr")));
+
+    // A still holds every frame; frames the sequence has render as before.
+    EXPECT_EQ(run("--frame 100 --set mode=1 --source " + path("s.0003.exr") + " -o " + path("c.exr")).status, 0);
+    EXPECT_EQ(run("--frames 3-4,6 --set mode=1 --source " + path("s.####.exr") + " -o " + path("d.####.exr")).status,
+              0);
 }
 
 TEST_F(RenderCommand, ADamagedSourceFrameKeepsTheFramesWrittenAndNamesTheFrame) {

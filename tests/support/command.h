@@ -34,6 +34,26 @@ inline Outcome runCommand(const std::string& command, const std::filesystem::pat
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fileBytes(out), fileBytes(err)};
 }
 
+// Starts `command` without waiting for it, its output caught as runCommand
+// does; answers its process id (the shell hands over to the program).
+inline pid_t startCommand(const std::string& command, const std::filesystem::path& dir) {
+    const std::string line = "exec " + command + " >" + (dir / "stdout.txt").string() + " 2>" +
+                             (dir / "stderr.txt").string() + " </dev/null";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for a started command: its outcome as runCommand gives it.
+inline Outcome finishCommand(pid_t pid, const std::filesystem::path& dir) {
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fileBytes(dir / "stdout.txt"), fileBytes(dir / "stderr.txt")};
+}
+
 // A fresh folder for each test, removed after it; the process id keeps
 // tests that run at once apart.
 class ScratchFolderTest : public ::testing::Test {

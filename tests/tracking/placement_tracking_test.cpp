@@ -81,7 +81,7 @@ TEST(TrackPlacement, TranslationMovesTheCenter) {
         referenceGrid.y1 += c.referenceY1;
         const GrayImage reference = shiftedFootage(referenceGrid, c.width, c.height, {0.0, 0.0});
         const GrayImage current = shiftedFootage(c.grid, c.width, c.height, c.shift);
-        EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, referenceGrid, current, c.grid), 1);
+        EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, referenceGrid, current, c.grid).status, 1);
         EXPECT_NEAR(s.center.x - untracked.center.x, c.expected.x, c.tolerance);
         EXPECT_NEAR(s.center.y - untracked.center.y, c.expected.y, c.tolerance);
         EXPECT_EQ(s.rotation, untracked.rotation);
@@ -105,7 +105,7 @@ TEST(TrackPlacement, RotationAndScaleAboutTheMuzzle) {
         SCOPED_TRACE(projection);
         Settings s = trackedSettings(2, projection);
         const Settings untracked = s;
-        EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, grid, current, grid), 1);
+        EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, grid, current, grid).status, 1);
         // The patches only translate, so the turned and enlarged texture pulls
         // each match by up to about a pixel.
         EXPECT_NEAR(s.center.x, untracked.center.x, 1.0);
@@ -131,25 +131,27 @@ TEST(TrackPlacement, ReportsWhatCouldNotBeApplied) {
         const GrayImage& current;
         Point center, rear;
         int32_t status;
+        TrackingFailure failure;
     };
+    using enum TrackingFailure;
     const Case cases[] = {
-        {"manual", 0, reference, moved, kCenter, kRear, 0},
-        {"repeating texture", 1, stripes, stripes, kCenter, kRear, -1},
-        {"flat muzzle patch", 2, halfFlat, halfFlat, kCenter, kRear, -1},
-        {"flat rear patch", 2, halfFlat, halfFlat, kRear, kCenter, -1},
-        {"rear within a pixel of the muzzle", 2, reference, moved, kCenter, {200.6, 150.4}, -1},
-        {"muzzle outside the frame", 1, reference, moved, {-50.0, 150.0}, kRear, -1},
+        {"manual", 0, reference, moved, kCenter, kRear, 0, None},
+        {"repeating texture", 1, stripes, stripes, kCenter, kRear, -1, Muzzle},
+        {"flat muzzle patch", 2, halfFlat, halfFlat, kCenter, kRear, -1, Muzzle},
+        {"flat rear patch", 2, halfFlat, halfFlat, kRear, kCenter, -1, Rear},
+        {"rear within a pixel of the muzzle", 2, reference, moved, kCenter, {200.6, 150.4}, -1, Implausible},
+        {"muzzle outside the frame", 1, reference, moved, {-50.0, 150.0}, kRear, -1, Muzzle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Settings s = trackedSettings(c.tracking, 0);
         int aborts = 0;
-        EXPECT_EQ(trackPlacement(s, c.center, c.rear, c.reference, grid, c.current, grid,
-                                 [&] {
-                                     ++aborts;
-                                     return false;
-                                 }),
-                  c.status);
+        const TrackingCorrection t = trackPlacement(s, c.center, c.rear, c.reference, grid, c.current, grid, [&] {
+            ++aborts;
+            return false;
+        });
+        EXPECT_EQ(t.status, c.status);
+        EXPECT_EQ(t.failure, c.failure);
         EXPECT_EQ(s.center, Settings{}.center);
         EXPECT_EQ(s.rotation, 0.0);
         EXPECT_EQ(s.size, Settings{}.size);
@@ -167,7 +169,7 @@ TEST(TrackPlacement, ReferenceFrameItselfKeepsThePlacement) {
     const PixelGrid grid;
     const GrayImage reference = shiftedFootage(grid, 400, 300, {0.0, 0.0});
     Settings s = trackedSettings(2, 0);
-    EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, grid, reference, grid), 1);
+    EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference, grid, reference, grid).status, 1);
     EXPECT_NEAR(s.center.x, Settings{}.center.x, 0.05);
     EXPECT_NEAR(s.center.y, Settings{}.center.y, 0.05);
     EXPECT_NEAR(s.rotation, 0.0, 0.05);
@@ -202,7 +204,7 @@ TEST(TrackPlacement, TracksRgbaSourceFrames) {
     const RgbaFrame reference = rgbaFrame(grid, 400, 300, {0.0, 0.0});
     const RgbaFrame current = rgbaFrame(grid, 400, 300, {6.0, -3.0});
     Settings s = trackedSettings(1, 0);
-    EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference.buffer, current.buffer, 1.0, 1.0, 1.0), 1);
+    EXPECT_EQ(trackPlacement(s, kCenter, kRear, reference.buffer, current.buffer, 1.0, 1.0, 1.0).status, 1);
     EXPECT_NEAR(s.center.x, Settings{}.center.x + 6.0, 0.1);
     EXPECT_NEAR(s.center.y, Settings{}.center.y - 3.0, 0.1);
 }

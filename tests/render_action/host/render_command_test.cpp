@@ -7,13 +7,18 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/command.h"
+#include "tests/tracking/synthetic.h"
 
 namespace torvane::test {
 namespace {
@@ -140,6 +145,127 @@ TEST_F(TorvaneCommand, DraftRenderGivesTheDraftPictureAndSaysSoInTheHeader) {
     EXPECT_EQ(c.spec.find_attribute("torvane:draftRender"), nullptr);
     // The controls stay as set: the header lists the parameters, not the draft's qualities.
     EXPECT_EQ(d.spec.find_attribute("torvane:param:quality"), nullptr);
+}
+
+// Frames first..last of a 64 x 36 plate: texture that moves right by one
+// pixel a frame, under an even grey bar over the left 28 pixels.
+void writeBarredPlate(const std::filesystem::path& dir, int first, int last) {
+    for (int f = first; f <= last; ++f) {
+        std::vector<float> pixels;
+        for (int row = 0; row < 36; ++row)
+            for (int x = 0; x < 64; ++x) {
+                const double y = 35 - row + 0.5;  // files store the top row first
+                const double moved = x + 0.5 - (f - first);
+                const float g = x < 28 ? 0.3f : static_cast<float>(0.4 * torvane::testing::texture(moved, y));
+                pixels.insert(pixels.end(), {g, g, g});
+            }
+        char name[32];
+        std::snprintf(name, sizeof name, "plate.%04d.exr", f);
+        auto out = OIIO::ImageOutput::create(name);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->open((dir / name).string(), OIIO::ImageSpec(64, 36, 3, OIIO::TypeDesc::FLOAT)));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()));
+        ASSERT_TRUE(out->close());
+    }
+}
+
+TEST_F(TorvaneCommand, TrackingNotAcceptedIsAWarningForEachFrameAndASummary) {
+    writeBarredPlate(dir, 1, 4);
+    const std::string shot = "--source " + (dir / "plate.####.exr").string() +
+                             " --frames 1-4 --jobs 3 --set tracking=\"Built-in position + rotation + scale\""
+                             " --set referenceFrame=1 --set patchRadius=5 --set searchRadius=6 --set center=44,18 ";
+    // The rear anchor on the even bar: the muzzle tracks, the rear cannot.
+    const std::string onTheBar = shot + "--set rear=14,18 ";
+    const Outcome lost = run(onTheBar + "-q -o " + (dir / "a.####.exr").string());
+    EXPECT_EQ(lost.status, 0) << lost.err;
+    for (const char* frame : {"2", "3", "4"}) {
+        // Each line names its own frame, however the frames shared the jobs.
+        const std::string line = std::string("torvane-render: warning: frame ") + frame +
+                                 ": the effect says: tracking not accepted on frame " + frame +
+                                 ": the rear anchor (rear) found no confident, unambiguous match";
+        EXPECT_NE(lost.err.find(line), std::string::npos) << lost.err;
+    }
+    EXPECT_EQ(lost.err.find("frame 1: the effect says"), std::string::npos) << lost.err;
+    EXPECT_NE(lost.err.find("torvane-render: warning: tracking not accepted on 3 of 4 frames: 2-4; see --set "
+                            "diagnostics=\"Show anchors and status\"\n"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.0004.exr"));
+
+    const Outcome strict = run(onTheBar + "-q --strict-tracking -o " + (dir / "b.####.exr").string());
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    EXPECT_NE(strict.err.find("3 of 4 frames: 2-4"), std::string::npos) << strict.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "b.0004.exr"));
+
+    // On texture the rear anchor tracks: nothing to say, even when strict.
+    const Outcome tracked = run(shot + "--set rear=54,18 -q --strict-tracking -o " + (dir / "c.####.exr").string());
+    EXPECT_EQ(tracked.status, 0) << tracked.err;
+    EXPECT_EQ(tracked.err, "");
+}
+
+TEST_F(TorvaneCommand, ATrackingReferenceFrameTheSourceDoesNotHoldIsNamed) {
+    writeBarredPlate(dir, 1, 4);
+    std::filesystem::remove(dir / "plate.0003.exr");
+    const std::string plate = (dir / "plate.####.exr").string();
+    const std::string shot = "--source " + plate + " --frames 1-2 -q --set tracking=\"Built-in position\" ";
+    // In a gap of the sequence: every frame would lose its reference.
+    const Outcome gap = run(shot + "--set referenceFrame=3 -o " + (dir / "a.####.exr").string());
+    EXPECT_EQ(gap.status, 1);
+    const std::string needed =
+        "frames 1-2 also need source frame 3, the tracking reference frame, which is not in the "
+        "source sequence " +
+        plate;
+    EXPECT_NE(gap.err.find(needed + " (it has 1-2,4)"), std::string::npos) << gap.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.0001.exr"));
+    // Before the sequence: the effect tracks from its first frame, and says so.
+    const Outcome before = run(shot + "--set referenceFrame=0 -o " + (dir / "b.####.exr").string());
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_NE(before.err.find("warning: the tracking reference frame 0 is not in the source sequence " + plate +
+                              " (it has 1-2,4); the effect tracks from frame 1, the nearest it has"),
+              std::string::npos)
+        << before.err;
+}
+
+TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
+    const struct {
+        int signal;
+        const char* extension;
+        int status;
+    } cases[] = {{SIGINT, "png", 130}, {SIGTERM, "exr", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::filesystem::path out = dir / c.extension;
+        std::filesystem::create_directories(out);
+        const auto frames = [&] {
+            std::vector<std::filesystem::path> files;
+            for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path());
+            return files;
+        };
+        const std::string args =
+            " --width 64 --height 36 --set quality=Draft --plate --frames 1-100000 --jobs 4 -q -o ";
+        const std::string output = (out / "f.####.").string() + c.extension;
+        const pid_t pid =
+            startCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR + args + output, dir);
+        ASSERT_GT(pid, 0);
+        // Mid-sequence: some frames written, four in flight.
+        for (int wait = 0; wait < 600 && frames().size() < 6; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(pid, c.signal);
+        const Outcome r = finishCommand(pid, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::vector<std::filesystem::path> left = frames();
+        EXPECT_GE(left.size(), 6u);
+        EXPECT_NE(r.err.find("interrupted after " + std::to_string(left.size()) + " frames\n"), std::string::npos)
+            << r.err;
+        for (const std::filesystem::path& file : left) {
+            EXPECT_NE(file.filename().string()[0], '.') << file;  // no hidden temporary file
+            auto in = OIIO::ImageInput::open(file.string());
+            ASSERT_TRUE(in) << file;
+            std::vector<float> pixels(static_cast<std::size_t>(in->spec().image_pixels()) * 4);
+            EXPECT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, pixels.data())) << file;
+            EXPECT_EQ(in->spec().full_width, 64) << file;
+        }
+    }
 }
 
 }  // namespace

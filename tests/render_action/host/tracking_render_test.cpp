@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -208,7 +209,30 @@ TEST(TrackingRender, EveryShutterSampleOfTheFlashFollowsTheTrack) {
     }
 }
 
-TEST(TrackingRender, CrossColourTellsTheOutcome) {
+// The moving footage with an even grey bar over its left part, where
+// trackedSetup puts the rear anchor.
+host::FrameSource footageWithAnEvenBar() {
+    const host::FrameSource moving = movingFootage({6.0, -4.0});
+    return [=](double t, OfxPointD rs) {
+        std::shared_ptr<ImageBuffer> image = moving(t, rs);
+        const OfxRectI b = image->bounds();
+        for (int y = b.y1; y < b.y2; ++y)
+            for (int x = b.x1; x < b.x2 && (x + 0.5) / rs.x < 80.0; ++x) image->store(x, y, {0.3f, 0.3f, 0.3f, 1.0f});
+        return image;
+    };
+}
+
+// The tracking warning the effect left on the instance, if any.
+std::optional<host::Message> trackingWarning(Rig& rig) {
+    std::optional<host::Message> m = rig.instance->effect().persistentMessage();
+    if (m) {
+        EXPECT_EQ(m->type, kOfxMessageWarning);
+        EXPECT_EQ(m->id, "torvane.trackingNotAccepted");
+    }
+    return m;
+}
+
+TEST(TrackingRender, CrossColourAndTheInstanceWarningTellTheOutcome) {
     struct Case {
         const char* name;
         const char* context;
@@ -217,23 +241,27 @@ TEST(TrackingRender, CrossColourTellsTheOutcome) {
         bool flatFootage;
         bool missingReference;
         Rgba colour;
+        const char* warning;  // what the persistent warning says; none when the track is fine
     };
     const Case cases[] = {
-        {"manual placement", kFilter, 0, 1.0, false, false, kBlueCross},
-        {"the reference frame", kFilter, 1, 0.0, false, false, kBlueCross},
-        {"accepted", kFilter, 1, 1.0, false, false, kGreenCross},
-        {"flat footage", kFilter, 1, 1.0, true, false, kRedCross},
-        {"no reference image", kFilter, 1, 1.0, false, true, kRedCross},
-        {"no source clip", kGenerator, 1, 1.0, false, false, kRedCross},
-        {"rear anchor lost", kFilter, 2, 1.0, false, false, kRedCross},
+        {"manual placement", kFilter, 0, 1.0, false, false, kBlueCross, nullptr},
+        {"the reference frame", kFilter, 1, 0.0, false, false, kBlueCross, nullptr},
+        {"accepted", kFilter, 1, 1.0, false, false, kGreenCross, nullptr},
+        {"flat footage", kFilter, 1, 1.0, true, false, kRedCross, "the muzzle (center) found no confident"},
+        {"no reference image", kFilter, 1, 1.0, false, true, kRedCross, "no image at the reference frame"},
+        {"no source clip", kGenerator, 1, 1.0, false, false, kRedCross, "no source to track"},
+        {"rear anchor lost", kFilter, 2, 1.0, false, false, kRedCross, "implausible turn or scale"},
+        {"rear anchor on an even bar", kFilter, 2, 1.0, false, false, kRedCross, "the rear anchor (rear) found no"},
     };
     for (const Case& c : cases) {
         Rig rig(c.context, trackingProject());
         trackedSetup(rig, c.tracking);
-        if (std::string(c.name) == "rear anchor lost") rig.set("rear", {kMuzzle.x + 0.5, kMuzzle.y});
+        const std::string name = c.name;
+        if (name == "rear anchor lost") rig.set("rear", {kMuzzle.x + 0.5, kMuzzle.y});
         if (c.context != std::string(kGenerator)) {
-            host::FrameSource footage =
-                c.flatFootage ? flatSource({0.3f, 0.3f, 0.3f, 1.0f}) : movingFootage({6.0, -4.0});
+            host::FrameSource footage = movingFootage({6.0, -4.0});
+            if (c.flatFootage) footage = flatSource({0.3f, 0.3f, 0.3f, 1.0f});
+            if (name == "rear anchor on an even bar") footage = footageWithAnEvenBar();
             if (c.missingReference)
                 footage = [footage](double t, OfxPointD rs) {
                     return t == 0.0 ? std::shared_ptr<ImageBuffer>() : footage(t, rs);
@@ -248,7 +276,41 @@ TEST(TrackingRender, CrossColourTellsTheOutcome) {
             EXPECT_NEAR(at.x, kMuzzle.x, 0.5) << c.name;
             EXPECT_NEAR(at.y, kMuzzle.y, 0.5) << c.name;
         }
+        const std::optional<host::Message> warning = trackingWarning(rig);
+        ASSERT_EQ(warning.has_value(), c.warning != nullptr) << c.name;
+        // The render's own record of it, which a batch host reports with the frame.
+        ASSERT_EQ(r.messages.size(), c.warning ? 1u : 0u) << c.name;
+        if (!c.warning) continue;
+        EXPECT_NE(warning->text.find("tracking not accepted on frame 1:"), std::string::npos) << warning->text;
+        EXPECT_NE(warning->text.find(c.warning), std::string::npos) << warning->text;
+        EXPECT_TRUE(r.messages[0].persistent && r.messages[0].inRender && r.messages[0].time == 1.0) << c.name;
     }
+}
+
+TEST(TrackingRender, AnAcceptedTrackClearsTheWarningAndAHostWithoutMessagesSeesTheSamePixels) {
+    std::shared_ptr<ImageBuffer> lost;
+    {
+        Rig rig(kFilter, trackingProject());
+        trackedSetup(rig, 2);
+        rig.instance->connect("Source", footageWithAnEvenBar());
+        lost = rig.render(2.0).image;
+        ASSERT_TRUE(trackingWarning(rig));
+        EXPECT_NE(trackingWarning(rig)->text.find("frame 2: the rear anchor"), std::string::npos);
+        // The rear anchor moved onto texture: tracked again, and the warning goes.
+        rig.set("rear", {kMuzzle.x + 30.0, kMuzzle.y});
+        EXPECT_GT(find(*rig.render(2.0).image, kGreenCross).count, 20);
+        EXPECT_FALSE(rig.instance->effect().persistentMessage());
+    }
+    // Loaded by a host without the message suite, the effect says nothing
+    // and renders the same frame.
+    host::HostOptions silent = Rig::cpus(8);
+    silent.messageSuite = false;
+    Rig quiet(kFilter, trackingProject(), silent);
+    trackedSetup(quiet, 2);
+    quiet.instance->connect("Source", footageWithAnEvenBar());
+    EXPECT_TRUE(sameBytes(*lost, *quiet.render(2.0).image));
+    EXPECT_TRUE(quiet.host.messages().empty());
+    EXPECT_FALSE(quiet.instance->effect().persistentMessage());
 }
 
 TEST(TrackingRender, AReferenceFrameOutsideTheClipIsClampedIntoIt) {
