@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes both packages of this build with cpack, then checks them as a user
 # would meet them: the archive holds the bundle alone; the Debian package,
-# unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins and
-# torvane-render in /usr/bin, declares its runtime dependencies, and its
-# torvane-render renders with its own bundle the same pixels as the build.
+# unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins,
+# torvane-render in /usr/bin and its source reader in /usr/lib/torvane,
+# declares the runtime dependencies of all three (the reader's image library
+# included), and its torvane-render renders with its own bundle, and over a
+# source read by its own reader, the same pixels as the build.
 # Every version shown equals the project's.
 #   package_test.sh CPACK BUILD_DIR VERSION IDENTIFIER
 set -euo pipefail
@@ -39,7 +41,7 @@ tar -xzf "$archive" -C "$work/plugins"
 
 # The Debian package: the bundle in the OpenFX folder, the command in /usr/bin.
 dpkg-deb -x "$deb" "$work/root"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/lib/torvane/torvane-source-reader.so"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
 [ -x "$work/root/usr/bin/torvane-render" ] || fail "torvane-render is not executable"
@@ -48,7 +50,7 @@ info="$(dpkg-deb --info "$deb")"
 grep -q "^ Package: torvane$" <<<"$info" || fail "package name:"$'\n'"$info"
 grep -q "^ Version: $version$" <<<"$info" || fail "package version:"$'\n'"$info"
 depends="$(sed -n 's/^ Depends: //p' <<<"$info")"
-for library in libc6 libopenimageio; do
+for library in libc6 libopenimageio libopenexr libpng; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $depends"
@@ -71,6 +73,13 @@ frame=(--width 96 --height 54 --frame 0)
 "$work/root/usr/bin/torvane-render" "${frame[@]}" --bundle "$work/plugins/Torvane.ofx.bundle" \
     --output "$work/archived.exr" || fail "the archive's bundle could not render"
 "$build/torvane-render" "${frame[@]}" --bundle "$build/Torvane.ofx.bundle" --output "$work/built.exr"
+# A source goes through the packaged reader, found from /usr/bin as ../lib/torvane.
+over=(--source "$work/built.exr" --set "output=Composite over source")
+"$work/root/usr/bin/torvane-render" "${frame[@]}" "${over[@]}" --output "$work/packaged-over.exr" ||
+    fail "the packaged torvane-render could not read a source"
+"$build/torvane-render" "${frame[@]}" "${over[@]}" --bundle "$build/Torvane.ofx.bundle" --output "$work/built-over.exr"
+oiiotool "$work/built-over.exr" "$work/packaged-over.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
+    { cat "$work/diff.log" >&2; fail "the packaged torvane-render renders other pixels over a source than the build"; }
 for picture in packaged archived; do
     oiiotool "$work/built.exr" "$work/$picture.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
         { cat "$work/diff.log" >&2; fail "the $picture bundle renders other pixels than the build"; }
