@@ -2,7 +2,7 @@
 // Finds and loads the source reader module on first use: beside
 // torvane-render in a build folder, in ../lib/torvane as installed.
 
-#include "host/cli/source_module/source_module.h"
+#include "host/cli/source_module.h"
 
 namespace torvane::render {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/source_module/source_module.h"
+#include "host/cli/source_module.h"
 
 namespace {
 
