@@ -5,6 +5,7 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <limits>
 #include <vector>
 
+#include "host/cli/exr_writer.h"
 #include "host/cli/output_files.h"
+#include "host/cli/png_writer.h"
 #include "host/image_buffer.h"
 
 namespace torvane::host {
@@ -151,6 +154,25 @@ TEST(FrameWriting, SamplesRoundAsOpenImageIOConvertsThem) {
                 << c.file << ": sample " << i << " of value " << std::hexfloat << rgba[i];
     }
     fs::remove_all(dir);
+}
+
+// A disk that fills up shows at the last flush, after every sample was
+// handed over: the writers must report it, not leave a cut file as done.
+TEST(FrameWriting, AFullDiskIsAFailureOfEitherWriter) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::vector<float> rgba(4 * 4 * 4, 0.5f);
+    const auto full = [](auto write) {
+        try {
+            write();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(full([&] { render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f}, {}); }),
+              std::strerror(ENOSPC));
+    EXPECT_EQ(full([&] { render::writePng("/dev/full", {rgba.data(), 4, 4, 8, render::View::Srgb}); }),
+              std::strerror(ENOSPC));
 }
 
 }  // namespace
