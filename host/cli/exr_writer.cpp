@@ -1,5 +1,6 @@
 #include "host/cli/exr_writer.h"
 
+#include <Imath/half.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFloatAttribute.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -8,12 +9,10 @@
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfThreading.h>
-#include <Imath/half.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -68,8 +67,8 @@ void startCompressionThreads() {
 void writeExr(const std::string& file, const ExrPicture& picture, const std::vector<Attribute>& attributes) {
     const OfxRectI& box = picture.dataWindow;
     Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(picture.width - 1, picture.height - 1)),
-                       Imath::Box2i(Imath::V2i(box.x1, box.y1), Imath::V2i(box.x2 - 1, box.y2 - 1)), picture.pixelAspect,
-                       Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
+                       Imath::Box2i(Imath::V2i(box.x1, box.y1), Imath::V2i(box.x2 - 1, box.y2 - 1)),
+                       picture.pixelAspect, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
     // An empty capture date, as frames written before carry: no wall clock
     // in the file, so the same frame always makes the same bytes.
     header.insert("capDate", Imf::StringAttribute(""));
@@ -93,8 +92,8 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
     }
     const Imf::PixelType type = picture.half ? Imf::HALF : Imf::FLOAT;
     const std::size_t sample = picture.half ? sizeof(half) : sizeof(float);
-    const char* pixels = picture.half ? reinterpret_cast<const char*>(halves.data())
-                                      : reinterpret_cast<const char*>(picture.rgba);
+    const char* pixels =
+        picture.half ? reinterpret_cast<const char*>(halves.data()) : reinterpret_cast<const char*>(picture.rgba);
     Imf::FrameBuffer frame;
     const char* names[] = {"R", "G", "B", "A"};
     for (int c = 0; c < 4; ++c) {

@@ -106,16 +106,22 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         }
     }
     const fs::path final(path);
-    const fs::path temporary = final.parent_path() / ("." + final.filename().string() + ".partial");
+    // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
+    // about a literal + string in optimised builds.
+    std::string hidden = ".";
+    hidden += final.filename().string();
+    hidden += ".partial";
+    const fs::path temporary = final.parent_path() / hidden;
     bool ok = true;
     std::string why;
     try {
         if (png)
             writePng(temporary.string(), {pixels.data(), w, h, format.pngBits, format.view});
         else
-            writeExr(temporary.string(),
-                     {pixels.data(), w, h, dataWindow(pixels, w, h), format.half, static_cast<float>(image.pixelAspect)},
-                     attributes);
+            writeExr(
+                temporary.string(),
+                {pixels.data(), w, h, dataWindow(pixels, w, h), format.half, static_cast<float>(image.pixelAspect)},
+                attributes);
     } catch (const std::exception& e) {
         ok = false;
         why = e.what();

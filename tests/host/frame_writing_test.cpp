@@ -95,7 +95,8 @@ std::vector<float> roundingEdges() {
     for (double steps : {255.0, 65535.0})
         for (int k : {0, 1, 2, 100, 127, 128, 200, 254}) {
             const float mid = static_cast<float>((k + 0.5) / steps);
-            v.insert(v.end(), {mid, std::nextafter(mid, 0.0f), std::nextafter(mid, 1.0f), static_cast<float>(k / steps)});
+            v.insert(v.end(),
+                     {mid, std::nextafter(mid, 0.0f), std::nextafter(mid, 1.0f), static_cast<float>(k / steps)});
         }
     const float inf = std::numeric_limits<float>::infinity();
     for (float x : {65504.0f, 65519.99f, 65520.0f, 1e6f, inf, 6.1e-5f, 5.96e-8f, 2.98e-8f, 2.99e-8f, 1e-30f, 0.1f,
@@ -169,9 +170,13 @@ TEST(FrameWriting, AFullDiskIsAFailureOfEitherWriter) {
         }
         return std::string("no error");
     };
-    EXPECT_EQ(full([&] { render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f}, {}); }),
+    EXPECT_EQ(full([&] {
+                  render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f}, {});
+              }),
               std::strerror(ENOSPC));
-    EXPECT_EQ(full([&] { render::writePng("/dev/full", {rgba.data(), 4, 4, 8, render::View::Srgb}); }),
+    EXPECT_EQ(full([&] {
+                  render::writePng("/dev/full", {rgba.data(), 4, 4, 8, render::View::Srgb});
+              }),
               std::strerror(ENOSPC));
 }
 

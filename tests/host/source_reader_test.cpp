@@ -35,8 +35,8 @@ std::vector<float> picture(const std::string& file, int channels) {
     OIIO::ImageBuf in(file);
     const OIIO::ImageSpec& spec = in.spec();
     std::vector<float> out(static_cast<std::size_t>(spec.full_width) * spec.full_height * channels);
-    in.get_pixels(OIIO::ROI(spec.full_x, spec.full_x + spec.full_width, spec.full_y, spec.full_y + spec.full_height,
-                            0, 1, 0, channels),
+    in.get_pixels(OIIO::ROI(spec.full_x, spec.full_x + spec.full_width, spec.full_y, spec.full_y + spec.full_height, 0,
+                            1, 0, channels),
                   OIIO::TypeDesc::FLOAT, out.data());
     return out;
 }
@@ -63,9 +63,9 @@ TEST_F(SourceReader, EveryLayoutArrivesAsTheImageLibraryReadsIt) {
         OIIO::ROI data;
     };
     const Case cases[] = {
-        {"rgb.tif", 3, OIIO::TypeDesc::UINT8, OIIO::ROI(0, 16, 0, 8)},        // no alpha: opaque
-        {"grey.png", 1, OIIO::TypeDesc::UINT16, OIIO::ROI(0, 16, 0, 8)},      // grey in every colour
-        {"element.exr", 4, OIIO::TypeDesc::HALF, OIIO::ROI(3, 11, 2, 6)},     // black outside its data window
+        {"rgb.tif", 3, OIIO::TypeDesc::UINT8, OIIO::ROI(0, 16, 0, 8)},     // no alpha: opaque
+        {"grey.png", 1, OIIO::TypeDesc::UINT16, OIIO::ROI(0, 16, 0, 8)},   // grey in every colour
+        {"element.exr", 4, OIIO::TypeDesc::HALF, OIIO::ROI(3, 11, 2, 6)},  // black outside its data window
         {"rgba.exr", 4, OIIO::TypeDesc::FLOAT, OIIO::ROI(0, 16, 0, 8)},
     };
     for (const Case& c : cases) {
@@ -78,7 +78,8 @@ TEST_F(SourceReader, EveryLayoutArrivesAsTheImageLibraryReadsIt) {
             const float* s = &stored[p * c.channels];
             const float want[4] = {s[0], s[c.channels >= 3 ? 1 : 0], s[c.channels >= 3 ? 2 : 0],
                                    c.channels == 4 ? s[3] : 1.0f};
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(got[p * 4 + k], want[k]) << c.file << " pixel " << p << " channel " << k;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(got[p * 4 + k], want[k]) << c.file << " pixel " << p << " channel " << k;
         }
     }
 }

@@ -41,10 +41,11 @@ int readInfo(const char* path, TorvaneSourceInfo* info, char* why, size_t whySiz
     return TorvaneSourceOk;
 }
 
-int readPixels(const char* path, int width, int height, int w, int h, float* rgba, TorvaneSourceInfo* info,
-               char* why, size_t whySize) {
+int readPixels(const char* path, int width, int height, int w, int h, float* rgba, TorvaneSourceInfo* info, char* why,
+               size_t whySize) {
     OIIO::ImageBuf file(path);
-    if (!file.read(0, 0, true, OIIO::TypeDesc::FLOAT)) return fail(TorvaneSourceUnreadable, file.geterror(), why, whySize);
+    if (!file.read(0, 0, true, OIIO::TypeDesc::FLOAT))
+        return fail(TorvaneSourceUnreadable, file.geterror(), why, whySize);
     const OIIO::ImageSpec& spec = file.spec();
     info->width = spec.full_width;
     info->height = spec.full_height;
