@@ -2,14 +2,14 @@
 
 #include <unistd.h>
 
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 
+#include "host/cli/exr_writer.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/png_writer.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
 
@@ -63,13 +63,6 @@ OfxRectI dataWindow(const std::vector<float>& pixels, int w, int h) {
     return box;
 }
 
-void setAttribute(OIIO::ImageSpec& spec, const Attribute& a) {
-    if (a.isNumber)
-        spec.attribute(a.name, static_cast<float>(a.number));
-    else
-        spec.attribute(a.name, a.text);
-}
-
 }  // namespace
 
 bool isPng(const std::string& path) { return extension(path) == ".png"; }
@@ -112,47 +105,26 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
             std::copy(v.begin(), v.end(), out + static_cast<std::size_t>(x) * 4);
         }
     }
-    const OIIO::TypeDesc type = png ? (format.pngBits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16)
-                                    : (format.half ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT);
-    OIIO::ImageSpec spec(w, h, 4, type);
-    spec.channelnames = {"R", "G", "B", "A"};
-    spec.alpha_channel = 3;
-    std::vector<float> window;
-    const float* data = pixels.data();
-    if (png) {
-        spec.attribute("oiio:UnassociatedAlpha", 1);
-        spec.attribute("oiio:ColorSpace", format.view == View::Srgb ? "sRGB" : "Linear");
-    } else {
-        spec.attribute("oiio:ColorSpace", "Linear");
-        spec.attribute("compression", "zip");
-        spec.attribute("PixelAspectRatio", static_cast<float>(image.pixelAspect));
-        // An empty DateTime keeps OpenImageIO from stamping the wall clock, so
-        // the same frame always makes the same file, on any machine or run.
-        spec.attribute("DateTime", "");
-        for (const Attribute& a : attributes) setAttribute(spec, a);
-        const OfxRectI box = dataWindow(pixels, w, h);
-        if (box.x1 != 0 || box.y1 != 0 || box.x2 != w || box.y2 != h) {
-            spec.x = box.x1;
-            spec.y = box.y1;
-            spec.width = box.x2 - box.x1;
-            spec.height = box.y2 - box.y1;
-            window.reserve(static_cast<std::size_t>(spec.width) * spec.height * 4);
-            for (int row = box.y1; row < box.y2; ++row)
-                window.insert(window.end(), &pixels[(static_cast<std::size_t>(row) * w + box.x1) * 4],
-                              &pixels[(static_cast<std::size_t>(row) * w + box.x2) * 4]);
-            data = window.data();
-        }
-    }
     const fs::path final(path);
-    const fs::path temporary =
-        final.parent_path() / std::string(".").append(final.filename().string()).append(".partial");
-    auto out = OIIO::ImageOutput::create(path);
-    if (!out) throw HostError("cannot write " + path + ": " + OIIO::geterror());
-    bool ok = out->open(temporary.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, data);
-    std::string why = ok ? "" : out->geterror();
-    if (!out->close() && ok) {
+    // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
+    // about a literal + string in optimised builds.
+    std::string hidden = ".";
+    hidden += final.filename().string();
+    hidden += ".partial";
+    const fs::path temporary = final.parent_path() / hidden;
+    bool ok = true;
+    std::string why;
+    try {
+        if (png)
+            writePng(temporary.string(), {pixels.data(), w, h, format.pngBits, format.view});
+        else
+            writeExr(
+                temporary.string(),
+                {pixels.data(), w, h, dataWindow(pixels, w, h), format.half, static_cast<float>(image.pixelAspect)},
+                attributes);
+    } catch (const std::exception& e) {
         ok = false;
-        why = out->geterror();
+        why = e.what();
     }
     std::error_code ec;
     if (ok) {

@@ -1,13 +1,10 @@
 #include "host/cli/source_files.h"
 
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imagebufalgo.h>
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "host/cli/frame_list.h"
+#include "host/cli/source_reader.h"
 #include "host/host_error.h"
 
 namespace torvane::render {
@@ -21,6 +18,9 @@ namespace {
 thread_local std::vector<std::string> failures;
 
 std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Room for the image library's message about a file that cannot be read.
+constexpr std::size_t whySize = 2048;
 
 }  // namespace
 
@@ -50,15 +50,15 @@ SourceFiles::SourceFiles(const std::string& pattern) : text_(pattern), pattern_(
     } else {
         files_.push_back(probe);
     }
-    auto in = OIIO::ImageInput::open(probe);
-    if (!in) throw HostError("cannot read source " + probe + ": " + OIIO::geterror());
-    const OIIO::ImageSpec& spec = in->spec();
-    header_.width = spec.full_width;
-    header_.height = spec.full_height;
-    const float aspect = spec.get_float_attribute("PixelAspectRatio", 1.0f);
-    header_.pixelAspect = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
-    alpha_ = spec.alpha_channel >= 0 || spec.nchannels == 2 || spec.nchannels >= 4;
-    in->close();
+    const TorvaneSourceModule& reader = sourceModule();
+    TorvaneSourceInfo info{};
+    char why[whySize] = "";
+    if (reader.info(probe.c_str(), &info, why, sizeof why) != TorvaneSourceOk)
+        throw HostError("cannot read source " + probe + ": " + why);
+    header_.width = info.width;
+    header_.height = info.height;
+    header_.pixelAspect = std::isfinite(info.pixelAspect) && info.pixelAspect > 0 ? info.pixelAspect : 1.0;
+    alpha_ = info.hasAlpha != 0;
 }
 
 void SourceFiles::useProject(int width, int height, double pixelAspect) {
@@ -109,54 +109,29 @@ std::shared_ptr<ImageBuffer> SourceFiles::frame(double time, OfxPointD scale) {
 std::shared_ptr<ImageBuffer> SourceFiles::read(const std::string& path, OfxPointD scale) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw HostError("source frame " + path + " is missing");
-    OIIO::ImageBuf file(path);
-    if (!file.read(0, 0, true, OIIO::TypeDesc::FLOAT))
-        throw HostError("cannot read source " + path + ": " + file.geterror());
-    const OIIO::ImageSpec& spec = file.spec();
     const int width = header_.width, height = header_.height;
-    if (spec.full_width != width || spec.full_height != height)
-        throw HostError("source " + path + " is " + sizeText(spec.full_width, spec.full_height) +
-                        " pixels, the clip's first frame " + sizeText(width, height));
-    // A data window smaller than the picture (an element) is black outside.
-    OIIO::ImageBuf in = file;
-    const OIIO::ROI full(spec.full_x, spec.full_x + width, spec.full_y, spec.full_y + height, 0, 1, 0, spec.nchannels);
-    if (spec.x != spec.full_x || spec.y != spec.full_y || spec.width != width || spec.height != height) {
-        in = OIIO::ImageBufAlgo::crop(file, full);
-        if (in.has_error()) throw HostError("cannot read source " + path + ": " + in.geterror());
-    }
     const int w = static_cast<int>(std::lround(width * scale.x));
     const int h = static_cast<int>(std::lround(height * scale.y));
-    OIIO::ImageBuf sized;
-    const OIIO::ImageBuf* src = &in;
-    if (w != width || h != height) {
-        // Proxy renders get the source resized, as an application's proxy does.
-        OIIO::ImageSpec target(w, h, spec.nchannels, OIIO::TypeDesc::FLOAT);
-        target.x = target.full_x = spec.full_x;
-        target.y = target.full_y = spec.full_y;
-        sized.reset(target);
-        if (!OIIO::ImageBufAlgo::resize(sized, in)) throw HostError("cannot resize source " + path);
-        src = &sized;
+    std::vector<float> pixels(static_cast<std::size_t>(w) * h * 4);
+    TorvaneSourceInfo info{};
+    char why[whySize] = "";
+    switch (sourceModule().pixels(path.c_str(), width, height, w, h, pixels.data(), &info, why, sizeof why)) {
+        case TorvaneSourceOk: break;
+        case TorvaneSourceOtherSize:
+            throw HostError("source " + path + " is " + sizeText(info.width, info.height) +
+                            " pixels, the clip's first frame " + sizeText(width, height));
+        case TorvaneSourceResizeFailed: throw HostError("cannot resize source " + path);
+        default: throw HostError("cannot read source " + path + ": " + why);
     }
-    const int channels = spec.nchannels;
-    std::vector<float> pixels(static_cast<std::size_t>(w) * h * channels);
-    src->get_pixels(OIIO::ROI(spec.full_x, spec.full_x + w, spec.full_y, spec.full_y + h, 0, 1, 0, channels),
-                    OIIO::TypeDesc::FLOAT, pixels.data());
     const host::Premult premult = alpha_ ? host::Premult::PreMultiplied : host::Premult::Opaque;
     auto image = std::make_shared<ImageBuffer>(OfxRectI{0, 0, w, h}, host::Depth::Float, premult);
     image->pixelAspect = pixelAspect_;
     image->renderScale = scale;
-    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 2 ? 1 : channels >= 4 ? 3 : -1);
     for (int row = 0; row < h; ++row) {
         const int y = h - 1 - row;  // files store the top row first
         for (int x = 0; x < w; ++x) {
-            const float* p = &pixels[(static_cast<std::size_t>(row) * w + x) * channels];
-            host::Rgba v;
-            if (channels >= 3)
-                v = {p[0], p[1], p[2], 1.0f};
-            else
-                v = {p[0], p[0], p[0], 1.0f};
-            if (alpha >= 0) v[3] = p[alpha];
-            image->store(x, y, v);
+            const float* p = &pixels[(static_cast<std::size_t>(row) * w + x) * 4];
+            image->store(x, y, {p[0], p[1], p[2], p[3]});
         }
     }
     return image;

@@ -1,6 +1,6 @@
 #pragma once
-// The Source clip from disk: one still or a numbered sequence read with
-// OpenImageIO, and the built-in plate.
+// The Source clip from disk: one still or a numbered sequence in any format
+// the source reader module reads, and the built-in plate.
 
 #include <filesystem>
 #include <map>

@@ -2,11 +2,13 @@
 # Makes both packages of this build with cpack, then checks them as a user
 # would meet them: the archive holds the bundle alone; the Debian package,
 # unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins,
-# torvane-render and torvane-farm in /usr/bin and the documentation in
-# /usr/share/doc/torvane, declares its runtime dependencies, its
-# torvane-render renders with its own bundle the same pixels as the build,
-# and its torvane-farm plans a job with that torvane-render. Every version
-# shown equals the project's.
+# torvane-render and torvane-farm in /usr/bin, its source reader in
+# /usr/lib/torvane and the documentation in /usr/share/doc/torvane, declares
+# the runtime dependencies of all three (the reader's image library
+# included), its torvane-render renders with its own bundle, and over a
+# source read by its own reader, the same pixels as the build, and its
+# torvane-farm plans a job with that torvane-render. Every version shown
+# equals the project's.
 #   package_test.sh CPACK BUILD_DIR VERSION IDENTIFIER SOURCE_DIR
 set -euo pipefail
 cpack="$1" build="$2" version="$3" identifier="$4" source="$5"
@@ -43,7 +45,7 @@ tar -xzf "$archive" -C "$work/plugins"
 # /usr/bin, the pages of the tree's documentation with their pictures.
 dpkg-deb -x "$deb" "$work/root"
 docs="$(cd "$source" && find README.md host/README.md docs -type f | sed 's|^|usr/share/doc/torvane/|')"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/lib/torvane/torvane-source-reader.so"
 expected+=$'\n'"$docs"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
@@ -60,7 +62,7 @@ info="$(dpkg-deb --info "$deb")"
 grep -q "^ Package: torvane$" <<<"$info" || fail "package name:"$'\n'"$info"
 grep -q "^ Version: $version$" <<<"$info" || fail "package version:"$'\n'"$info"
 depends="$(sed -n 's/^ Depends: //p' <<<"$info")"
-for library in libc6 libopenimageio; do
+for library in libc6 libopenimageio libopenexr libpng; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $depends"
@@ -84,6 +86,13 @@ frame=(--width 96 --height 54 --frame 0)
 "$work/root/usr/bin/torvane-render" "${frame[@]}" --bundle "$work/plugins/Torvane.ofx.bundle" \
     --output "$work/archived.exr" || fail "the archive's bundle could not render"
 "$build/torvane-render" "${frame[@]}" --bundle "$build/Torvane.ofx.bundle" --output "$work/built.exr"
+# A source goes through the packaged reader, found from /usr/bin as ../lib/torvane.
+over=(--source "$work/built.exr" --set "output=Composite over source")
+"$work/root/usr/bin/torvane-render" "${frame[@]}" "${over[@]}" --output "$work/packaged-over.exr" ||
+    fail "the packaged torvane-render could not read a source"
+"$build/torvane-render" "${frame[@]}" "${over[@]}" --bundle "$build/Torvane.ofx.bundle" --output "$work/built-over.exr"
+oiiotool "$work/built-over.exr" "$work/packaged-over.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
+    { cat "$work/diff.log" >&2; fail "the packaged torvane-render renders other pixels over a source than the build"; }
 for picture in packaged archived; do
     oiiotool "$work/built.exr" "$work/$picture.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
         { cat "$work/diff.log" >&2; fail "the $picture bundle renders other pixels than the build"; }

@@ -1,0 +1,114 @@
+#include "host/cli/exr_writer.h"
+
+#include <Imath/half.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFloatAttribute.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStringAttribute.h>
+#include <OpenEXR/ImfThreading.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace torvane::render {
+
+namespace {
+
+// A file stream that remembers its first failure: OpenEXR writes the
+// line offsets when its file object is destroyed, where it cannot report.
+class CheckedFile : public Imf::OStream {
+public:
+    explicit CheckedFile(const std::string& name) : Imf::OStream(name.c_str()), file_(std::fopen(name.c_str(), "wb")) {
+        if (!file_) throw std::runtime_error(std::strerror(errno));
+    }
+    ~CheckedFile() override {
+        if (file_) std::fclose(file_);
+    }
+    void write(const char c[], int n) override {
+        if (!error_ && std::fwrite(c, 1, static_cast<std::size_t>(n), file_) != static_cast<std::size_t>(n))
+            error_ = errno ? errno : EIO;
+        if (error_) throw std::runtime_error(std::strerror(error_));
+    }
+    uint64_t tellp() override { return static_cast<uint64_t>(ftello(file_)); }
+    void seekp(uint64_t pos) override {
+        if (!error_ && fseeko(file_, static_cast<off_t>(pos), SEEK_SET) != 0) error_ = errno ? errno : EIO;
+        if (error_) throw std::runtime_error(std::strerror(error_));
+    }
+    // Flushes and closes; throws the first failure of the whole file.
+    void close() {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;
+        if (error_) throw std::runtime_error(std::strerror(error_));
+    }
+
+private:
+    std::FILE* file_;
+    int error_ = 0;
+};
+
+// Zip compression of a large frame runs on a pool of this machine's size,
+// started by the first file written.
+void startCompressionThreads() {
+    static std::once_flag once;
+    std::call_once(once, [] { Imf::setGlobalThreadCount(static_cast<int>(std::thread::hardware_concurrency())); });
+}
+
+}  // namespace
+
+void writeExr(const std::string& file, const ExrPicture& picture, const std::vector<Attribute>& attributes) {
+    const OfxRectI& box = picture.dataWindow;
+    Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(picture.width - 1, picture.height - 1)),
+                       Imath::Box2i(Imath::V2i(box.x1, box.y1), Imath::V2i(box.x2 - 1, box.y2 - 1)),
+                       picture.pixelAspect, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
+    // An empty capture date, as frames written before carry: no wall clock
+    // in the file, so the same frame always makes the same bytes.
+    header.insert("capDate", Imf::StringAttribute(""));
+    for (const Attribute& a : attributes) {
+        if (a.isNumber)
+            header.insert(a.name, Imf::FloatAttribute(static_cast<float>(a.number)));
+        else
+            header.insert(a.name, Imf::StringAttribute(a.text));
+    }
+    // The slices address the whole picture; the file takes the window's
+    // rows. OpenEXR writes samples in the type it is handed, so half files
+    // get half copies, rounded to nearest even.
+    std::vector<half> halves;
+    if (picture.half) {
+        halves.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
+        for (int y = box.y1; y < box.y2; ++y)
+            for (std::size_t i = (static_cast<std::size_t>(y) * picture.width + box.x1) * 4,
+                             end = (static_cast<std::size_t>(y) * picture.width + box.x2) * 4;
+                 i < end; ++i)
+                halves[i] = half(picture.rgba[i]);
+    }
+    const Imf::PixelType type = picture.half ? Imf::HALF : Imf::FLOAT;
+    const std::size_t sample = picture.half ? sizeof(half) : sizeof(float);
+    const char* pixels =
+        picture.half ? reinterpret_cast<const char*>(halves.data()) : reinterpret_cast<const char*>(picture.rgba);
+    Imf::FrameBuffer frame;
+    const char* names[] = {"R", "G", "B", "A"};
+    for (int c = 0; c < 4; ++c) {
+        header.channels().insert(names[c], Imf::Channel(type));
+        frame.insert(names[c], Imf::Slice(type, const_cast<char*>(pixels + c * sample), 4 * sample,
+                                          4 * sample * static_cast<std::size_t>(picture.width)));
+    }
+    startCompressionThreads();
+    CheckedFile stream(file);
+    {
+        Imf::OutputFile out(stream, header);
+        out.setFrameBuffer(frame);
+        out.writePixels(box.y2 - box.y1);
+    }
+    stream.close();
+}
+
+}  // namespace torvane::render
