@@ -50,6 +50,15 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
     p.addDouble(kOfxImageEffectPropFrameRange, {project.frames.min, project.frames.max}, 2, true);
     p.addInt(kOfxPropIsInteractive, {0}, 1, true);
     p.addPointer(kOfxPropInstanceData, {nullptr});
+    // The best style both sides support: none unless the effect declared one.
+    if (h.options().colourStyle != ColourStyle::None) {
+        const ColourStyle declared = colourStyleNamed(
+            p.has(kOfxImageEffectPropColourManagementStyle) ? p.getString(kOfxImageEffectPropColourManagementStyle) : "");
+        colourStyle_ = std::min(declared, h.options().colourStyle);
+        p.addString(kOfxImageEffectPropColourManagementStyle, {colourStyleName(colourStyle_)}, 1, true);
+        if (colourStyle_ != ColourStyle::None)
+            p.addString(kOfxImageEffectPropColourManagementConfig, {kOfxConfigIdentifier}, 1, true);
+    }
     h.trim(p);
 
     const OfxRectD projectRect{0.0, 0.0, extent.x, extent.y};
@@ -62,6 +71,11 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
         cp.addDouble(kOfxImageEffectPropFrameRange, {project.frames.min, project.frames.max}, 2, true);
         cp.addDouble(kOfxImageEffectPropUnmappedFrameRange, {project.frames.min, project.frames.max}, 2, true);
         clip->regionOfDefinition = projectRect;
+        clip->colourspace = clip->delivered = project.colourspace;
+        if (colourStyle_ != ColourStyle::None) {
+            cp.addString(kOfxImageClipPropColourspace, {""}, 1, true);
+            if (!clip->isOutput()) cp.addString(kOfxImageClipPropPreferredColourspaces, {}, 0, true);
+        }
         h.trim(cp);
         if (!h.options().clipFrameRate) {
             cp.remove(kOfxImageEffectPropFrameRate);
@@ -111,6 +125,7 @@ void Instance::connect(const std::string& name, FrameSource source, const InputF
             p.setDoubles(kOfxImageEffectPropUnmappedFrameRange, {format.frames->min, format.frames->max});
     }
     if (format.region) c.regionOfDefinition = *format.region;
+    c.colourspace = c.delivered = format.colourspace.value_or(project_.colourspace);
     preferencesDirty_ = true;
     if (alive_) changed(kOfxTypeClip, name, kOfxChangeUserEdited, effect_->currentTime);
 }
@@ -255,9 +270,14 @@ OfxStatus Instance::clipPreferences() {
     out.addString(kOfxImageEffectPropPreMultiplication, {premult});
     out.addInt(kOfxImageClipPropContinuousSamples, {0});
     out.addInt(kOfxImageEffectFrameVarying, {0});
+    const bool managed = colourStyle_ != ColourStyle::None;
+    if (managed)
+        for (auto& c : e.clips)
+            if (!c->isOutput() && c->connected()) out.addString(kOfxImageClipPropPreferredColourspaces_ + c->name(), {}, 0);
     const OfxStatus s = plugin_->call(kOfxImageEffectActionGetClipPreferences, e.handle(), nullptr, &out);
     if (!succeeded(s)) return s;
     preferencesDirty_ = false;
+    if (managed) settleColourspaces(out);
 
     for (auto& c : e.clips) {
         if (!c->isOutput() && !c->connected()) continue;
@@ -272,6 +292,56 @@ OfxStatus Instance::clipPreferences() {
     if (output.props.has(kOfxImageClipPropContinuousSamples))
         output.props.setInt(kOfxImageClipPropContinuousSamples, out.getInt(kOfxImageClipPropContinuousSamples));
     return s;
+}
+
+std::string Instance::deliverable(const Clip& clip, const std::vector<std::string>& wishes) const {
+    const ColourConfig* config = plugin_->host().options().colourConfig.get();
+    for (const std::string& wish : wishes) {
+        if (wish == clip.colourspace) return wish;
+        // A basic wish for scene-linear light is met by the config's scene-linear role.
+        const std::string name = wish == kOfxColourspaceBasicSceneLinear ? "scene_linear" : wish;
+        if (config && config->has(name)) return config->resolve(name);
+    }
+    return clip.colourspace;  // no wish this host can meet: the frames as they are
+}
+
+void Instance::settleColourspaces(const PropertySet& preferences) {
+    Effect& e = *effect_;
+    const ColourConfig* config = host().options().colourConfig.get();
+    const bool core = colourStyle_ == ColourStyle::Core;
+    // Under Core a clip names its real space; under Basic only its family,
+    // and the frames go through as they are.
+    auto label = [&](const std::string& space) { return core ? space : basicColourspace(config, space); };
+    std::string first;
+    for (auto& c : e.clips) {
+        if (c->isOutput() || !c->connected()) continue;
+        const std::vector<std::string> wishes = preferences.getStrings(kOfxImageClipPropPreferredColourspaces_ + c->name());
+        c->props.setStrings(kOfxImageClipPropPreferredColourspaces, wishes);
+        c->delivered = core ? deliverable(*c, wishes) : c->colourspace;
+        c->props.setString(kOfxImageClipPropColourspace, label(c->delivered));
+        if (first.empty()) first = c->delivered;
+    }
+
+    Clip& output = clip(kOfxImageEffectOutputClipName);
+    PropertySet in, out;
+    in.addString(kOfxImageClipPropPreferredColourspaces, {label(project_.colourspace)}, 0, true);
+    out.addString(kOfxImageClipPropColourspace, {""});
+    host().trim(in);
+    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetOutputColourspace, e.handle(), &in, &out);
+    const std::string answer = s == kOfxStatOK ? out.getString(kOfxImageClipPropColourspace) : "";
+    // The default answer is the first input's space; an effect without inputs
+    // renders in the project's.
+    const std::string fallback = first.empty() ? project_.colourspace : first;
+    output.colourspace = project_.colourspace;
+    if (core) {
+        // A name this host cannot convert from counts as no answer.
+        const bool known = answer == fallback || answer == project_.colourspace || (config && config->has(answer));
+        output.delivered = answer.empty() || !known ? fallback : config && config->has(answer) ? config->resolve(answer) : answer;
+        output.props.setString(kOfxImageClipPropColourspace, output.delivered);
+    } else {
+        output.delivered = project_.colourspace;
+        output.props.setString(kOfxImageClipPropColourspace, answer.empty() ? label(fallback) : answer);
+    }
 }
 
 OfxRectI Instance::outputBounds(OfxPointD scale) const {
@@ -424,6 +494,15 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     scope.output.reset();
     const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);
     r.image = image;
+    // The host takes the output back into its own space.
+    const ColourConfig* config = h.options().colourConfig.get();
+    if (s == kOfxStatOK && config && output.delivered != output.colourspace) {
+        try {
+            r.image = convertColour(*image, *config, output.delivered, output.colourspace);
+        } catch (const std::exception&) {
+            return finish(kOfxStatFailed, kOfxImageEffectActionRender);
+        }
+    }
     // Render must be trapped: "default" is no answer to it.
     if (s != kOfxStatOK) return finish(s, kOfxImageEffectActionRender);
     if (!succeeded(end)) return finish(end, kOfxImageEffectActionEndSequenceRender);
