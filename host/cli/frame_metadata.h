@@ -10,7 +10,8 @@
 
 namespace torvane::render {
 
-// "torvane:effect", "torvane:effectVersion", "torvane:frame",
+// "torvane:effect", "torvane:effectVersion", "torvane:frame", the
+// "chromaticities" of the project's colourspace unless they are Rec.709's,
 // "torvane:param:NAME" (the value at this frame as --set takes it, with
 // " (keyed)" when the parameter has keys) and "DateTime".
 std::vector<Attribute> frameMetadata(host::Instance& instance, double time);

@@ -34,12 +34,17 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
   canonical coordinates. Every entry is applied as a user edit; --set and --key on the command line
   come after the file. Unknown names or labels are errors.
 
+Colour: --colorspace ACEScg renders into an ACEScg project: the source is read as ACEScg and converted
+  into the effect's working space (lin_rec709_srgb), and the output converted back; EXR headers carry the
+  output's chromaticities, PNG goes through the config's srgb_display. --ocio FILE (or $OCIO) names
+  another OpenColorIO config; an unknown colourspace lists the config's names.
+
 Exit status:
   0  every frame was written (warnings, such as a value the effect clamps, do not change it)
   1  a render or input error: an unreadable or damaged source, a failing effect, an unwritable output;
      frames written before the failure are kept, and the message names the frame that failed
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
-     parameter, option label or preset
+     parameter, option label, preset or colourspace, an unreadable colour config
 )";
 
 }  // namespace
@@ -82,6 +87,14 @@ void addOptions(CLI::App& app, Options& o) {
                    "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
     app.add_flag("--half", o.half, "Write EXR as half float");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
+    app.add_option("--colorspace", o.colorspace,
+                   "Colourspace of the source frames and of the output (default lin_rec709_srgb, which converts "
+                   "nothing); the host converts the source into the space the effect asks for and its output back");
+    app.add_option("--ocio", o.ocio,
+                   "OpenColorIO config naming the colourspaces (default: $OCIO, else the one installed with "
+                   "torvane-render)");
+    app.add_option("--color-management", o.colorManagement,
+                   "Colour management the host offers the effect: core (default), basic or none");
     app.add_option(
         "--threads", o.hostSwitches.threads,
         "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
