@@ -272,8 +272,11 @@ OfxStatus Instance::clipPreferences() {
     out.addInt(kOfxImageEffectFrameVarying, {0});
     const bool managed = colourStyle_ != ColourStyle::None;
     if (managed)
-        for (auto& c : e.clips)
-            if (!c->isOutput() && c->connected()) out.addString(kOfxImageClipPropPreferredColourspaces_ + c->name(), {}, 0);
+        for (auto& c : e.clips) {
+            const std::string wishes = kOfxImageClipPropPreferredColourspaces_ + c->name();
+            if (!c->isOutput() && c->connected() && !host().options().omittedProperties.count(wishes))
+                out.addString(wishes, {}, 0);
+        }
     const OfxStatus s = plugin_->call(kOfxImageEffectActionGetClipPreferences, e.handle(), nullptr, &out);
     if (!succeeded(s)) return s;
     preferencesDirty_ = false;

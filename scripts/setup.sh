@@ -5,7 +5,7 @@
 
 TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
-                  libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig
+                  libopenimageio-dev openimageio-tools libopencolorio-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig
                   dpkg-dev file)  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
 # The farm's Slurm test starts a one-node cluster (scripts/test --farm).
 TORVANE_FARM_PACKAGES=(slurm-wlm munge)

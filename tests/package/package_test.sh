@@ -2,8 +2,10 @@
 # Makes both packages of this build with cpack, then checks them as a user
 # would meet them: the archive holds the bundle alone; the Debian package,
 # unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins and
-# torvane-render in /usr/bin, declares its runtime dependencies, and its
-# torvane-render renders with its own bundle the same pixels as the build.
+# torvane-render in /usr/bin with its colour module and config, declares its
+# runtime dependencies, and its torvane-render renders with its own bundle
+# (and, for another colourspace, its own colour config) the same pixels as
+# the build.
 # Every version shown equals the project's.
 #   package_test.sh CPACK BUILD_DIR VERSION IDENTIFIER
 set -euo pipefail
@@ -39,7 +41,9 @@ tar -xzf "$archive" -C "$work/plugins"
 
 # The Debian package: the bundle in the OpenFX folder, the command in /usr/bin.
 dpkg-deb -x "$deb" "$work/root"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render
+usr/lib/torvane-render/torvane-ocio.so
+usr/share/torvane-render/config.ocio"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
 [ -x "$work/root/usr/bin/torvane-render" ] || fail "torvane-render is not executable"
@@ -48,7 +52,7 @@ info="$(dpkg-deb --info "$deb")"
 grep -q "^ Package: torvane$" <<<"$info" || fail "package name:"$'\n'"$info"
 grep -q "^ Version: $version$" <<<"$info" || fail "package version:"$'\n'"$info"
 depends="$(sed -n 's/^ Depends: //p' <<<"$info")"
-for library in libc6 libopenimageio; do
+for library in libc6 libopenimageio libopencolorio; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $depends"
@@ -71,6 +75,13 @@ frame=(--width 96 --height 54 --frame 0)
 "$work/root/usr/bin/torvane-render" "${frame[@]}" --bundle "$work/plugins/Torvane.ofx.bundle" \
     --output "$work/archived.exr" || fail "the archive's bundle could not render"
 "$build/torvane-render" "${frame[@]}" --bundle "$build/Torvane.ofx.bundle" --output "$work/built.exr"
+# The colour module and config are found relative to the installed command.
+"$work/root/usr/bin/torvane-render" "${frame[@]}" --colorspace ACEScg --output "$work/packaged-acescg.exr" ||
+    fail "the packaged torvane-render could not render in ACEScg with its colour config"
+"$build/torvane-render" "${frame[@]}" --colorspace ACEScg --bundle "$build/Torvane.ofx.bundle" \
+    --output "$work/built-acescg.exr"
+oiiotool "$work/built-acescg.exr" "$work/packaged-acescg.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
+    { cat "$work/diff.log" >&2; fail "the packaged colour config converts otherwise than the build's"; }
 for picture in packaged archived; do
     oiiotool "$work/built.exr" "$work/$picture.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
         { cat "$work/diff.log" >&2; fail "the $picture bundle renders other pixels than the build"; }
