@@ -84,6 +84,9 @@ ColourSetup colourSetup(const Options& o, const fs::path& programDir) {
     if (!setup.config->has(setup.colourspace))
         throw UsageError("--colorspace \"" + setup.colourspace + "\" is not in " + source +
                          "; its colourspaces are: " + nameList(setup.config->names()));
+    // Names match as the config matches them (without regard to case, roles
+    // for their spaces); the rest of the run uses the space's own name.
+    setup.colourspace = setup.config->resolve(setup.colourspace);
     const bool srgbPng = !o.output.empty() && isPng(o.output) && o.view == "srgb";
     if (srgbPng && setup.colourspace != host::kDefaultColourspace && !setup.config->has(kSrgbDisplay))
         throw UsageError(source + " has no " + kSrgbDisplay + " for the sRGB view of " + o.output +
