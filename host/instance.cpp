@@ -297,56 +297,6 @@ OfxStatus Instance::clipPreferences() {
     return s;
 }
 
-std::string Instance::deliverable(const Clip& clip, const std::vector<std::string>& wishes) const {
-    const ColourConfig* config = plugin_->host().options().colourConfig.get();
-    for (const std::string& wish : wishes) {
-        if (wish == clip.colourspace) return wish;
-        // A basic wish for scene-linear light is met by the config's scene-linear role.
-        const std::string name = wish == kOfxColourspaceBasicSceneLinear ? "scene_linear" : wish;
-        if (config && config->has(name)) return config->resolve(name);
-    }
-    return clip.colourspace;  // no wish this host can meet: the frames as they are
-}
-
-void Instance::settleColourspaces(const PropertySet& preferences) {
-    Effect& e = *effect_;
-    const ColourConfig* config = host().options().colourConfig.get();
-    const bool core = colourStyle_ == ColourStyle::Core;
-    // Under Core a clip names its real space; under Basic only its family,
-    // and the frames go through as they are.
-    auto label = [&](const std::string& space) { return core ? space : basicColourspace(config, space); };
-    std::string first;
-    for (auto& c : e.clips) {
-        if (c->isOutput() || !c->connected()) continue;
-        const std::vector<std::string> wishes = preferences.getStrings(kOfxImageClipPropPreferredColourspaces_ + c->name());
-        c->props.setStrings(kOfxImageClipPropPreferredColourspaces, wishes);
-        c->delivered = core ? deliverable(*c, wishes) : c->colourspace;
-        c->props.setString(kOfxImageClipPropColourspace, label(c->delivered));
-        if (first.empty()) first = c->delivered;
-    }
-
-    Clip& output = clip(kOfxImageEffectOutputClipName);
-    PropertySet in, out;
-    in.addString(kOfxImageClipPropPreferredColourspaces, {label(project_.colourspace)}, 0, true);
-    out.addString(kOfxImageClipPropColourspace, {""});
-    host().trim(in);
-    const OfxStatus s = plugin_->call(kOfxImageEffectActionGetOutputColourspace, e.handle(), &in, &out);
-    const std::string answer = s == kOfxStatOK ? out.getString(kOfxImageClipPropColourspace) : "";
-    // The default answer is the first input's space; an effect without inputs
-    // renders in the project's.
-    const std::string fallback = first.empty() ? project_.colourspace : first;
-    output.colourspace = project_.colourspace;
-    if (core) {
-        // A name this host cannot convert from counts as no answer.
-        const bool known = answer == fallback || answer == project_.colourspace || (config && config->has(answer));
-        output.delivered = answer.empty() || !known ? fallback : config && config->has(answer) ? config->resolve(answer) : answer;
-        output.props.setString(kOfxImageClipPropColourspace, output.delivered);
-    } else {
-        output.delivered = project_.colourspace;
-        output.props.setString(kOfxImageClipPropColourspace, answer.empty() ? label(fallback) : answer);
-    }
-}
-
 OfxRectI Instance::outputBounds(OfxPointD scale) const {
     return {0, 0, static_cast<int>(std::lround(project_.width * scale.x)),
             static_cast<int>(std::lround(project_.height * scale.y))};
