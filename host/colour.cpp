@@ -73,10 +73,9 @@ std::optional<std::array<float, 8>> chromaticities(const std::string& colourspac
         const char* name;
         const std::array<float, 8>& primaries;
     } table[] = {
-        {"ACES2065-1", ap0},       {"ACEScg", ap1},           {"ACEScct", ap1},
-        {"ACEScc", ap1},           {"lin_rec709_srgb", rec709}, {"srgb_tx", rec709},
-        {"srgb_display", rec709},  {"lin_p3d65", p3d65},      {"lin_rec2020", rec2020},
-        {"CIE-XYZ-D65", xyz},
+        {"ACES2065-1", ap0},         {"ACEScg", ap1},      {"ACEScct", ap1},         {"ACEScc", ap1},
+        {"lin_rec709_srgb", rec709}, {"srgb_tx", rec709},  {"srgb_display", rec709}, {"lin_p3d65", p3d65},
+        {"lin_rec2020", rec2020},    {"CIE-XYZ-D65", xyz},
     };
     for (const auto& row : table)
         if (colourspace == row.name) return row.primaries;

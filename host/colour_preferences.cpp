@@ -28,7 +28,8 @@ void Instance::settleColourspaces(const PropertySet& preferences) {
     std::string first;
     for (auto& c : e.clips) {
         if (c->isOutput() || !c->connected()) continue;
-        const std::vector<std::string> wishes = preferences.getStrings(kOfxImageClipPropPreferredColourspaces_ + c->name());
+        const std::vector<std::string> wishes =
+            preferences.getStrings(kOfxImageClipPropPreferredColourspaces_ + c->name());
         c->delivered = core ? deliverable(*c, wishes) : c->colourspace;
         if (c->props.has(kOfxImageClipPropPreferredColourspaces))
             c->props.setStrings(kOfxImageClipPropPreferredColourspaces, wishes);
@@ -58,8 +59,9 @@ void Instance::settleColourspaces(const PropertySet& preferences) {
     else if (core && answer == project_.colourspace)
         output.delivered = answer;
     if (output.props.has(kOfxImageClipPropColourspace))
-        output.props.setString(kOfxImageClipPropColourspace,
-                               core ? output.delivered : answer.empty() ? label(fallback) : answer);
+        output.props.setString(kOfxImageClipPropColourspace, core             ? output.delivered
+                                                             : answer.empty() ? label(fallback)
+                                                                              : answer);
 }
 
 }  // namespace torvane::host

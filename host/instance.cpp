@@ -52,8 +52,9 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
     p.addPointer(kOfxPropInstanceData, {nullptr});
     // The best style both sides support: none unless the effect declared one.
     if (h.options().colourStyle != ColourStyle::None) {
-        const ColourStyle declared = colourStyleNamed(
-            p.has(kOfxImageEffectPropColourManagementStyle) ? p.getString(kOfxImageEffectPropColourManagementStyle) : "");
+        const ColourStyle declared = colourStyleNamed(p.has(kOfxImageEffectPropColourManagementStyle)
+                                                          ? p.getString(kOfxImageEffectPropColourManagementStyle)
+                                                          : "");
         colourStyle_ = std::min(declared, h.options().colourStyle);
         p.addString(kOfxImageEffectPropColourManagementStyle, {colourStyleName(colourStyle_)}, 1, true);
         if (colourStyle_ != ColourStyle::None)

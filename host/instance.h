@@ -42,8 +42,8 @@ struct Project {
 struct InputFormat {
     Depth depth = Depth::Float;
     Premult premult = Premult::PreMultiplied;
-    std::optional<OfxRangeD> frames;  // frames outside are not delivered; none = every time
-    std::optional<OfxRectD> region;   // canonical region of definition; none = the project
+    std::optional<OfxRangeD> frames;         // frames outside are not delivered; none = every time
+    std::optional<OfxRectD> region;          // canonical region of definition; none = the project
     std::optional<std::string> colourspace;  // of the frames; none = the project's
 };
 

@@ -50,9 +50,8 @@ Vec xyz(Xy c) { return {c.x / c.y, 1.0, (1.0 - c.x - c.y) / c.y}; }
 
 // RGB to CIE XYZ from the primaries and the white point.
 Matrix toXyz(Xy r, Xy g, Xy b, Xy white) {
-    const Matrix primaries = {{{xyz(r)[0], xyz(g)[0], xyz(b)[0]},
-                               {xyz(r)[1], xyz(g)[1], xyz(b)[1]},
-                               {xyz(r)[2], xyz(g)[2], xyz(b)[2]}}};
+    const Matrix primaries = {
+        {{xyz(r)[0], xyz(g)[0], xyz(b)[0]}, {xyz(r)[1], xyz(g)[1], xyz(b)[1]}, {xyz(r)[2], xyz(g)[2], xyz(b)[2]}}};
     const Vec s = times(inverse(primaries), xyz(white));
     Matrix m = primaries;
     for (auto& row : m)
@@ -99,7 +98,8 @@ TEST(ColourConfig, EveryMatrixIsTheOneThePrimariesAndWhitePointsGive) {
             pixel[j] = 1.0f;
             config->convert(pixel.data(), 1, c.from, c.to);
             for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(pixel[i], c.expected[i][j], 1e-6) << c.from << " to " << c.to << " [" << i << "][" << j << "]";
+                EXPECT_NEAR(pixel[i], c.expected[i][j], 1e-6)
+                    << c.from << " to " << c.to << " [" << i << "][" << j << "]";
             EXPECT_EQ(pixel[3], 1.0f);
         }
     }
@@ -127,7 +127,9 @@ TEST(ColourConfig, NamesRolesAndEncodingsOfTheNativeSpaces) {
     EXPECT_EQ(config->resolve("aces_interchange"), "ACES2065-1");
     const struct {
         const char *space, *basic;
-    } families[] = {{"ACEScg", "ofx_scene_linear"}, {"srgb_tx", "ofx_display_sdr"}, {"Raw", "ofx_raw"},
+    } families[] = {{"ACEScg", "ofx_scene_linear"},
+                    {"srgb_tx", "ofx_display_sdr"},
+                    {"Raw", "ofx_raw"},
                     {"unknown", "ofx_scene_linear"}};
     for (const auto& f : families) EXPECT_EQ(basicColourspace(config.get(), f.space), f.basic) << f.space;
     EXPECT_THROW(openOcioConfig("/nonexistent/config.ocio"), std::runtime_error);
@@ -142,7 +144,9 @@ TEST(ColourConfig, ImagesConvertTheirColourAndKeepTheirCoverage) {
         Premult premult;
         Rgba in, expected;
     } cases[] = {
-        {Premult::PreMultiplied, {0.25f, 0.25f, 0.25f, 0.5f}, {srgb(0.5f) * 0.5f, srgb(0.5f) * 0.5f, srgb(0.5f) * 0.5f, 0.5f}},
+        {Premult::PreMultiplied,
+         {0.25f, 0.25f, 0.25f, 0.5f},
+         {srgb(0.5f) * 0.5f, srgb(0.5f) * 0.5f, srgb(0.5f) * 0.5f, 0.5f}},
         {Premult::PreMultiplied, {0.5f, 0.5f, 0.5f, 1.0f}, {srgb(0.5f), srgb(0.5f), srgb(0.5f), 1.0f}},
         {Premult::PreMultiplied, {0.5f, 0.5f, 0.5f, 0.0f}, {srgb(0.5f), srgb(0.5f), srgb(0.5f), 0.0f}},
         {Premult::UnPreMultiplied, {0.5f, 0.5f, 0.5f, 0.25f}, {srgb(0.5f), srgb(0.5f), srgb(0.5f), 0.25f}},

@@ -84,13 +84,16 @@ protected:
         writePicture(dir / "plateACEScg.exr", converted(plate, rec709ToAp1));
     }
 
-    std::string shippedConfig() const { return (fs::path(TORVANE_RENDER_BINARY).parent_path() / "colour" / "config.ocio").string(); }
+    std::string shippedConfig() const {
+        return (fs::path(TORVANE_RENDER_BINARY).parent_path() / "colour" / "config.ocio").string();
+    }
 };
 
 TEST_F(ColourCommand, AnAcescgPlateRendersTheSameFlashAsTheLinearRec709One) {
     writePlates();
     ASSERT_EQ(run("--source " + path("plate709.exr") + " -o " + path("out709.exr")).status, 0);
-    const Outcome acescg = run("--source " + path("plateACEScg.exr") + " --colorspace ACEScg -o " + path("outACEScg.exr"));
+    const Outcome acescg =
+        run("--source " + path("plateACEScg.exr") + " --colorspace ACEScg -o " + path("outACEScg.exr"));
     ASSERT_EQ(acescg.status, 0) << acescg.err;
     const Picture reference = readPicture(dir / "out709.exr");
     const Picture back = converted(readPicture(dir / "outACEScg.exr"), ap1ToRec709);
@@ -99,12 +102,15 @@ TEST_F(ColourCommand, AnAcescgPlateRendersTheSameFlashAsTheLinearRec709One) {
     const float peak = *std::max_element(reference.rgba.begin(), reference.rgba.end());
     EXPECT_GT(peak, 1.0f) << "the flash is brighter than the plate";
     float worst = 0.0f;
-    for (std::size_t i = 0; i < back.rgba.size(); ++i) worst = std::max(worst, std::fabs(back.rgba[i] - reference.rgba[i]));
+    for (std::size_t i = 0; i < back.rgba.size(); ++i)
+        worst = std::max(worst, std::fabs(back.rgba[i] - reference.rgba[i]));
     EXPECT_LE(worst, 1e-5f * peak) << "peak " << peak;
 
     // The PNG views agree too: each goes through the sRGB display of its space.
     ASSERT_EQ(run("--source " + path("plate709.exr") + " --depth 8 -o " + path("out709.png")).status, 0);
-    ASSERT_EQ(run("--source " + path("plateACEScg.exr") + " --colorspace ACEScg --depth 8 -o " + path("outACEScg.png")).status, 0);
+    ASSERT_EQ(run("--source " + path("plateACEScg.exr") + " --colorspace ACEScg --depth 8 -o " + path("outACEScg.png"))
+                  .status,
+              0);
     const Picture a = readPicture(dir / "out709.png"), b = readPicture(dir / "outACEScg.png");
     ASSERT_EQ(a.rgba.size(), b.rgba.size());
     for (std::size_t i = 0; i < a.rgba.size(); ++i) ASSERT_NEAR(a.rgba[i], b.rgba[i], 1.0 / 255) << i;
@@ -132,7 +138,9 @@ TEST_F(ColourCommand, ExrHeadersCarryTheChromaticitiesOfTheOutputSpace) {
         {"ACEScg", {0.713f, 0.293f, 0.165f, 0.830f, 0.128f, 0.044f, 0.32168f, 0.33767f}},
         {"ACES2065-1", {0.7347f, 0.2653f, 0.0f, 1.0f, 0.0001f, -0.0770f, 0.32168f, 0.33767f}},
         {"lin_rec709_srgb", {}},
-        {"acescg", {0.713f, 0.293f, 0.165f, 0.830f, 0.128f, 0.044f, 0.32168f, 0.33767f}},  // names match as OpenColorIO matches them
+        {"acescg",
+         {0.713f, 0.293f, 0.165f, 0.830f, 0.128f, 0.044f, 0.32168f,
+          0.33767f}},  // names match as OpenColorIO matches them
         {"aces_interchange", {0.7347f, 0.2653f, 0.0f, 1.0f, 0.0001f, -0.0770f, 0.32168f, 0.33767f}},  // a role
     };
     for (const auto& c : cases) {

@@ -36,7 +36,8 @@ std::string clipSpace(Rig& rig, const char* clip) {
 }
 
 bool sent(const host::RenderResult& r, const char* action) {
-    return std::any_of(r.actions.begin(), r.actions.end(), [&](const host::ActionRecord& a) { return a.action == action; });
+    return std::any_of(r.actions.begin(), r.actions.end(),
+                       [&](const host::ActionRecord& a) { return a.action == action; });
 }
 
 TEST(ColourManagement, TheEffectAsksForItsWorkingSpaceWhereTheHostOffersAStyle) {
@@ -48,12 +49,24 @@ TEST(ColourManagement, TheEffectAsksForItsWorkingSpaceWhereTheHostOffersAStyle) 
         const char *source, *output;
     } cases[] = {
         {ColourStyle::None, kGeneral, nullptr, {}, "(none)", "(none)"},
-        {ColourStyle::Basic, kGeneral, kOfxImageEffectColourManagementBasic, {"ofx_scene_linear"}, "ofx_scene_linear",
+        {ColourStyle::Basic,
+         kGeneral,
+         kOfxImageEffectColourManagementBasic,
+         {"ofx_scene_linear"},
+         "ofx_scene_linear",
          "ofx_scene_linear"},
-        {ColourStyle::Core, kGeneral, kOfxImageEffectColourManagementCore, {"lin_rec709_srgb", "ofx_scene_linear"},
-         "lin_rec709_srgb", "lin_rec709_srgb"},
-        {ColourStyle::Core, kFilter, kOfxImageEffectColourManagementCore, {"lin_rec709_srgb", "ofx_scene_linear"},
-         "lin_rec709_srgb", "lin_rec709_srgb"},
+        {ColourStyle::Core,
+         kGeneral,
+         kOfxImageEffectColourManagementCore,
+         {"lin_rec709_srgb", "ofx_scene_linear"},
+         "lin_rec709_srgb",
+         "lin_rec709_srgb"},
+        {ColourStyle::Core,
+         kFilter,
+         kOfxImageEffectColourManagementCore,
+         {"lin_rec709_srgb", "ofx_scene_linear"},
+         "lin_rec709_srgb",
+         "lin_rec709_srgb"},
         {ColourStyle::Core, kGenerator, kOfxImageEffectColourManagementCore, {}, nullptr, "lin_rec709_srgb"},
     };
     for (const auto& c : cases) {
@@ -67,7 +80,8 @@ TEST(ColourManagement, TheEffectAsksForItsWorkingSpaceWhereTheHostOffersAStyle) 
             EXPECT_FALSE(described.has(kOfxImageEffectPropColourManagementStyle));
             EXPECT_FALSE(instance.has(kOfxImageEffectPropColourManagementStyle));
         } else {
-            EXPECT_EQ(described.getString(kOfxImageEffectPropColourManagementStyle), kOfxImageEffectColourManagementCore);
+            EXPECT_EQ(described.getString(kOfxImageEffectPropColourManagementStyle),
+                      kOfxImageEffectColourManagementCore);
             EXPECT_EQ(described.getStrings(kOfxImageEffectPropColourManagementAvailableConfigs),
                       std::vector<std::string>{kOfxConfigIdentifier});
             EXPECT_EQ(instance.getString(kOfxImageEffectPropColourManagementStyle), c.agreed);
