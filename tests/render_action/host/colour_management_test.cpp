@@ -41,37 +41,30 @@ bool sent(const host::RenderResult& r, const char* action) {
 }
 
 TEST(ColourManagement, TheEffectAsksForItsWorkingSpaceWhereTheHostOffersAStyle) {
+    const std::vector<std::string> core = {"lin_rec709_srgb", "ofx_scene_linear"}, basic = {"ofx_scene_linear"};
+    const char* coreStyle = kOfxImageEffectColourManagementCore;
     const struct {
         ColourStyle host;
+        const char* profile;
         const char* context;
         const char* agreed;  // the instance's style; null: the host knows none
         std::vector<std::string> wishes;
         const char *source, *output;
     } cases[] = {
-        {ColourStyle::None, kGeneral, nullptr, {}, "(none)", "(none)"},
-        {ColourStyle::Basic,
-         kGeneral,
-         kOfxImageEffectColourManagementBasic,
-         {"ofx_scene_linear"},
-         "ofx_scene_linear",
+        {ColourStyle::None, "full", kGeneral, nullptr, {}, "(none)", "(none)"},
+        // A 1.0 host knows no colour property, whatever it would offer.
+        {ColourStyle::Core, "minimal", kFilter, nullptr, {}, "(none)", "(none)"},
+        {ColourStyle::Basic, "full", kGeneral, kOfxImageEffectColourManagementBasic, basic, "ofx_scene_linear",
          "ofx_scene_linear"},
-        {ColourStyle::Core,
-         kGeneral,
-         kOfxImageEffectColourManagementCore,
-         {"lin_rec709_srgb", "ofx_scene_linear"},
-         "lin_rec709_srgb",
-         "lin_rec709_srgb"},
-        {ColourStyle::Core,
-         kFilter,
-         kOfxImageEffectColourManagementCore,
-         {"lin_rec709_srgb", "ofx_scene_linear"},
-         "lin_rec709_srgb",
-         "lin_rec709_srgb"},
-        {ColourStyle::Core, kGenerator, kOfxImageEffectColourManagementCore, {}, nullptr, "lin_rec709_srgb"},
+        {ColourStyle::Core, "full", kGeneral, coreStyle, core, "lin_rec709_srgb", "lin_rec709_srgb"},
+        {ColourStyle::Core, "full", kFilter, coreStyle, core, "lin_rec709_srgb", "lin_rec709_srgb"},
+        {ColourStyle::Core, "full", kGenerator, coreStyle, {}, nullptr, "lin_rec709_srgb"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(host::colourStyleName(c.host)) + " " + c.context);
-        Rig rig(c.context, smallProject(), managed(c.host));
+        SCOPED_TRACE(std::string(host::colourStyleName(c.host)) + " " + c.profile + " " + c.context);
+        host::HostOptions options = host::HostOptions::profile(c.profile);
+        options.colourStyle = c.host;
+        Rig rig(c.context, smallProject(), options);
         flashOverPlate(rig);
         const host::PropertySet& described = rig.bundle.plugin(0).descriptor().props;
         const host::PropertySet& instance = rig.instance->effect().props;
