@@ -53,11 +53,13 @@ std::string nameList(const std::vector<std::string>& names) {
     return out;
 }
 
-}  // namespace
-
+// The config installed with torvane-render: build/colour/config.ocio beside
+// the program, or share/torvane-render/config.ocio one folder up.
 fs::path defaultColourConfig(const fs::path& programDir) {
     return installed(programDir, "colour/config.ocio", "share/torvane-render/config.ocio");
 }
+
+}  // namespace
 
 ColourSetup colourSetup(const Options& o, const fs::path& programDir) {
     ColourSetup setup;

@@ -31,8 +31,4 @@ struct ColourSetup {
 // installed with the program is missing.
 ColourSetup colourSetup(const Options& o, const std::filesystem::path& programDir);
 
-// The config installed with torvane-render: build/colour/config.ocio beside
-// the program, or share/torvane-render/config.ocio one folder up.
-std::filesystem::path defaultColourConfig(const std::filesystem::path& programDir);
-
 }  // namespace torvane::render
