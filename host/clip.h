@@ -39,6 +39,11 @@ public:
     FrameSource source;
     OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};  // canonical, of a connected input
     bool boundedRange = false;                        // frames outside the clip's frame range are not delivered
+    // Colour management: the space the frames of `source` are in (of the
+    // output: the space the host wants back), and the space the host
+    // converts them into for the effect (of the output: the one it renders in).
+    std::string colourspace;
+    std::string delivered;
 
 private:
     template <typename O, typename Handle>

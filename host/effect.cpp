@@ -38,6 +38,10 @@ Effect::Effect(Host& host, Plugin* plugin, EffectKind kind, std::string context)
     p.addInt(kOfxPropParamSetNeedsSyncing, {0});
     p.addString(kOfxPropIcon, {"", ""}, 2);
     if (kind != EffectKind::Descriptor) p.addString(kOfxImageEffectPropContext, {context_}, 1, true);
+    if (host.options().colourStyle != ColourStyle::None) {
+        p.addString(kOfxImageEffectPropColourManagementStyle, {kOfxImageEffectColourManagementNone});
+        p.addString(kOfxImageEffectPropColourManagementAvailableConfigs, {}, 0);
+    }
     host.trim(p);
 }
 

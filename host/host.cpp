@@ -73,6 +73,11 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     p.addString(kOfxImageEffectPropSupportedPixelDepths, {kOfxBitDepthFloat, kOfxBitDepthShort, kOfxBitDepthByte}, 0,
                 true);
     p.addInt(kOfxParamHostPropPageRowColumnCount, {0, 0}, 2, true);
+    // A host without colour management knows none of its properties.
+    if (options_.colourStyle != ColourStyle::None) {
+        p.addString(kOfxImageEffectPropColourManagementStyle, {colourStyleName(options_.colourStyle)}, 1, true);
+        p.addString(kOfxImageEffectPropColourManagementAvailableConfigs, {kOfxConfigIdentifier}, 0, true);
+    }
     trim(p);
 
     parameterSuite_ = limitedParameterSuite(options_.keyFunctions, options_.editGroups);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/colour.h"
 #include "host/image_buffer.h"
 #include "host/property_set.h"
 #include "ofx/api/ofx.h"
@@ -49,6 +50,11 @@ struct HostOptions {
     // effect, clip and parameter descriptors, instances, clips, images, action
     // arguments): setting or reading one answers kOfxStatErrUnknown.
     std::set<std::string> omittedProperties;
+    // Colour management (OpenFX 1.5): the style offered, and the config whose
+    // spaces the host converts between. Without a config the host meets only
+    // the wishes for the spaces its frames are already in.
+    ColourStyle colourStyle = ColourStyle::None;
+    std::shared_ptr<const ColourConfig> colourConfig;
 
     // A named profile: "full" (everything above) or one of the limited hosts
     // that host/README.md lists. Throws HostError for an unknown name.

@@ -74,6 +74,18 @@ OfxStatus clipGetImage(OfxImageClipHandle clip, OfxTime time, const OfxRectD*, O
             return kOfxStatFailed;
         }
         if (!buffer) return kOfxStatFailed;
+        // Under colour management the frames arrive in the space the clip
+        // preferences settled on, converted in float before any depth change.
+        const ColourConfig* config = host.options().colourConfig.get();
+        if (config && c->delivered != c->colourspace) {
+            try {
+                buffer = convertColour(*buffer, *config, c->colourspace, c->delivered);
+            } catch (const std::bad_alloc&) {
+                return kOfxStatErrMemory;
+            } catch (...) {
+                return kOfxStatFailed;
+            }
+        }
         // Inputs arrive in the depth the clip preferences settled on.
         Depth wanted = buffer->depth();
         const Property* depth = c->props.find(kOfxImageEffectPropPixelDepth);

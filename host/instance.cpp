@@ -50,6 +50,16 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
     p.addDouble(kOfxImageEffectPropFrameRange, {project.frames.min, project.frames.max}, 2, true);
     p.addInt(kOfxPropIsInteractive, {0}, 1, true);
     p.addPointer(kOfxPropInstanceData, {nullptr});
+    // The best style both sides support: none unless the effect declared one.
+    if (h.options().colourStyle != ColourStyle::None) {
+        const ColourStyle declared = colourStyleNamed(p.has(kOfxImageEffectPropColourManagementStyle)
+                                                          ? p.getString(kOfxImageEffectPropColourManagementStyle)
+                                                          : "");
+        colourStyle_ = std::min(declared, h.options().colourStyle);
+        p.addString(kOfxImageEffectPropColourManagementStyle, {colourStyleName(colourStyle_)}, 1, true);
+        if (colourStyle_ != ColourStyle::None)
+            p.addString(kOfxImageEffectPropColourManagementConfig, {kOfxConfigIdentifier}, 1, true);
+    }
     h.trim(p);
 
     const OfxRectD projectRect{0.0, 0.0, extent.x, extent.y};
@@ -62,6 +72,11 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
         cp.addDouble(kOfxImageEffectPropFrameRange, {project.frames.min, project.frames.max}, 2, true);
         cp.addDouble(kOfxImageEffectPropUnmappedFrameRange, {project.frames.min, project.frames.max}, 2, true);
         clip->regionOfDefinition = projectRect;
+        clip->colourspace = clip->delivered = project.colourspace;
+        if (colourStyle_ != ColourStyle::None) {
+            cp.addString(kOfxImageClipPropColourspace, {""}, 1, true);
+            if (!clip->isOutput()) cp.addString(kOfxImageClipPropPreferredColourspaces, {}, 0, true);
+        }
         h.trim(cp);
         if (!h.options().clipFrameRate) {
             cp.remove(kOfxImageEffectPropFrameRate);
@@ -111,6 +126,7 @@ void Instance::connect(const std::string& name, FrameSource source, const InputF
             p.setDoubles(kOfxImageEffectPropUnmappedFrameRange, {format.frames->min, format.frames->max});
     }
     if (format.region) c.regionOfDefinition = *format.region;
+    c.colourspace = c.delivered = format.colourspace.value_or(project_.colourspace);
     preferencesDirty_ = true;
     if (alive_) changed(kOfxTypeClip, name, kOfxChangeUserEdited, effect_->currentTime);
 }
@@ -255,9 +271,17 @@ OfxStatus Instance::clipPreferences() {
     out.addString(kOfxImageEffectPropPreMultiplication, {premult});
     out.addInt(kOfxImageClipPropContinuousSamples, {0});
     out.addInt(kOfxImageEffectFrameVarying, {0});
+    const bool managed = colourStyle_ != ColourStyle::None;
+    if (managed)
+        for (auto& c : e.clips) {
+            const std::string wishes = kOfxImageClipPropPreferredColourspaces_ + c->name();
+            if (!c->isOutput() && c->connected() && !host().options().omittedProperties.count(wishes))
+                out.addString(wishes, {}, 0);
+        }
     const OfxStatus s = plugin_->call(kOfxImageEffectActionGetClipPreferences, e.handle(), nullptr, &out);
     if (!succeeded(s)) return s;
     preferencesDirty_ = false;
+    if (managed) settleColourspaces(out);
 
     for (auto& c : e.clips) {
         if (!c->isOutput() && !c->connected()) continue;
@@ -457,6 +481,15 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     scope.output.reset();
     const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);
     r.image = image;
+    // The host takes the output back into its own space.
+    const ColourConfig* config = h.options().colourConfig.get();
+    if (s == kOfxStatOK && config && output.delivered != output.colourspace) {
+        try {
+            r.image = convertColour(*image, *config, output.delivered, output.colourspace);
+        } catch (const std::exception&) {
+            return finish(kOfxStatFailed, kOfxImageEffectActionRender);
+        }
+    }
     // Render must be trapped: "default" is no answer to it.
     if (s != kOfxStatOK) return finish(s, kOfxImageEffectActionRender);
     if (!succeeded(end)) return finish(end, kOfxImageEffectActionEndSequenceRender);

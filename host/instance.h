@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/colour.h"
 #include "host/effect.h"
 #include "host/image_buffer.h"
 #include "host/plugin.h"
@@ -30,6 +31,9 @@ struct Project {
     OfxPointD offset{0.0, 0.0};     // canonical lower-left corner of the picture area
     std::optional<OfxPointD> size;  // canonical size of the picture area; none = the extent
     OfxRangeD frames{0.0, 0.0};     // inclusive; also the effect's duration
+    // The project's working space: of its frames and of what it takes back
+    // from an effect, under colour management.
+    std::string colourspace = kDefaultColourspace;
 
     OfxPointD extent() const { return {width * pixelAspect, static_cast<double>(height)}; }
     OfxPointD pictureSize() const { return size.value_or(extent()); }
@@ -39,8 +43,9 @@ struct Project {
 struct InputFormat {
     Depth depth = Depth::Float;
     Premult premult = Premult::PreMultiplied;
-    std::optional<OfxRangeD> frames;  // frames outside are not delivered; none = every time
-    std::optional<OfxRectD> region;   // canonical region of definition; none = the project
+    std::optional<OfxRangeD> frames;         // frames outside are not delivered; none = every time
+    std::optional<OfxRectD> region;          // canonical region of definition; none = the project
+    std::optional<std::string> colourspace;  // of the frames; none = the project's
 };
 
 struct RenderOptions {
@@ -100,12 +105,15 @@ public:
     // it are answered with their own brackets, reason OfxChangePluginEdited.
     OfxStatus changed(const std::string& type, const std::string& name, const std::string& reason, double time);
 
+    // The clip preferences; under colour management the host then settles
+    // each clip's space and asks the effect for its output's.
     OfxStatus clipPreferences();
     // The frames of each input clip the effect needs to render `time`, as
     // its frames-needed action answers (every range given, in order): just
     // `time` for each clip when either side has no temporal clip access.
     // Throws HostError when the action fails.
     std::map<std::string, std::vector<OfxRangeD>> framesNeeded(double time);
+    ColourStyle colourStyle() const { return colourStyle_; }
     // Renders one frame. Renders may run on several threads at once, as a
     // production host runs them; edits (values, keys, connections) must not
     // overlap them.
@@ -128,6 +136,10 @@ private:
     // under preferencesMutex_, so it needs no atomic of its own.
     bool preferencesDirty_ = true;
     int changeDepth_ = 0;
+    ColourStyle colourStyle_ = ColourStyle::None;  // agreed with the effect at creation
+
+    void settleColourspaces(const PropertySet& preferences);
+    std::string deliverable(const Clip& clip, const std::vector<std::string>& wishes) const;
 };
 
 }  // namespace torvane::host

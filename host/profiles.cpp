@@ -26,6 +26,12 @@ const std::set<std::string>& newerProperties() {
         kOfxImageEffectPropRenderQualityDraft,
         kOfxImageEffectPropNoSpatialAwareness,
         kOfxImageEffectPropThumbnailRender,
+        // colour management (OpenFX 1.5)
+        kOfxImageEffectPropColourManagementStyle,
+        kOfxImageEffectPropColourManagementAvailableConfigs,
+        kOfxImageEffectPropColourManagementConfig,
+        kOfxImageClipPropColourspace,
+        kOfxImageClipPropPreferredColourspaces,
     };
     return names;
 }

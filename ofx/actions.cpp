@@ -6,6 +6,7 @@
 
 #include "model/choices.h"
 #include "ofx/best_effort.h"
+#include "ofx/colour_management.h"
 #include "ofx/define_params.h"
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
@@ -90,6 +91,7 @@ OfxStatus describe(OfxImageEffectHandle descriptor) {
     integer(set, kOfxImageEffectPluginPropHostFrameThreading, 0);
     str(set, kOfxImageEffectPluginRenderThreadSafety, kOfxImageEffectRenderFullySafe);
     versionProperties(set);
+    describeColourManagement(set);
     return kOfxStatOK;
 }
 
@@ -114,10 +116,11 @@ OfxStatus describeInContext(OfxImageEffectHandle descriptor, OfxPropertySetHandl
     return kOfxStatOK;
 }
 
-OfxStatus clipPreferences(OfxPropertySetHandle outArgs) {
+OfxStatus clipPreferences(OfxImageEffectHandle effect, OfxPropertySetHandle outArgs) {
     str(outArgs, kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied);
     integer(outArgs, kOfxImageEffectFrameVarying, 1);
     integer(outArgs, kOfxImageClipPropContinuousSamples, 1);
+    preferColourspaces(effect, outArgs);
     return kOfxStatOK;
 }
 

@@ -9,7 +9,7 @@ namespace torvane {
 OfxStatus load();
 OfxStatus describe(OfxImageEffectHandle descriptor);
 OfxStatus describeInContext(OfxImageEffectHandle descriptor, OfxPropertySetHandle inArgs);
-OfxStatus clipPreferences(OfxPropertySetHandle outArgs);
+OfxStatus clipPreferences(OfxImageEffectHandle effect, OfxPropertySetHandle outArgs);
 OfxStatus createInstance(OfxImageEffectHandle effect);
 OfxStatus instanceChanged(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs);
 OfxStatus destroyInstance(OfxImageEffectHandle effect);

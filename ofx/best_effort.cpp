@@ -36,6 +36,11 @@ constexpr const char* optionalProperties[] = {
     kOfxImageEffectPluginPropHostFrameThreading,
     kOfxImageEffectFrameVarying,
     kOfxImageClipPropContinuousSamples,
+    // colour management (OpenFX 1.5): a host that refuses it converts nothing,
+    // and the effect works on what it is given, as with a host that has none
+    kOfxImageEffectPropColourManagementStyle,
+    kOfxImageEffectPropColourManagementAvailableConfigs,
+    kOfxImageClipPropPreferredColourspaces_ kOfxImageEffectSimpleSourceClipName,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "ofx/actions.h"
+#include "ofx/colour_management.h"
 #include "ofx/host_suites.h"
 #include "ofx/render.h"
 #include "ofx/status.h"
@@ -51,7 +52,7 @@ OfxStatus entry(const char* action, const void* handle, OfxPropertySetHandle inA
         const auto effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
         if (is(kOfxActionDescribe)) return describe(effect);
         if (is(kOfxImageEffectActionDescribeInContext)) return describeInContext(effect, inArgs);
-        if (is(kOfxImageEffectActionGetClipPreferences)) return clipPreferences(outArgs);
+        if (is(kOfxImageEffectActionGetClipPreferences)) return clipPreferences(effect, outArgs);
         if (is(kOfxActionCreateInstance)) return createInstance(effect);
         if (is(kOfxActionInstanceChanged)) return instanceChanged(effect, inArgs);
         if (is(kOfxActionDestroyInstance)) return destroyInstance(effect);
@@ -59,6 +60,7 @@ OfxStatus entry(const char* action, const void* handle, OfxPropertySetHandle inA
         if (is(kOfxImageEffectActionGetFramesNeeded)) return framesNeeded(effect, inArgs, outArgs);
         if (is(kOfxImageEffectActionGetRegionOfDefinition)) return regionOfDefinition(effect, inArgs, outArgs);
         if (is(kOfxImageEffectActionGetRegionsOfInterest)) return regionsOfInterest(effect, inArgs, outArgs);
+        if (is(kOfxImageEffectActionGetOutputColourspace)) return outputColourspace(effect, outArgs);
         return kOfxStatReplyDefault;
     });
 }

@@ -30,6 +30,11 @@ std::vector<Attribute> frameMetadata(host::Instance& instance, double time, bool
     out.push_back({"torvane:effectVersion", effectVersion(instance.plugin())});
     out.push_back({"torvane:frame", "", time, true});
     if (draft) out.push_back({"torvane:draftRender", "", 1.0, true});
+    // Rec.709 primaries with a D65 white are what OpenEXR assumes of a file
+    // without chromaticities; every other space says its own.
+    const std::string& space = instance.project().colourspace;
+    if (const auto xy = host::chromaticities(space); xy && xy != host::chromaticities(host::kDefaultColourspace))
+        out.push_back({"chromaticities", "", 0.0, false, std::vector<float>(xy->begin(), xy->end())});
     for (host::Param* p : instance.params()) {
         if (p->kind() != host::ValueKind::Int && p->kind() != host::ValueKind::Double) continue;
         const std::vector<double> value = p->valueAt(time);

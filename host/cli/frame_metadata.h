@@ -11,6 +11,7 @@
 namespace torvane::render {
 
 // "torvane:effect", "torvane:effectVersion", "torvane:frame",
+// the "chromaticities" of the project's colourspace unless they are Rec.709's,
 // "torvane:draftRender" (1, only on a frame rendered with the draft request,
 // so a draft is never taken for a final frame), "torvane:param:NAME" (the
 // value at this frame as --set takes it, with " (keyed)" when the parameter

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "host/cli/colour_options.h"
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
@@ -35,11 +36,16 @@ using render::UsageError;
 
 namespace {
 
-std::string defaultBundle(const char* argv0) {
+fs::path programDir(const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0, ec);
-    const fs::path dir = exe.parent_path();
+    return exe.parent_path();
+}
+
+std::string defaultBundle(const char* argv0) {
+    std::error_code ec;
+    const fs::path dir = programDir(argv0);
     // Beside the program in a build folder; as installed, /usr/bin/torvane-render
     // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
     // standard OpenFX folder.
@@ -103,6 +109,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         usage([&] { render::parsePattern(o.output); });
         render::checkOutput(o.output, times.size() > 1);
     }
+    const render::ColourSetup colour = render::colourSetup(o, programDir(argv0));
 
     // The project takes the source's size and pixel aspect unless given.
     std::shared_ptr<render::SourceFiles> source;
@@ -115,6 +122,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     project.height = o.height ? *o.height : source ? source->header().height : 1080;
     project.pixelAspect = o.pixelAspect ? *o.pixelAspect : source ? source->header().pixelAspect : 1.0;
     project.fps = o.fps;
+    project.colourspace = colour.colourspace;
     project.frames = {times.front(), times.back()};
     for (double t : times) {
         project.frames.min = std::min(project.frames.min, t);
@@ -126,7 +134,10 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         if (!o.listParams) refuseOverwrite(o.output, times, *source);
     }
 
-    host::Host h(usage([&] { return render::hostOptions(o.hostSwitches); }));
+    host::HostOptions options = usage([&] { return render::hostOptions(o.hostSwitches); });
+    options.colourStyle = colour.style;
+    options.colourConfig = colour.config;
+    host::Host h(options);
     host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
     host::Instance instance(bundle.plugin(0), context, project);
     instance.setOutputDepth(depth);
@@ -195,6 +206,10 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.format.half = o.half;
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
+    if (colour.config && colour.colourspace != host::kDefaultColourspace)
+        setup.format.srgbView = [config = colour.config, from = colour.colourspace](float* rgba, std::size_t n) {
+            config->convert(rgba, n, from, render::kSrgbDisplay);
+        };
     setup.stats = o.stats || o.verbose;
     setup.jobs = render::planJobs(o.jobs, frames.size(), h.cpus());
     render::Progress progress(frames.size(), render::Progress::styleFor(o.quiet));

@@ -40,6 +40,10 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
 Checking first: --check runs every check of the same command's render (options, frames, output pattern and
   folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
   and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
+Colour: --colorspace ACEScg renders into an ACEScg project: the source is read as ACEScg and converted
+  into the effect's working space (lin_rec709_srgb), and the output converted back; EXR headers carry the
+  output's chromaticities, PNG goes through the config's srgb_display. --ocio FILE (or $OCIO) names
+  another OpenColorIO config; an unknown colourspace lists the config's names.
 
 Exit status:
   0  every frame was written (warnings, such as a value the effect clamps or tracking it did not
@@ -49,7 +53,8 @@ Exit status:
      have (named before anything renders), a failing effect, an unwritable output; frames written
      before the failure are kept, and the message names the frame that failed
   2  a usage error: an unknown, repeated or contradicting option, a bad option value, an unknown
-     parameter, option label or preset (typed or in a --project file)
+     parameter, option label, preset or colourspace (typed or in a --project file), an unreadable
+     colour config
   130, 143  interrupted by SIGINT or SIGTERM: no new frame starts, the frames in flight are dropped,
      and only whole frames are left ("interrupted after N frames")
 )";
@@ -135,6 +140,14 @@ void addOptions(CLI::App& app, Options& o) {
                    "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
     app.add_flag("--half", o.half, "Write EXR as half float");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
+    app.add_option("--colorspace", o.colorspace,
+                   "Colourspace of the source frames and of the output (default lin_rec709_srgb, which converts "
+                   "nothing); the host converts the source into the space the effect asks for and its output back");
+    app.add_option("--ocio", o.ocio,
+                   "OpenColorIO config naming the colourspaces (default: $OCIO, else the one installed with "
+                   "torvane-render)");
+    app.add_option("--color-management", o.colorManagement,
+                   "Colour management the host offers the effect: core (default), basic or none");
     app.add_option(
         "--threads", o.hostSwitches.threads,
         "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");

@@ -41,6 +41,9 @@ struct Options {
     bool version = false;
     HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project
+    std::string colorspace;                  // of the source and the output; empty = lin_rec709_srgb
+    std::string ocio;                        // colour config; empty = $OCIO, else the installed one
+    std::string colorManagement = "core";    // the style offered to the effect
 };
 
 // Declares every option on `app`, writing into `o`.

@@ -32,13 +32,15 @@ float srgb(float linear) {
     return static_cast<float>(c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
-// PNG holds unassociated alpha and display-referred colour.
-host::Rgba display(host::Rgba v, View view) {
+float clamp01(float v) { return std::fmin(std::fmax(std::isfinite(v) ? v : 0.0f, 0.0f), 1.0f); }
+
+// PNG holds unassociated alpha and display-referred colour. A view of its
+// own (`converted`) is applied afterwards to the unassociated colour.
+host::Rgba display(host::Rgba v, View view, bool converted) {
     const float a = std::isfinite(v[3]) ? std::fmin(std::fmax(v[3], 0.0f), 1.0f) : 0.0f;
     for (int c = 0; c < 3; ++c) {
         const float straight = a > 1e-6f ? v[c] / a : 0.0f;
-        v[c] = view == View::Srgb ? srgb(straight)
-                                  : std::fmin(std::fmax(std::isfinite(straight) ? straight : 0.0f, 0.0f), 1.0f);
+        v[c] = converted ? straight : view == View::Srgb ? srgb(straight) : clamp01(straight);
     }
     v[3] = a;
     return v;
@@ -82,6 +84,7 @@ void checkOutput(const std::string& pattern, bool sequence) {
 void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,
                 const std::vector<Attribute>& attributes) {
     const bool png = isPng(path);
+    const bool ownView = png && format.view == View::Srgb && format.srgbView;
     const int w = image.width(), h = image.height();
     const OfxRectI b = image.bounds();
     std::vector<float> pixels(static_cast<std::size_t>(w) * h * 4);
@@ -101,9 +104,14 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         }
         for (int x = 0; x < w; ++x) {
             host::Rgba v = image.premultiplied(b.x1 + x, y);
-            if (png) v = display(v, format.view);
+            if (png) v = display(v, format.view, ownView);
             std::copy(v.begin(), v.end(), out + static_cast<std::size_t>(x) * 4);
         }
+    }
+    if (ownView) {
+        format.srgbView(pixels.data(), pixels.size() / 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (i % 4 != 3) pixels[i] = clamp01(pixels[i]);
     }
     const fs::path final(path);
     // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)

@@ -2,6 +2,8 @@
 // Output pictures: EXR (scene-linear, premultiplied, with what made it in
 // the header) or PNG (a display view), written whole or not at all.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,14 +18,19 @@ struct OutputFormat {
     bool half = false;       // EXR
     View view = View::Srgb;  // PNG
     int pngBits = 16;
+    // The sRGB view of a colourspace other than the default: converts `count`
+    // unassociated RGBA pixels in place. None: the built-in sRGB curve of
+    // lin_rec709_srgb.
+    std::function<void(float* rgba, std::size_t count)> srgbView;
 };
 
-// Header attributes: a name and its text or number.
+// Header attributes: a name and its text, number or list of floats.
 struct Attribute {
     std::string name;
     std::string text;
     double number = 0.0;
     bool isNumber = false;
+    std::vector<float> floats{};  // when not empty, the eight chromaticities (red, green, blue, white: x, y)
 };
 
 bool isPng(const std::string& path);

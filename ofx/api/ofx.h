@@ -1,6 +1,7 @@
 #pragma once
 // Everything of our OpenFX C interface in one include.
 
+#include "ofx/api/ofx_colour.h"
 #include "ofx/api/ofx_core.h"
 #include "ofx/api/ofx_image_effect.h"
 #include "ofx/api/ofx_memory.h"

@@ -113,6 +113,19 @@ if FAKE_SBATCH_REFUSE=all "$farm" "${small[@]}" --set intensity=2 >/dev/null 2>&
 [ -e "$tmp/new/farm-job/settings.args" ] && [ -e "$tmp/new/farm-job/submit-1" ] && [ ! -e "$tmp/new/farm-job/submit-2" ] ||
     fail "after a refused resubmission: $(find "$tmp/new/farm-job")"
 
+# The colour options reach every task, the config by a path every node finds:
+# --ocio made absolute, else the $OCIO of the submitting shell.
+mkdir -p "$tmp/colour"
+cp "$(dirname "$render")/colour/config.ocio" "$tmp/colour/studio.ocio"
+"$farm" --frames 0-3 --render "$render" --output "$tmp/dry/f.####.exr" --plate --colorspace ACEScg \
+    --ocio colour/studio.ocio --dry-run >"$tmp/colour.txt"
+grep -q -- "--colorspace ACEScg --ocio $tmp/colour/studio.ocio --output" "$tmp/colour.txt" ||
+    fail "colour options: $(grep 'every task runs' "$tmp/colour.txt")"
+OCIO=colour/studio.ocio "$farm" --frames 0-3 --render "$render" --output "$tmp/dry/f.####.exr" --plate --dry-run \
+    >"$tmp/colour.txt"
+grep -q -- "--ocio $tmp/colour/studio.ocio --output" "$tmp/colour.txt" ||
+    fail "\$OCIO: $(grep 'every task runs' "$tmp/colour.txt")"
+
 # Bad arguments are one clear line each.
 for bad in "--frames 3-1" "--frames x" "--chunk 0 --frames 0-1" "--frames 0-1 --output $tmp/flat.exr"; do
     # shellcheck disable=SC2086

@@ -3,12 +3,13 @@
 # would meet them: the archive holds the bundle alone; the Debian package,
 # unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins,
 # torvane-render and torvane-farm in /usr/bin, its source reader in
-# /usr/lib/torvane and the documentation in /usr/share/doc/torvane, declares
-# the runtime dependencies of all three (the reader's image library
-# included), its torvane-render renders with its own bundle, and over a
-# source read by its own reader, the same pixels as the build, and its
-# torvane-farm plans a job with that torvane-render. Every version shown
-# equals the project's.
+# /usr/lib/torvane, its colour module and config, and the documentation in
+# /usr/share/doc/torvane, declares the runtime dependencies of all of them
+# (the reader's and the colour module's libraries included), its
+# torvane-render renders with its own bundle, over a source read by its own
+# reader and, for another colourspace, with its own colour config, the same
+# pixels as the build, and its torvane-farm plans a job with that
+# torvane-render. Every version shown equals the project's.
 #   package_test.sh CPACK BUILD_DIR VERSION IDENTIFIER SOURCE_DIR
 set -euo pipefail
 cpack="$1" build="$2" version="$3" identifier="$4" source="$5"
@@ -45,7 +46,7 @@ tar -xzf "$archive" -C "$work/plugins"
 # /usr/bin, the pages of the tree's documentation with their pictures.
 dpkg-deb -x "$deb" "$work/root"
 docs="$(cd "$source" && find README.md host/README.md docs -type f | sed 's|^|usr/share/doc/torvane/|')"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/lib/torvane/torvane-source-reader.so"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane-render/torvane-ocio.so"$'\n'"usr/share/torvane-render/config.ocio"
 expected+=$'\n'"$docs"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
@@ -62,7 +63,7 @@ info="$(dpkg-deb --info "$deb")"
 grep -q "^ Package: torvane$" <<<"$info" || fail "package name:"$'\n'"$info"
 grep -q "^ Version: $version$" <<<"$info" || fail "package version:"$'\n'"$info"
 depends="$(sed -n 's/^ Depends: //p' <<<"$info")"
-for library in libc6 libopenimageio libopenexr libpng; do
+for library in libc6 libopenimageio libopenexr libpng libopencolorio; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $depends"
@@ -93,6 +94,13 @@ over=(--source "$work/built.exr" --set "output=Composite over source")
 "$build/torvane-render" "${frame[@]}" "${over[@]}" --bundle "$build/Torvane.ofx.bundle" --output "$work/built-over.exr"
 oiiotool "$work/built-over.exr" "$work/packaged-over.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
     { cat "$work/diff.log" >&2; fail "the packaged torvane-render renders other pixels over a source than the build"; }
+# The colour module and config are found relative to the installed command.
+"$work/root/usr/bin/torvane-render" "${frame[@]}" --colorspace ACEScg --output "$work/packaged-acescg.exr" ||
+    fail "the packaged torvane-render could not render in ACEScg with its colour config"
+"$build/torvane-render" "${frame[@]}" --colorspace ACEScg --bundle "$build/Torvane.ofx.bundle" \
+    --output "$work/built-acescg.exr"
+oiiotool "$work/built-acescg.exr" "$work/packaged-acescg.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
+    { cat "$work/diff.log" >&2; fail "the packaged colour config converts otherwise than the build's"; }
 for picture in packaged archived; do
     oiiotool "$work/built.exr" "$work/$picture.exr" --fail 0 --failpercent 0 --diff >"$work/diff.log" 2>&1 ||
         { cat "$work/diff.log" >&2; fail "the $picture bundle renders other pixels than the build"; }
