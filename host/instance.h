@@ -50,6 +50,7 @@ struct RenderOptions {
     SpareCpus* spare = nullptr;      // CPUs of the sequence this render may borrow once they are free
     std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
                                      // its threads; may be empty
+    bool draft = false;
 };
 
 struct RenderResult {

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "host/cli/default_bundle.h"
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
@@ -32,21 +33,6 @@ using host::HostError;
 using render::UsageError;
 
 namespace {
-
-std::string defaultBundle(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    const fs::path dir = exe.parent_path();
-    // Beside the program in a build folder; as installed, /usr/bin/torvane-render
-    // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
-    // standard OpenFX folder.
-    for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
-                                      dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle",
-                                      fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-    return (dir / "Torvane.ofx.bundle").string();
-}
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str()); }
 
@@ -125,7 +111,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     }
 
     host::Host h(usage([&] { return render::hostOptions(o.hostSwitches); }));
-    host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
+    host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
     host::Instance instance(bundle.plugin(0), context, project);
     instance.setOutputDepth(depth);
 

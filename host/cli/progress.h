@@ -26,6 +26,8 @@ public:
     void frameFailed(const std::string& frame, const std::string& why);
     // Ends the bar's line.
     void finish();
+    // Frames reported so far, written or failed.
+    std::size_t finished();
 
 private:
     void drawBar();  // with the lock held

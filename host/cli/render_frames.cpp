@@ -38,6 +38,7 @@ std::string actionSummary(const std::vector<host::ActionRecord>& actions) {
 void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) {
     const host::RenderResult& r = frame.result;
     const std::vector<std::string> failures = SourceFiles::takeFailures();
+    if (setup.abort && setup.abort()) throw HostError("cancelled");
     // A source frame that could not be read fails the frame even when the
     // effect carried on without it: the picture would be missing its plate.
     if (r.status != kOfxStatOK || !failures.empty()) {
@@ -70,6 +71,7 @@ std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times,
         options.scale = setup.scale;
         options.cpus = cpus;
         options.spare = spare;
+        options.abort = setup.abort;
         SourceFiles::takeFailures();
         return setup.instance->render(time, options);
     };

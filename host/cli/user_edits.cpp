@@ -33,6 +33,10 @@ std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path
     } catch (const json::exception& e) {
         throw HostError("project file " + path + " is not valid JSON: " + e.what());
     }
+    return projectEdits(instance, project, path);
+}
+
+std::vector<Edit> projectEdits(host::Instance& instance, const json& project, const std::string& path) {
     if (!project.is_object()) throw HostError("project file " + path + " must hold a JSON object");
     for (auto it = project.begin(); it != project.end(); ++it)
         if (it.key() != "values" && it.key() != "keys")
@@ -66,10 +70,8 @@ std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path
     return edits;
 }
 
-namespace {
-
 // A range the plug-in left at the host's "unbounded" default bounds nothing.
-std::vector<double> bound(const Param& p, const char* name) {
+std::vector<double> hardBound(const Param& p, const char* name) {
     std::vector<double> v;
     if (const host::Property* range = p.props.find(name)) {
         for (double d : range->doubles) v.push_back(std::fabs(d) >= std::numeric_limits<double>::max() ? NAN : d);
@@ -79,9 +81,11 @@ std::vector<double> bound(const Param& p, const char* name) {
     return v;
 }
 
+namespace {
+
 void warnRange(const Param& p, const Edit& e, const Warn& warn) {
     if (p.type() == kOfxParamTypeChoice || p.type() == kOfxParamTypeBoolean) return;
-    const std::vector<double> lo = bound(p, kOfxParamPropMin), hi = bound(p, kOfxParamPropMax);
+    const std::vector<double> lo = hardBound(p, kOfxParamPropMin), hi = hardBound(p, kOfxParamPropMax);
     std::vector<double> used = e.value;
     bool clamped = false;
     for (std::size_t i = 0; i < used.size(); ++i) {
