@@ -201,6 +201,7 @@ struct HttpApi::Impl {
         server.Post("/api/project/save", handler([this, &session](const httplib::Request& req,
                                                                   httplib::Response& res) {
                         const fs::path file = setup.folder->resolve(textParam(bodyJson(req), "name"), ".json");
+                        fs::create_directories(file.parent_path());
                         writeWhole(file, session.project().dump(2) + "\n");
                         sendJson(res, {{"file", file.string()}});
                     }));
