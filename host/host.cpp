@@ -33,7 +33,7 @@ constexpr Capability kCapabilities[] = {
     {kOfxImageEffectPropSetableFrameRate,            0},
     {kOfxImageEffectPropSetableFielding,             0},
     {kOfxImageEffectInstancePropSequentialRender,    2},
-    {kOfxImageEffectPropRenderQualityDraft,          0},
+    {kOfxImageEffectPropRenderQualityDraft,          1},
     {kOfxParamHostPropSupportsCustomInteract,        0},
     {kOfxParamHostPropSupportsCustomAnimation,       0},
     {kOfxParamHostPropSupportsStringAnimation,       0},

@@ -416,7 +416,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         in.addDouble(kOfxImageEffectPropRenderScale, {options.scale.x, options.scale.y}, 2, true);
         in.addInt(kOfxImageEffectPropSequentialRenderStatus, {0}, 1, true);
         in.addInt(kOfxImageEffectPropInteractiveRenderStatus, {0}, 1, true);
-        in.addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, true);
+        in.addInt(kOfxImageEffectPropRenderQualityDraft, {options.draft ? 1 : 0}, 1, true);
         h.trim(in);
         s = call(kOfxImageEffectActionRender, &in, nullptr);
         if (s != kOfxStatOK) break;

@@ -1,9 +1,11 @@
 #include "ofx/render.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "compositor/renderer.h"
+#include "model/choices.h"
 #include "model/placement.h"
 #include "ofx/guides.h"
 #include "ofx/host_calls.h"
@@ -52,6 +54,24 @@ void projectFrame(OfxImageEffectHandle effect, const Image& output, double pixel
     }
 }
 
+// A host asks for a draft while the artist scrubs or drags. Read leniently:
+// an older host has no such argument, and anything but 1 is a final render.
+bool draftRequested(OfxPropertySetHandle inArgs) {
+    int draft = 0;
+    return props->propGetInt(inArgs, kOfxImageEffectPropRenderQualityDraft, 0, &draft) == kOfxStatOK && draft == 1;
+}
+
+// A draft renders as the "Draft" render and shutter qualities would, at
+// every time the frame evaluates, so it is the same picture as those controls give.
+Settings settingsFor(const Instance& inst, double time, bool draft) {
+    Settings s = settings(inst, time);
+    if (draft) {
+        s.quality = static_cast<std::int32_t>(Quality::Draft);
+        s.temporalQuality = static_cast<std::int32_t>(TemporalQuality::Draft);
+    }
+    return s;
+}
+
 }  // namespace
 
 OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
@@ -61,7 +81,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
     require(props->propGetDouble(inArgs, kOfxPropTime, 0, &time));
     if (!std::isfinite(time)) throw Status{kOfxStatErrValue};
 
-    Settings frame = settings(inst, time);
+    const bool draft = draftRequested(inArgs);
+    Settings frame = settingsFor(inst, time, draft);
 
     double scale[2] = {0.0, 0.0};
     require(props->propGetDoubleN(inArgs, kOfxImageEffectPropRenderScale, 2, scale));
@@ -93,7 +114,7 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
     // frame facts and the same tracking correction.
     const Placement tracked = placementOf(frame);
     const auto settingsAt = [&](double t) {
-        Settings s = settings(inst, t);
+        Settings s = settingsFor(inst, t, draft);
         s.hostFrameRate = frame.hostFrameRate;
         s.pixelFootprint = frame.pixelFootprint;
         s.projectExtent = frame.projectExtent;

@@ -23,11 +23,12 @@ std::string effectVersion(host::Plugin& plugin) {
 
 }  // namespace
 
-std::vector<Attribute> frameMetadata(host::Instance& instance, double time) {
+std::vector<Attribute> frameMetadata(host::Instance& instance, double time, bool draft) {
     std::vector<Attribute> out;
     out.push_back({"torvane:effect", instance.plugin().identifier()});
     out.push_back({"torvane:effectVersion", effectVersion(instance.plugin())});
     out.push_back({"torvane:frame", "", time, true});
+    if (draft) out.push_back({"torvane:draftRender", "", 1.0, true});
     for (host::Param* p : instance.params()) {
         if (p->kind() != host::ValueKind::Int && p->kind() != host::ValueKind::Double) continue;
         const std::vector<double> value = p->valueAt(time);

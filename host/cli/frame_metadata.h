@@ -11,8 +11,10 @@
 namespace torvane::render {
 
 // "torvane:effect", "torvane:effectVersion", "torvane:frame",
-// "torvane:param:NAME" (the value at this frame as --set takes it, with
-// " (keyed)" when the parameter has keys) and "DateTime".
-std::vector<Attribute> frameMetadata(host::Instance& instance, double time);
+// "torvane:draftRender" (1, only on a frame rendered with the draft request,
+// so a draft is never taken for a final frame), "torvane:param:NAME" (the
+// value at this frame as --set takes it, with " (keyed)" when the parameter
+// has keys) and "DateTime".
+std::vector<Attribute> frameMetadata(host::Instance& instance, double time, bool draft);
 
 }  // namespace torvane::render

@@ -155,6 +155,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     render::FrameSetup setup;
     setup.instance = &instance;
     setup.scale = scale;
+    setup.draft = o.draftRender;
     setup.output = o.output;
     setup.format.half = o.half;
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;

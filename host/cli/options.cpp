@@ -58,6 +58,9 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--height", o.height, "Full-resolution project height in pixels (default: the source's, else 1080)");
     app.add_option("--render-scale", o.scale,
                    "Render scale S or SX,SY in (0, 1]: the output is round(W*SX) x round(H*SY) pixels");
+    app.add_flag("--draft-render", o.draftRender,
+                 "Ask the effect for a draft of every frame, as a host does while scrubbing (Torvane renders "
+                 "with Draft render and shutter quality); the EXR header marks the frame as a draft");
     app.add_option("--pixel-aspect", o.pixelAspect,
                    "Pixel aspect ratio A: the project extent is W*A by H, offset 0,0 (default: the source's, else 1)");
     app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
@@ -155,6 +158,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--continue-on-error", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},
+        {"--draft-render", o.listParams, "--list-params renders nothing"},
         {"--depth", o.listParams, "--list-params renders nothing"},
     };
     for (const Row& r : rows)

@@ -21,6 +21,7 @@ struct Options {
     std::optional<double> frame;
     std::optional<int> width, height;  // none: the source's size, else 1920 x 1080
     std::string scale = "1";
+    bool draftRender = false;           // every frame asks the effect for a draft
     std::optional<double> pixelAspect;  // none: the source's, else 1
     double fps = 24.0;
     std::string context = "general";

@@ -49,7 +49,7 @@ void finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
         throw HostError(why);
     }
     const std::string path = framePath(setup.output, frame.time);
-    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time));
+    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time, setup.draft));
     std::string details;
     if (setup.stats) {
         char buffer[160];
@@ -69,6 +69,7 @@ std::size_t renderAll(const FrameSetup& setup, const std::vector<double>& times,
     auto render = [&](double time, unsigned cpus, host::SpareCpus* spare) {
         host::RenderOptions options;
         options.scale = setup.scale;
+        options.draft = setup.draft;
         options.cpus = cpus;
         options.spare = spare;
         options.abort = setup.abort;

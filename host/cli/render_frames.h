@@ -16,6 +16,7 @@ namespace torvane::render {
 struct FrameSetup {
     host::Instance* instance = nullptr;
     OfxPointD scale{1.0, 1.0};
+    bool draft = false;  // every frame asks the effect for a draft
     std::string output;  // pattern
     OutputFormat format;
     bool stats = false;  // the per-frame details line

@@ -37,7 +37,7 @@ TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
     const Outcome r = run("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
-                             "--no-temporal", "--list-params", "--stats", "\"values\"", "\"keys\""})
+                             "--no-temporal", "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\""})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -285,6 +285,7 @@ TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
         {"--view linear -o " + path("a.exr"), "--view does nothing here"},
         {"--format json -o " + path("b.exr"), "--format does nothing here"},
         {"--list-params --stats", "--stats does nothing here"},
+        {"--list-params --draft-render", "--draft-render does nothing here"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/command.h"
 
@@ -18,12 +20,15 @@ namespace {
 
 class TorvaneCommand : public ScratchFolderTest {
 protected:
-    // A tiny Draft project so every case renders in a moment.
-    Outcome run(const std::string& args) {
-        return runCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR +
-                              " --width 64 --height 36 --set quality=Draft --set temporalQuality=Draft " + args,
-                          dir);
+    // A tiny project.
+    Outcome command(const std::string& args) {
+        return runCommand(
+            std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR + " --width 64 --height 36 " + args,
+            dir);
     }
+
+    // The same in Draft, so every case renders in a moment.
+    Outcome run(const std::string& args) { return command("--set quality=Draft --set temporalQuality=Draft " + args); }
 
     // Values of --list-params --format json by name.
     nlohmann::json values(const std::string& args) {
@@ -104,6 +109,37 @@ TEST_F(TorvaneCommand, FlashElementsGetATightDataWindowInTheFullPicture) {
     EXPECT_EQ(full->spec().width, 64);
     EXPECT_EQ(full->spec().height, 36);
     EXPECT_EQ(full->spec().x, 0);
+}
+
+struct Exr {
+    OIIO::ImageSpec spec;
+    std::vector<float> pixels;
+};
+Exr readExr(const std::filesystem::path& file) {
+    Exr exr;
+    auto in = OIIO::ImageInput::open(file.string());
+    if (!in) return exr;
+    exr.spec = in->spec();
+    exr.pixels.resize(static_cast<std::size_t>(exr.spec.width) * exr.spec.height * exr.spec.nchannels);
+    if (!in->read_image(0, 0, 0, exr.spec.nchannels, OIIO::TypeDesc::FLOAT, exr.pixels.data())) exr.pixels.clear();
+    return exr;
+}
+
+TEST_F(TorvaneCommand, DraftRenderGivesTheDraftPictureAndSaysSoInTheHeader) {
+    const std::string look = "-q --frame 1 --set size=12 --key center@0=20,18 --key center@2=44,18 ";
+    ASSERT_EQ(command(look + "-o " + path("final.exr")).status, 0);
+    const Outcome draft = command(look + "--draft-render -o " + path("draft.exr"));
+    ASSERT_EQ(draft.status, 0) << draft.err;
+    ASSERT_EQ(command(look + "--set quality=Draft --set temporalQuality=Draft -o " + path("controls.exr")).status, 0);
+    const Exr f = readExr(dir / "final.exr"), d = readExr(dir / "draft.exr"), c = readExr(dir / "controls.exr");
+    ASSERT_FALSE(d.pixels.empty());
+    EXPECT_TRUE(d.pixels == c.pixels);
+    EXPECT_FALSE(d.pixels == f.pixels);
+    EXPECT_EQ(d.spec.get_float_attribute("torvane:draftRender"), 1.0f);
+    EXPECT_EQ(f.spec.find_attribute("torvane:draftRender"), nullptr);
+    EXPECT_EQ(c.spec.find_attribute("torvane:draftRender"), nullptr);
+    // The controls stay as set: the header lists the parameters, not the draft's qualities.
+    EXPECT_EQ(d.spec.find_attribute("torvane:param:quality"), nullptr);
 }
 
 }  // namespace
