@@ -37,12 +37,13 @@ listed="$(tar -tzf "$archive" | grep -v '/$' | sort)"
 mkdir "$work/plugins"
 tar -xzf "$archive" -C "$work/plugins"
 
-# The Debian package: the bundle in the OpenFX folder, the command in /usr/bin.
+# The Debian package: the bundle in the OpenFX folder, the commands in /usr/bin.
 dpkg-deb -x "$deb" "$work/root"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-designer"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
 [ -x "$work/root/usr/bin/torvane-render" ] || fail "torvane-render is not executable"
+[ -x "$work/root/usr/bin/torvane-designer" ] || fail "torvane-designer is not executable"
 
 info="$(dpkg-deb --info "$deb")"
 grep -q "^ Package: torvane$" <<<"$info" || fail "package name:"$'\n'"$info"
@@ -56,6 +57,8 @@ grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $d
 # The version, everywhere it shows.
 shown="$("$work/root/usr/bin/torvane-render" --version)"
 [ "$shown" = "torvane-render $version" ] || fail "--version says: $shown"
+shown="$("$work/root/usr/bin/torvane-designer" --version)"
+[ "$shown" = "torvane-designer $version" ] || fail "torvane-designer --version says: $shown"
 for plist in "$work/root/usr/OFX/Plugins/Torvane.ofx.bundle/Contents/Info.plist" \
              "$work/plugins/Torvane.ofx.bundle/Contents/Info.plist"; do
     [ "$(plist_value "$plist" CFBundleVersion)" = "$version" ] || fail "CFBundleVersion in $plist"

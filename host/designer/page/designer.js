@@ -13,6 +13,7 @@ const designer = window.torvaneDesigner = {
   lastFull: null,     // {version, time, width, height, pixels: Float32Array}
   shown: { version: 0, time: 0, quality: '', count: 0 },
   draftLatencies: [], // ms from an edit leaving to its draft frame on screen
+  edit: (body, moving) => edit(body, moving),
 };
 
 let version = 0;
