@@ -132,7 +132,7 @@ struct HttpApi::Impl {
         };
     }
 
-    void servePage(const httplib::Request& req, httplib::Response& res, std::string_view name) {
+    void servePage(httplib::Response& res, std::string_view name) {
         const PageFile* f = pageFile(name);
         if (f == nullptr) return refuse(res, 404, "no such file");
         std::string bytes(f->bytes);
@@ -142,7 +142,6 @@ struct HttpApi::Impl {
             for (std::size_t at; (at = bytes.find(mark)) != std::string::npos;)
                 bytes.replace(at, mark.size(), setup.token);
         }
-        (void)req;
         res.set_content(bytes, std::string(f->type).c_str());
     }
 
@@ -162,12 +161,12 @@ struct HttpApi::Impl {
 
     void routes() {
         Session& session = *setup.session;
-        server.Get("/", handler([this](const httplib::Request& req, httplib::Response& res) {
-            servePage(req, res, "index.html");
+        server.Get("/", handler([this](const httplib::Request&, httplib::Response& res) {
+            servePage(res, "index.html");
         }));
         server.Get(R"(/page/([A-Za-z0-9_.-]+))",
                    handler([this](const httplib::Request& req, httplib::Response& res) {
-                       servePage(req, res, req.matches[1].str());
+                       servePage(res, req.matches[1].str());
                    }));
         server.Get("/api/state", handler([&session](const httplib::Request& req, httplib::Response& res) {
                        sendJson(res, session.state(numberParam(req, "time", session.frames().min)));

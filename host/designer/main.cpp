@@ -68,6 +68,15 @@ designer::CommandContext commandContext(const designer::DesignerOptions& o, cons
 
 int run(const designer::DesignerOptions& o, const char* argv0) {
     designer::checkOptions(o);
+    // Ctrl+C and a polite kill end the server, taken by one thread of ours:
+    // every thread started from here on (render workers, the server's) has
+    // them blocked. Renders in flight are cut short, files half-written are
+    // never left behind.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::shared_ptr<render::SourceFiles> source;
     if (!o.source.empty()) {
         usage([&] { render::parsePattern(o.source); });
@@ -119,7 +128,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
 
     render::EditPlan plan;
     plan.preset = o.preset;
-    if (!o.project.empty()) plan.edits = usage([&] { return render::projectEdits(*instance, o.project); });
+    if (!o.project.empty()) plan.edits = render::projectEdits(*instance, o.project);
     for (const std::string& text : o.sets)
         plan.edits.push_back(usage([&] { return render::commandEdit(*instance, text, false); }));
     for (const std::string& text : o.keys)
@@ -139,13 +148,6 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     designer::HttpApi api(setup);
     api.bind();
 
-    // Ctrl+C and a polite kill end the server; the renders in flight are
-    // waited for, files half-written are never left behind.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
