@@ -59,7 +59,7 @@ try {
   const token = new URL(url).searchParams.get('token');
   const headers = { 'X-Torvane-Token': token, 'Content-Type': 'application/json' };
   const base = new URL(url).origin;
-  const http = [];
+  const http = [], render = [];
   for (let i = 0; i < edits; ++i) {
     const started = performance.now();
     await fetch(`${base}/api/edit`, { method: 'POST', headers,
@@ -67,10 +67,12 @@ try {
     const frame = await fetch(`${base}/api/frame?time=1&quality=draft&viewer=bench`, { headers });
     await frame.arrayBuffer();
     http.push(performance.now() - started);
+    render.push(Number(frame.headers.get('X-Torvane-Render-Seconds')) * 1000);
   }
   console.log(`torvane-designer at 1920x1080, drafts at 960x540, ${threads === '0' ? 'all' : threads} CPU(s):`);
   console.log(`  edit to draft frame on screen: ${stats(onScreen)} (${edits} edits)`);
   console.log(`  edit to draft frame over HTTP: ${stats(http)}`);
+  console.log(`  of which the effect's render:  ${stats(render)}`);
 } finally {
   await browser.close();
   child.kill('SIGTERM');

@@ -185,14 +185,20 @@ struct HttpApi::Impl {
                            throw RequestError("\"quality\" must be draft or full");
                        const std::string viewer = req.get_param_value("viewer");
                        if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
-                       const std::optional<FrameImage> f =
-                           session.frame(numberParam(req, "time", session.frames().min), quality == "draft", viewer);
-                       if (!f) return refuse(res, 409, "the settings changed while the frame rendered");
-                       res.set_header("X-Torvane-Version", std::to_string(f->version));
-                       res.set_header("X-Torvane-Width", std::to_string(f->width));
-                       res.set_header("X-Torvane-Height", std::to_string(f->height));
-                       res.set_header("X-Torvane-Scale", std::to_string(f->scale));
-                       res.set_content(f->pixels, "application/octet-stream");
+                       auto f = std::make_shared<std::optional<FrameImage>>(
+                           session.frame(numberParam(req, "time", session.frames().min), quality == "draft", viewer));
+                       if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
+                       const FrameImage& frame = **f;
+                       res.set_header("X-Torvane-Version", std::to_string(frame.version));
+                       res.set_header("X-Torvane-Width", std::to_string(frame.width));
+                       res.set_header("X-Torvane-Height", std::to_string(frame.height));
+                       res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
+                       res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
+                       // Sent from the frame itself: a full frame is tens of megabytes.
+                       res.set_content_provider(frame.pixels.size(), "application/octet-stream",
+                                                [f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                                    return sink.write((*f)->pixels.data() + offset, length);
+                                                });
                    }));
         server.Get("/api/project", handler([&session](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, session.project());

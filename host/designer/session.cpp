@@ -310,15 +310,24 @@ std::optional<FrameImage> Session::frame(double time, bool draft, const std::str
         f.height = image.height();
         f.scale = options.scale.x;
         f.draft = draft;
+        f.seconds = r.seconds;
         f.pixels.resize(static_cast<std::size_t>(f.width) * f.height * 4 * sizeof(float));
         char* out = f.pixels.data();
         const OfxRectI b = image.bounds();
-        for (int y = b.y2 - 1; y >= b.y1; --y)
+        const bool asStored = image.depth() == host::Depth::Float && image.premult() == host::Premult::PreMultiplied;
+        const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4 * sizeof(float);
+        for (int y = b.y2 - 1; y >= b.y1; --y) {
+            if (asStored && f.width > 0) {
+                std::memcpy(out, image.pixelAddress(b.x1, y), rowBytes);  // what premultiplied() answers, whole rows
+                out += rowBytes;
+                continue;
+            }
             for (int x = b.x1; x < b.x2; ++x) {
                 const host::Rgba v = image.premultiplied(x, y);
                 std::memcpy(out, v.data(), sizeof v);
                 out += sizeof v;
             }
+        }
         return f;
     }
     return std::nullopt;

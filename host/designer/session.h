@@ -32,6 +32,7 @@ struct FrameImage {
     int width = 0, height = 0;
     double scale = 1.0;
     bool draft = false;
+    double seconds = 0.0;  // the render's own time
     std::string pixels;
 };
 
