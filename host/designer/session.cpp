@@ -1,5 +1,6 @@
 #include "host/designer/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,7 +21,7 @@ using host::ValueKind;
 // through their abort answer and stop, new ones wait at the turnstile.
 class Session::EditTurn {
 public:
-    explicit EditTurn(Session& s) : session_(s) {
+    explicit EditTurn(Session& s) {
         ++s.editsWaiting_;
         turnstile_ = std::unique_lock(s.turnstile_);
         params_ = std::unique_lock(s.paramsMutex_);
@@ -28,7 +29,6 @@ public:
     }
 
 private:
-    Session& session_;
     std::unique_lock<std::mutex> turnstile_;
     std::unique_lock<std::shared_mutex> params_;
 };
