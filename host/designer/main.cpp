@@ -152,7 +152,10 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        if (signal != 0) api.stop();
+        if (signal == 0) return;
+        session.close();
+        batch.cancel();
+        api.stop();
     });
     std::printf("%s\n", api.address().c_str());
     std::fflush(stdout);

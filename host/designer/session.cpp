@@ -256,8 +256,16 @@ void Session::bumpVersion() {
 
 long Session::waitForChange(long since, std::chrono::milliseconds timeout) {
     std::unique_lock lock(versionMutex_);
-    versionChanged_.wait_for(lock, timeout, [&] { return version_.load() != since; });
+    versionChanged_.wait_for(lock, timeout, [&] { return version_.load() != since || closed_; });
     return version_;
+}
+
+void Session::close() {
+    {
+        std::lock_guard lock(versionMutex_);
+        closed_ = true;
+    }
+    versionChanged_.notify_all();
 }
 
 std::shared_ptr<std::atomic<long>> Session::viewerTicket(const std::string& viewer) {
@@ -286,7 +294,7 @@ std::optional<FrameImage> Session::frame(double time, bool draft, const std::str
         }
         const long version = version_;
         std::atomic<bool> cut{false};
-        auto stale = [&] { return editsWaiting_ > 0 || version_ != version || *latest != ticket; };
+        auto stale = [&] { return editsWaiting_ > 0 || version_ != version || *latest != ticket || closed_; };
         host::RenderOptions options;
         options.scale = draft ? OfxPointD{kDraftScale, kDraftScale} : OfxPointD{1.0, 1.0};
         options.draft = draft;
@@ -298,7 +306,7 @@ std::optional<FrameImage> Session::frame(double time, bool draft, const std::str
         host::RenderResult r = instance_.render(time, options);
         if (cut) {
             lock.unlock();
-            if (version_ != version || *latest != ticket) return std::nullopt;
+            if (version_ != version || *latest != ticket || closed_) return std::nullopt;
             continue;
         }
         if (r.status != kOfxStatOK || !r.image)

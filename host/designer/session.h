@@ -60,6 +60,8 @@ public:
 
     // Waits until the version passes `since` or the timeout ends; answers it.
     long waitForChange(long since, std::chrono::milliseconds timeout);
+    // The server is stopping: waits end and renders in flight are cut short.
+    void close();
 
     // The values and keys, as `torvane-render --project` reads them.
     json project();
@@ -88,6 +90,7 @@ private:
     std::atomic<int> editsWaiting_{0};
 
     std::atomic<long> version_{1};
+    std::atomic<bool> closed_{false};
     std::mutex versionMutex_;
     std::condition_variable versionChanged_;
 

@@ -53,16 +53,24 @@ public:
         port = std::stoi(m[1]);
         token = m[2];
     }
-    ~DesignerProcess() {
+    ~DesignerProcess() { stop(); }
+
+    // Asks it to stop as Ctrl+C does; answers its exit status (-1 when it
+    // did not exit by itself).
+    int stop() {
+        if (pid_ < 0) return exitStatus_;
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
+        pid_ = -1;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitStatus_;
     }
     DesignerProcess(const DesignerProcess&) = delete;
     DesignerProcess& operator=(const DesignerProcess&) = delete;
 
     // Still serving: the process has not exited.
-    bool alive() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+    bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
     std::unique_ptr<httplib::Client> client() const {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -90,6 +98,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
 };
 
 }  // namespace torvane::test

@@ -235,6 +235,14 @@ TEST_F(DesignerHttp, TwoClientsShareOneStateAndSeeEachOthersEdits) {
     other.join();
     EXPECT_GT(seen["version"].get<long>(), version);
     EXPECT_EQ(control(designer->get("/api/state"), "size")["value"], 300.0);
+
+    // A tab still waiting does not hold up Ctrl+C.
+    std::thread waiting([&] { designer->client()->Get(("/api/wait?since=" + std::to_string(version + 1)).c_str()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(designer->stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(8));
+    waiting.join();
 }
 
 // Raw bytes to the server, and the connection dropped.
