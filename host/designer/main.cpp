@@ -54,8 +54,14 @@ designer::CommandContext commandContext(const designer::DesignerOptions& o, cons
     std::error_code ec;
     const fs::path render = folder / "torvane-render";
     c.renderProgram = fs::exists(render, ec) ? render.string() : "torvane-render";
-    const fs::path farm = folder.parent_path() / "scripts" / "farm";
-    c.farmScript = fs::exists(farm, ec) ? farm.string() : "scripts/farm";
+    // Installed, the farm script sits beside us as torvane-farm; in a build
+    // folder it is the tree's scripts/farm.
+    c.farmScript = "scripts/farm";
+    for (const fs::path& farm : {folder / "torvane-farm", folder.parent_path() / "scripts" / "farm"})
+        if (fs::exists(farm, ec)) {
+            c.farmScript = farm.string();
+            break;
+        }
     if (!o.bundle.empty()) c.options.insert(c.options.end(), {"--bundle", fs::absolute(o.bundle, ec).string()});
     if (!o.source.empty()) c.options.insert(c.options.end(), {"--source", fs::absolute(o.source, ec).string()});
     if (o.plate) c.options.push_back("--plate");
