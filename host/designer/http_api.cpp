@@ -22,9 +22,11 @@ namespace {
 constexpr std::size_t kBodyLimit = 1 << 20;  // a project file is a few kilobytes
 constexpr const char* kTokenHeader = "X-Torvane-Token";
 
+// With its charset named, the server sends JSON as it is: compressing tens
+// of kilobytes costs more than it saves on the loopback.
 void sendJson(httplib::Response& res, const json& body, int status = 200) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
 void refuse(httplib::Response& res, int status, const std::string& why) { sendJson(res, {{"error", why}}, status); }
@@ -185,14 +187,18 @@ struct HttpApi::Impl {
                            throw RequestError("\"quality\" must be draft or full");
                        const std::string viewer = req.get_param_value("viewer");
                        if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
-                       auto f = std::make_shared<std::optional<FrameImage>>(
-                           session.frame(numberParam(req, "time", session.frames().min), quality == "draft", viewer));
+                       const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
+                       if (format != "float" && format != "half")
+                           throw RequestError("\"format\" must be float or half");
+                       auto f = std::make_shared<std::optional<FrameImage>>(session.frame(
+                           numberParam(req, "time", session.frames().min), quality == "draft", format == "half", viewer));
                        if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
                        const FrameImage& frame = **f;
                        res.set_header("X-Torvane-Version", std::to_string(frame.version));
                        res.set_header("X-Torvane-Width", std::to_string(frame.width));
                        res.set_header("X-Torvane-Height", std::to_string(frame.height));
                        res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
+                       res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
                        res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
                        // Sent from the frame itself: a full frame is tens of megabytes.
                        res.set_content_provider(frame.pixels.size(), "application/octet-stream",
@@ -254,6 +260,9 @@ struct HttpApi::Impl {
 HttpApi::HttpApi(const ServerSetup& setup) : impl_(std::make_unique<Impl>(setup)) {
     httplib::Server& s = impl_->server;
     s.set_payload_max_length(kBodyLimit);
+    // Headers and body go out as separate writes; without this, the
+    // delayed acknowledgement holds every answer back by tens of milliseconds.
+    s.set_tcp_nodelay(true);
     // A slow or vanished client gives up its thread after a few seconds.
     s.set_read_timeout(5, 0);
     s.set_write_timeout(10, 0);

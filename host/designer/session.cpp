@@ -7,6 +7,7 @@
 #include "host/cli/param_values.h"
 #include "host/cli/user_edits.h"
 #include "host/designer/controls.h"
+#include "host/designer/half_float.h"
 #include "host/designer/project_json.h"
 #include "host/designer/request_error.h"
 #include "host/host_error.h"
@@ -280,7 +281,52 @@ std::shared_ptr<std::atomic<long>> Session::viewerTicket(const std::string& view
     return ticket;
 }
 
-std::optional<FrameImage> Session::frame(double time, bool draft, const std::string& viewer) {
+namespace {
+
+// Rows top first, as the page draws them.
+void encodePixels(const host::ImageBuffer& image, FrameImage& f) {
+    const std::size_t values = static_cast<std::size_t>(f.width) * f.height * 4;
+    f.pixels.resize(values * (f.half ? sizeof(std::uint16_t) : sizeof(float)));
+    char* out = f.pixels.data();
+    const OfxRectI b = image.bounds();
+    const bool asStored = image.depth() == host::Depth::Float && image.premult() == host::Premult::PreMultiplied;
+    const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4 * sizeof(float);
+    std::vector<float> row(static_cast<std::size_t>(f.width) * 4);
+    for (int y = b.y2 - 1; y >= b.y1; --y) {
+        if (asStored && f.width > 0) {
+            // What premultiplied() answers, a whole row at once.
+            if (!f.half) {
+                std::memcpy(out, image.pixelAddress(b.x1, y), rowBytes);
+                out += rowBytes;
+                continue;
+            }
+            std::memcpy(row.data(), image.pixelAddress(b.x1, y), rowBytes);
+            for (float c : row) {
+                const std::uint16_t h = halfFromFloat(c);
+                std::memcpy(out, &h, sizeof h);
+                out += sizeof h;
+            }
+            continue;
+        }
+        for (int x = b.x1; x < b.x2; ++x) {
+            const host::Rgba v = image.premultiplied(x, y);
+            if (f.half) {
+                for (float c : v) {
+                    const std::uint16_t h = halfFromFloat(c);
+                    std::memcpy(out, &h, sizeof h);
+                    out += sizeof h;
+                }
+            } else {
+                std::memcpy(out, v.data(), sizeof v);
+                out += sizeof v;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<FrameImage> Session::frame(double time, bool draft, bool half, const std::string& viewer) {
     if (!std::isfinite(time)) throw RequestError("the frame time must be a finite number");
     const std::shared_ptr<std::atomic<long>> latest = viewerTicket(viewer);
     const long ticket = ++tickets_;
@@ -319,23 +365,8 @@ std::optional<FrameImage> Session::frame(double time, bool draft, const std::str
         f.scale = options.scale.x;
         f.draft = draft;
         f.seconds = r.seconds;
-        f.pixels.resize(static_cast<std::size_t>(f.width) * f.height * 4 * sizeof(float));
-        char* out = f.pixels.data();
-        const OfxRectI b = image.bounds();
-        const bool asStored = image.depth() == host::Depth::Float && image.premult() == host::Premult::PreMultiplied;
-        const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4 * sizeof(float);
-        for (int y = b.y2 - 1; y >= b.y1; --y) {
-            if (asStored && f.width > 0) {
-                std::memcpy(out, image.pixelAddress(b.x1, y), rowBytes);  // what premultiplied() answers, whole rows
-                out += rowBytes;
-                continue;
-            }
-            for (int x = b.x1; x < b.x2; ++x) {
-                const host::Rgba v = image.premultiplied(x, y);
-                std::memcpy(out, v.data(), sizeof v);
-                out += sizeof v;
-            }
-        }
+        f.half = half;
+        encodePixels(image, f);
         return f;
     }
     return std::nullopt;

@@ -25,13 +25,14 @@ namespace torvane::designer {
 
 using json = nlohmann::ordered_json;
 
-// A rendered frame as the page draws it: float RGBA, premultiplied,
-// scene-linear, the top row first.
+// A rendered frame as the page draws it: float or half float RGBA,
+// premultiplied, scene-linear, the top row first.
 struct FrameImage {
     long version = 0;
     int width = 0, height = 0;
     double scale = 1.0;
     bool draft = false;
+    bool half = false;
     double seconds = 0.0;  // the render's own time
     std::string pixels;
 };
@@ -53,10 +54,10 @@ public:
     std::vector<std::string> edit(const json& body);
 
     // The frame at `time` for the current version: a draft at kDraftScale,
-    // or the full frame. None when the settings changed, or the same viewer
-    // asked for a newer frame, before it was done. Throws RequestError when
-    // the effect fails.
-    std::optional<FrameImage> frame(double time, bool draft, const std::string& viewer);
+    // or the full frame; in half floats when asked. None when the settings
+    // changed, or the same viewer asked for a newer frame, before it was
+    // done. Throws RequestError when the effect fails.
+    std::optional<FrameImage> frame(double time, bool draft, bool half, const std::string& viewer);
 
     // Waits until the version passes `since` or the timeout ends; answers it.
     long waitForChange(long since, std::chrono::milliseconds timeout);

@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -40,6 +42,29 @@ protected:
     static int status(const httplib::Result& r) { return r ? r->status : -1; }
 };
 
+// Half floats as the page reads them.
+float halfValue(std::uint16_t h) {
+    const int e = (h >> 10) & 31, m = h & 1023;
+    const float sign = h & 0x8000 ? -1.0f : 1.0f;
+    if (e == 0) return sign * std::ldexp(static_cast<float>(m), -24);
+    if (e == 31) return m ? NAN : sign * INFINITY;
+    return sign * std::ldexp(1.0f + m / 1024.0f, e - 15);
+}
+
+// Every half float is the float frame's value rounded to 11 significant bits.
+void expectHalfOf(const std::string& half, const std::string& full) {
+    ASSERT_EQ(half.size() * 2, full.size());
+    std::size_t worse = 0;
+    for (std::size_t i = 0; i < half.size() / 2; ++i) {
+        std::uint16_t h;
+        float f;
+        std::memcpy(&h, half.data() + 2 * i, 2);
+        std::memcpy(&f, full.data() + 4 * i, 4);
+        if (std::fabs(halfValue(h) - f) > std::max(std::fabs(f) * 0.00049f, 3e-8f)) ++worse;
+    }
+    EXPECT_EQ(worse, 0u) << "values further from the float frame than half rounding";
+}
+
 TEST_F(DesignerHttp, ListsTheControlsTorvaneRenderLists) {
     auto designer = start();
     const json state = designer->get("/api/state?time=0");
@@ -60,6 +85,7 @@ TEST_F(DesignerHttp, AnEditChangesTheFrameAndUndoAndRedoTakeItBackAndForth) {
     const std::string before = designer->frame();
     ASSERT_EQ(before.size(), 320u * 180 * 16);
     EXPECT_EQ(designer->frame("quality=draft").size(), 160u * 90 * 16) << "drafts are at half scale";
+    expectHalfOf(designer->frame("quality=draft&format=half"), designer->frame("quality=draft"));
     ASSERT_EQ(status(designer->post("/api/edit", {{"op", "set"}, {"name", "intensity"}, {"value", 3.5}})), 200);
     const std::string edited = designer->frame();
     EXPECT_NE(edited, before);

@@ -100,7 +100,11 @@ async function pumpEdits() {
       const reply = await postJson('/api/edit', item.body);
       version = reply.version;
       if (reply.warnings && reply.warnings.length) say(reply.warnings.join('\n'), true);
-      if (!edits.length) refreshFrame(item.moving ? 'draft' : 'rest', item.sent);
+      // While something moves, each draft is shown before the next edit
+      // goes, so a long drag keeps showing frames instead of cutting every
+      // render short; at rest the full frame follows on its own.
+      if (item.moving) await refreshFrame('draft', item.sent);
+      else if (!edits.length) refreshFrame('rest', item.sent);
     } catch (e) {
       say(e.message);
     }
@@ -132,7 +136,10 @@ async function fetchFrame(quality, v, t, round, editSent) {
   const started = performance.now();
   let res;
   try {
-    res = await request(`/api/frame?time=${t}&quality=${quality}&viewer=${viewerId}`, { signal: controller.signal });
+    // Drafts come as half floats, half the bytes; full frames as the floats the effect wrote.
+    const format = quality === 'draft' ? 'half' : 'float';
+    res = await request(`/api/frame?time=${t}&quality=${quality}&format=${format}&viewer=${viewerId}`,
+                        { signal: controller.signal });
   } catch (e) {
     return false;  // replaced by a newer request
   }
@@ -153,8 +160,9 @@ async function fetchFrame(quality, v, t, round, editSent) {
   }
   // A frame for older settings or another time is never shown as current.
   if (frameVersion !== version || t !== time || round !== frameRound) return false;
-  const pixels = new Float32Array(data);
-  current = { width, height, pixels, draft: quality === 'draft' };
+  const half = res.headers.get('X-Torvane-Format') === 'half';
+  const pixels = half ? new Uint16Array(data) : new Float32Array(data);
+  current = { width, height, pixels, half, draft: quality === 'draft' };
   drawFrame();
   designer.shown = { version: frameVersion, time: t, quality, count: designer.shown.count + 1 };
   if (quality === 'full') designer.lastFull = { version: frameVersion, time: t, width, height, pixels };
@@ -183,37 +191,66 @@ function displayTable() {
   return lut;
 }
 
+let imageData = null;
+
+function halfToFloat(h) {
+  const e = (h >> 10) & 31, m = h & 1023, sign = h & 0x8000 ? -1 : 1;
+  if (e === 0) return sign * m * 2 ** -24;
+  if (e === 31) return m ? NaN : sign * Infinity;
+  return sign * (1 + m / 1024) * 2 ** (e - 15);
+}
+
+// Display code of every half float, after the exposure (or as alpha).
+let halfTable = null, halfTableFor = '';
+function halfDisplayTable(alpha) {
+  const key = alpha ? 'alpha' : `${view.mode}:${view.exposure}`;
+  if (halfTableFor === key) return halfTable;
+  const table = displayTable();
+  const gain = Math.pow(2, view.exposure) * LUT_SIZE;
+  halfTable = new Uint8Array(65536);
+  for (let h = 0; h < 65536; ++h) {
+    const x = halfToFloat(h);
+    halfTable[h] = !(x > 0) ? 0 : alpha ? Math.min(255, Math.round(x * 255)) : table[Math.min(LUT_SIZE, (x * gain) | 0)];
+  }
+  halfTableFor = key;
+  return halfTable;
+}
+
 function drawFrame() {
   if (!current) return;
   const canvas = $('picture');
   const { width, height, pixels } = current;
-  if (canvas.width !== width || canvas.height !== height) {
+  const ctx = canvas.getContext('2d');
+  if (canvas.width !== width || canvas.height !== height || !imageData) {
     canvas.width = width;
     canvas.height = height;
+    imageData = ctx.createImageData(width, height);
   }
-  const ctx = canvas.getContext('2d');
-  const image = ctx.createImageData(width, height);
-  const out = image.data;
+  // One 32-bit write per pixel: opaque, then red, green, blue from the low byte up.
+  const out = new Uint32Array(imageData.data.buffer);
   const table = displayTable();
   const gain = Math.pow(2, view.exposure) * LUT_SIZE;
   const code = (x) => (x > 0 ? table[Math.min(LUT_SIZE, (x * gain) | 0)] : 0);
-  const n = width * height * 4;
-  if (view.alpha) {
-    for (let i = 0; i < n; i += 4) {
-      const a = pixels[i + 3] > 0 ? Math.min(255, Math.round(pixels[i + 3] * 255)) : 0;
-      out[i] = out[i + 1] = out[i + 2] = a;
-      out[i + 3] = 255;
+  const n = width * height;
+  if (current.half) {
+    const t = halfDisplayTable(view.alpha);
+    if (view.alpha) {
+      for (let p = 0, i = 3; p < n; ++p, i += 4) { const a = t[pixels[i]]; out[p] = 0xff000000 | (a << 16) | (a << 8) | a; }
+    } else {
+      for (let p = 0, i = 0; p < n; ++p, i += 4)
+        out[p] = 0xff000000 | (t[pixels[i + 2]] << 16) | (t[pixels[i + 1]] << 8) | t[pixels[i]];
+    }
+  } else if (view.alpha) {
+    for (let p = 0, i = 3; p < n; ++p, i += 4) {
+      const a = pixels[i] > 0 ? Math.min(255, Math.round(pixels[i] * 255)) : 0;
+      out[p] = 0xff000000 | (a << 16) | (a << 8) | a;
     }
   } else {
     // Premultiplied colour is the picture over black.
-    for (let i = 0; i < n; i += 4) {
-      out[i] = code(pixels[i]);
-      out[i + 1] = code(pixels[i + 1]);
-      out[i + 2] = code(pixels[i + 2]);
-      out[i + 3] = 255;
-    }
+    for (let p = 0, i = 0; p < n; ++p, i += 4)
+      out[p] = 0xff000000 | (code(pixels[i + 2]) << 16) | (code(pixels[i + 1]) << 8) | code(pixels[i]);
   }
-  ctx.putImageData(image, 0, 0);
+  ctx.putImageData(imageData, 0, 0);
 }
 
 function layoutStage() {
