@@ -64,7 +64,7 @@ try {
     const started = performance.now();
     await fetch(`${base}/api/edit`, { method: 'POST', headers,
       body: JSON.stringify({ op: 'set', name: 'intensity', value: 1 + (i % 7) * 0.1 + 0.05, time: 1 }) });
-    const frame = await fetch(`${base}/api/frame?time=1&quality=draft&viewer=bench`, { headers });
+    const frame = await fetch(`${base}/api/frame?time=1&quality=draft&format=half&viewer=bench`, { headers });
     await frame.arrayBuffer();
     http.push(performance.now() - started);
     render.push(Number(frame.headers.get('X-Torvane-Render-Seconds')) * 1000);
