@@ -3,7 +3,7 @@
 #   Torvane.ofx.bundle-VERSION-Linux-x86-64.tar.gz  the bundle alone, to unpack
 #       into /usr/OFX/Plugins or any folder on OFX_PLUGIN_PATH
 #   torvane_VERSION_ARCH.deb  the bundle in /usr/OFX/Plugins, torvane-render and
-#       torvane-farm in /usr/bin, the documentation in /usr/share/doc/torvane
+#       torvane-farm and torvane-designer in /usr/bin, the documentation in /usr/share/doc/torvane
 # The install components say what goes where: "bundle" (ofx/), "render" (host/)
 # and "docs" (below).
 set(CPACK_PACKAGE_NAME torvane)
@@ -11,13 +11,14 @@ set(CPACK_PACKAGE_VENDOR Torvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Photographic muzzle flashes as an OpenFX plug-in")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Torvane renders ray-marched flame, glow, sparks, smoke and light spill in scene-linear light on the CPU, as an OpenFX image effect for compositing hosts. torvane-render renders it to EXR or PNG from the command line.")
+  "Torvane renders ray-marched flame, glow, sparks, smoke and light spill in scene-linear light on the CPU, as an OpenFX image effect for compositing hosts. torvane-render renders it to EXR or PNG from the command line; torvane-designer sets up a look in the browser.")
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 # The Debian package: its runtime dependencies are read off the binaries by
-# dpkg-shlibdeps (torvane-render's image library and the C and C++ runtimes;
-# the argument and JSON libraries are header-only and compiled in).
+# dpkg-shlibdeps (torvane-render's image library, torvane-designer's HTTP
+# library and the C and C++ runtimes; the argument and JSON libraries are
+# header-only and compiled in).
 set(TORVANE_PACKAGE_MAINTAINER "Torvane developers <packages@torvane.invalid>" CACHE STRING
   "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TORVANE_PACKAGE_MAINTAINER})

@@ -6,8 +6,12 @@
 TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
                   libopenimageio-dev openimageio-tools libopenexr-dev libopencolorio-dev libpng-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig
-                  dpkg-dev file)  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
+                  dpkg-dev file  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
+                  libcpp-httplib-dev nodejs chromium)  # torvane-designer, its browser test
 TORVANE_PACKAGES+=(libhwy-dev)  # Highway's headers for the lane kernels (its library is not linked)
+# playwright-core comes from npm; Debian's npm only where there is none (a
+# NodeSource nodejs brings its own).
+command -v npm >/dev/null 2>&1 || TORVANE_PACKAGES+=(npm)
 # The farm's Slurm test starts a one-node cluster (scripts/test --farm).
 TORVANE_FARM_PACKAGES=(slurm-wlm munge)
 # The build that ships (scripts/package into build-release/), which scripts/test
@@ -39,4 +43,16 @@ torvane_build() {
     local dir="$1"; shift
     cmake -S "$TORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
         cmake --build "$dir" --parallel "${TORVANE_JOBS:-$(nproc)}"
+}
+
+# torvane_npm_packages: the browser test's npm packages (tests/designer), as
+# its package-lock.json pins them; again only when the lock file changed.
+# Without npm the browser test skips and says why.
+torvane_npm_packages() {
+    local dir="$TORVANE_ROOT/tests/designer"
+    command -v npm >/dev/null 2>&1 || { echo "npm is missing: the designer's browser test will skip" >&2; return 0; }
+    cmp -s "$dir/package-lock.json" "$dir/node_modules/.torvane-lock" 2>/dev/null && return 0
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+        cp package-lock.json node_modules/.torvane-lock) ||
+        echo "npm ci failed in tests/designer: the designer's browser test will skip" >&2
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "host/cli/colour_options.h"
+#include "host/cli/default_bundle.h"
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
@@ -35,26 +36,6 @@ using host::HostError;
 using render::UsageError;
 
 namespace {
-
-fs::path programDir(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    return exe.parent_path();
-}
-
-std::string defaultBundle(const char* argv0) {
-    std::error_code ec;
-    const fs::path dir = programDir(argv0);
-    // Beside the program in a build folder; as installed, /usr/bin/torvane-render
-    // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
-    // standard OpenFX folder.
-    for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
-                                      dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle",
-                                      fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-    return (dir / "Torvane.ofx.bundle").string();
-}
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str()); }
 
@@ -109,7 +90,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         usage([&] { render::parsePattern(o.output); });
         render::checkOutput(o.output, times.size() > 1);
     }
-    const render::ColourSetup colour = render::colourSetup(o, programDir(argv0));
+    const render::ColourSetup colour = render::colourSetup(o, render::programDir(argv0));
 
     // The project takes the source's size and pixel aspect unless given.
     std::shared_ptr<render::SourceFiles> source;
@@ -138,7 +119,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     options.colourStyle = colour.style;
     options.colourConfig = colour.config;
     host::Host h(options);
-    host::Bundle bundle(h, o.bundle.empty() ? defaultBundle(argv0) : o.bundle);
+    host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
     host::Instance instance(bundle.plugin(0), context, project);
     instance.setOutputDepth(depth);
 

@@ -93,4 +93,9 @@ void Progress::finish() {
     std::fflush(stderr);
 }
 
+std::size_t Progress::finished() {
+    std::lock_guard lock(mutex_);
+    return done_ + failed_;
+}
+
 }  // namespace torvane::render

@@ -29,6 +29,8 @@ public:
     std::size_t framesDone();
     // Ends the bar's line.
     void finish();
+    // Frames reported so far, written or failed.
+    std::size_t finished();
 
 private:
     void drawBar();  // with the lock held

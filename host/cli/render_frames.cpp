@@ -48,6 +48,7 @@ bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
         notTracked = notTracked || m.id == kTrackingMessageId;
     }
     const std::vector<std::string> failures = SourceFiles::takeFailures();
+    if (setup.abort && setup.abort()) throw HostError("cancelled");
     // A source frame that could not be read fails the frame even when the
     // effect carried on without it: the picture would be missing its plate.
     if (r.status != kOfxStatOK || !failures.empty()) {
@@ -88,7 +89,7 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         options.draft = setup.draft;
         options.cpus = cpus;
         options.spare = spare;
-        options.abort = [] { return interruption() != 0; };
+        options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };
         if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();
         return setup.instance->render(time, options);

@@ -2,6 +2,7 @@
 // Rendering the frames of a command: each frame rendered, checked and
 // written on its own, so a failed frame never takes the written ones along.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct FrameSetup {
     OutputFormat format;
     bool stats = false;  // the per-frame details line
     JobPlan jobs;        // frames in flight and the CPUs of each
+    // Asked beside the host's abort by every render; a frame rendered while
+    // it answers yes is cut short, so it fails instead of being written.
+    std::function<bool()> abort;
 };
 
 // A warning, error or fatal message of the effect, which a user must see.

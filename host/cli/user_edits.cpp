@@ -28,13 +28,7 @@ namespace {
 
 // What a project file says is checked as the same words typed with --set
 // and --key are: a mistake in it is a usage error, with the same hints.
-std::vector<Edit> projectContents(host::Instance& instance, const std::string& path, std::ifstream& in) {
-    json project;
-    try {
-        project = json::parse(in);
-    } catch (const json::exception& e) {
-        throw HostError("is not valid JSON: " + std::string(e.what()));
-    }
+std::vector<Edit> projectContents(host::Instance& instance, const std::string& path, const json& project) {
     if (!project.is_object()) throw HostError("must hold a JSON object");
     for (auto it = project.begin(); it != project.end(); ++it)
         if (it.key() != "values" && it.key() != "keys") throw HostError("unknown entry \"" + it.key() + "\"");
@@ -67,20 +61,28 @@ std::vector<Edit> projectContents(host::Instance& instance, const std::string& p
 
 }  // namespace
 
-std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw HostError("cannot read project file " + path);
+std::vector<Edit> projectEdits(host::Instance& instance, const json& project, const std::string& path) {
     try {
-        return projectContents(instance, path, in);
+        return projectContents(instance, path, project);
     } catch (const HostError& e) {
         throw UsageError("project file " + path + ": " + e.what());
     }
 }
 
-namespace {
+std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw HostError("cannot read project file " + path);
+    json project;
+    try {
+        project = json::parse(in);
+    } catch (const json::exception& e) {
+        throw UsageError("project file " + path + ": is not valid JSON: " + std::string(e.what()));
+    }
+    return projectEdits(instance, project, path);
+}
 
 // A range the plug-in left at the host's "unbounded" default bounds nothing.
-std::vector<double> bound(const Param& p, const char* name) {
+std::vector<double> hardBound(const Param& p, const char* name) {
     std::vector<double> v;
     if (const host::Property* range = p.props.find(name)) {
         for (double d : range->doubles) v.push_back(std::fabs(d) >= std::numeric_limits<double>::max() ? NAN : d);
@@ -90,9 +92,11 @@ std::vector<double> bound(const Param& p, const char* name) {
     return v;
 }
 
+namespace {
+
 void warnRange(const Param& p, const Edit& e, const Warn& warn) {
     if (p.type() == kOfxParamTypeChoice || p.type() == kOfxParamTypeBoolean) return;
-    const std::vector<double> lo = bound(p, kOfxParamPropMin), hi = bound(p, kOfxParamPropMax);
+    const std::vector<double> lo = hardBound(p, kOfxParamPropMin), hi = hardBound(p, kOfxParamPropMax);
     std::vector<double> used = e.value;
     bool clamped = false;
     for (std::size_t i = 0; i < used.size(); ++i) {

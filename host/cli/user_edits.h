@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/instance.h"
 
 namespace torvane::render {
@@ -26,6 +28,13 @@ Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed);
 // The values and keys of a project file: a HostError when it cannot be
 // read, a UsageError for a mistake in what it says (as with --set).
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path);
+// The same of a project already read; `path` names it in messages.
+std::vector<Edit> projectEdits(host::Instance& instance, const nlohmann::ordered_json& project,
+                               const std::string& path);
+
+// A parameter's hard minimum or maximum (kOfxParamPropMin, kOfxParamPropMax)
+// per component; NaN where the plug-in left the host's "unbounded" default.
+std::vector<double> hardBound(const host::Param& param, const char* name);
 
 struct EditPlan {
     std::string preset;  // label or index of lookPreset; empty for none

@@ -15,7 +15,8 @@ set(allowed_ofx/api "")
 set(allowed_host "ofx/api")
 set(allowed_host/cli "host;ofx/api")
 set(allowed_host/cli/source_module "host/cli")  # the source reader module sees only its interface
-set(layers base base/lanes model render compositor tracking ofx/api ofx host/cli/source_module host/cli host)
+set(allowed_host/designer "host/cli;host;ofx/api")
+set(layers base base/lanes model render compositor tracking ofx/api ofx host/designer host/cli/source_module host/cli host)
 set(project_folders base model render compositor tracking ofx host tests bench)
 
 set(failures "")

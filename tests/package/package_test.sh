@@ -46,11 +46,11 @@ tar -xzf "$archive" -C "$work/plugins"
 # /usr/bin, the pages of the tree's documentation with their pictures.
 dpkg-deb -x "$deb" "$work/root"
 docs="$(cd "$source" && find README.md host/README.md docs -type f | sed 's|^|usr/share/doc/torvane/|')"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane-render/torvane-ocio.so"$'\n'"usr/share/torvane-render/config.ocio"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/bin/torvane-designer"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane-render/torvane-ocio.so"$'\n'"usr/share/torvane-render/config.ocio"
 expected+=$'\n'"$docs"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
-for command in torvane-render torvane-farm; do
+for command in torvane-render torvane-farm torvane-designer; do
     [ -x "$work/root/usr/bin/$command" ] || fail "$command is not executable"
 done
 # Every link and picture of the installed pages resolves inside the package.
@@ -72,6 +72,8 @@ grep -q "^ Recommends: openimageio-tools$" <<<"$info" || fail "torvane-farm's to
 # The version, everywhere it shows.
 shown="$("$work/root/usr/bin/torvane-render" --version)"
 [ "$shown" = "torvane-render $version" ] || fail "--version says: $shown"
+shown="$("$work/root/usr/bin/torvane-designer" --version)"
+[ "$shown" = "torvane-designer $version" ] || fail "torvane-designer --version says: $shown"
 for plist in "$work/root/usr/OFX/Plugins/Torvane.ofx.bundle/Contents/Info.plist" \
              "$work/plugins/Torvane.ofx.bundle/Contents/Info.plist"; do
     [ "$(plist_value "$plist" CFBundleVersion)" = "$version" ] || fail "CFBundleVersion in $plist"

@@ -1,0 +1,58 @@
+#include "host/designer/batch_render.h"
+
+#include "host/cli/frame_jobs.h"
+#include "host/cli/progress.h"
+#include "host/cli/render_frames.h"
+#include "host/designer/request_error.h"
+
+namespace torvane::designer {
+
+BatchRender::~BatchRender() {
+    cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+void BatchRender::start(const ParamStates& params, const std::vector<double>& times, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    if (running_) throw RequestError("a render is running; cancel it or wait for it", 409);
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    cancelled_ = false;
+    progress_ = std::make_shared<render::Progress>(times.size(), render::Progress::Style::Quiet);
+    total_ = times.size();
+    error_.clear();
+    output_ = pattern;
+    thread_ = std::thread([this, params, times, pattern, progress = progress_] {
+        std::string error;
+        try {
+            run(params, times, pattern, *progress);
+        } catch (const std::exception& e) {
+            error = cancelled_ ? "cancelled" : e.what();
+        }
+        std::lock_guard done(mutex_);
+        error_ = error;
+        running_ = false;
+    });
+}
+
+void BatchRender::cancel() { cancelled_ = true; }
+
+nlohmann::ordered_json BatchRender::status() {
+    std::lock_guard lock(mutex_);
+    return {{"running", running_.load()}, {"done", progress_ ? progress_->finished() : 0}, {"total", total_},
+            {"cancelled", cancelled_.load()}, {"error", error_}, {"output", output_}};
+}
+
+void BatchRender::run(const ParamStates& params, const std::vector<double>& times, const std::string& pattern,
+                      render::Progress& progress) {
+    std::unique_ptr<host::Instance> instance = make_();
+    restoreParams(*instance, params);
+    render::FrameSetup setup;
+    setup.instance = instance.get();
+    setup.output = pattern;
+    setup.jobs = render::planJobs(0, times.size(), instance->host().cpus());
+    setup.abort = [this] { return cancelled_.load(); };
+    render::renderAll(setup, times, false, progress);
+}
+
+}  // namespace torvane::designer

@@ -1,0 +1,15 @@
+#pragma once
+// The effect's parameters as the page builds its controls from them: what
+// `torvane-render --list-params --format json` lists, and for the layout
+// the pages' children, the groups' open state, the key times and which 2D
+// points are positions in the picture (dragged as handles).
+
+#include <nlohmann/json.hpp>
+
+#include "host/instance.h"
+
+namespace torvane::designer {
+
+nlohmann::ordered_json controlsJson(host::Instance& instance, double time);
+
+}  // namespace torvane::designer
