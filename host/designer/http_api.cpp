@@ -150,14 +150,20 @@ struct HttpApi::Impl {
     json commands(const std::string& project, const std::string& frames, const std::string& output) {
         const std::string folder = setup.folder->path().string();
         std::string options;
-        for (const std::string& o : setup.commands.options) options += " " + shellWord(o);
+        for (const std::string& o : setup.commands.options) options.append(" ").append(shellWord(o));
         const std::string projectPath = shellWord((setup.folder->path() / project).string());
         const std::string outputPath = shellWord((setup.folder->path() / output).string());
-        return {{"render", shellWord(setup.commands.renderProgram) + options + " --project " + projectPath +
-                               " --frames " + shellWord(frames) + " -o " + outputPath},
-                {"farm", shellWord(setup.commands.farmScript) + " --frames " + shellWord(frames) + " --output " +
-                             outputPath + " --render " + shellWord(setup.commands.renderProgram) + options +
-                             " --project " + projectPath},
+        // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
+        // about chains of string + in optimised builds.
+        std::string render = shellWord(setup.commands.renderProgram);
+        render.append(options).append(" --project ").append(projectPath);
+        render.append(" --frames ").append(shellWord(frames)).append(" -o ").append(outputPath);
+        std::string farm = shellWord(setup.commands.farmScript);
+        farm.append(" --frames ").append(shellWord(frames)).append(" --output ").append(outputPath);
+        farm.append(" --render ").append(shellWord(setup.commands.renderProgram)).append(options);
+        farm.append(" --project ").append(projectPath);
+        return {{"render", render},
+                {"farm", farm},
                 {"folder", folder}};
     }
 
