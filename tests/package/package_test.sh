@@ -2,8 +2,9 @@
 # Makes both packages of this build with cpack, then checks them as a user
 # would meet them: the archive holds the bundle alone; the Debian package,
 # unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins,
-# torvane-render and torvane-farm in /usr/bin, its source reader in
-# /usr/lib/torvane, its colour module and config, and the documentation in
+# torvane-render and torvane-farm in /usr/bin, its source reader and colour
+# module in /usr/lib/torvane, its colour config in /usr/share/torvane, and the
+# documentation in
 # /usr/share/doc/torvane, declares the runtime dependencies of all of them
 # (the reader's and the colour module's libraries included), its
 # torvane-render renders with its own bundle, over a source read by its own
@@ -46,7 +47,7 @@ tar -xzf "$archive" -C "$work/plugins"
 # /usr/bin, the pages of the tree's documentation with their pictures.
 dpkg-deb -x "$deb" "$work/root"
 docs="$(cd "$source" && find README.md host/README.md docs -type f | sed 's|^|usr/share/doc/torvane/|')"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane-render/torvane-ocio.so"$'\n'"usr/share/torvane-render/config.ocio"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane/torvane-ocio.so"$'\n'"usr/share/torvane/config.ocio"
 expected+=$'\n'"$docs"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
