@@ -32,6 +32,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/torvane COMPONENT docs EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION share/doc/torvane COMPONENT docs EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/host/README.md DESTINATION share/doc/torvane/host COMPONENT docs EXCLUDE_FROM_ALL)
+# The copyright file Debian packages carry beside their documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION share/doc/torvane COMPONENT docs EXCLUDE_FROM_ALL)
 # Where each generator puts each component.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_layout.cmake.in ${PROJECT_BINARY_DIR}/cpack_layout.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_layout.cmake)

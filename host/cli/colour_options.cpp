@@ -29,7 +29,7 @@ fs::path installed(const fs::path& programDir, const fs::path& built, const fs::
 OpenConfig colourModule(const fs::path& programDir) {
     static OpenConfig open = nullptr;
     if (open) return open;
-    const fs::path path = installed(programDir, "colour/torvane-ocio.so", "lib/torvane-render/torvane-ocio.so");
+    const fs::path path = installed(programDir, "colour/torvane-ocio.so", "lib/torvane/torvane-ocio.so");
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
@@ -54,9 +54,9 @@ std::string nameList(const std::vector<std::string>& names) {
 }
 
 // The config installed with torvane-render: build/colour/config.ocio beside
-// the program, or share/torvane-render/config.ocio one folder up.
+// the program, or share/torvane/config.ocio one folder up.
 fs::path defaultColourConfig(const fs::path& programDir) {
-    return installed(programDir, "colour/config.ocio", "share/torvane-render/config.ocio");
+    return installed(programDir, "colour/config.ocio", "share/torvane/config.ocio");
 }
 
 }  // namespace

@@ -262,6 +262,10 @@ int main(int argc, char** argv) {
         std::cout << "torvane-render " << version::label << "\n";
         return 0;
     }
+    if (o.listOptions) {
+        std::cout << render::optionList(app);
+        return 0;
+    }
     try {
         return run(o, app, argv[0]);
     } catch (const UsageError& e) {

@@ -191,6 +191,21 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
     app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
     app.add_flag("--version", o.version, "Print the version and exit");
+    // Left out of --help: it is read by scripts, and host/README.md describes it.
+    app.add_flag("--list-options", o.listOptions, "Print every option and whether it takes a value")->group("");
+}
+
+std::string optionList(const CLI::App& app) {
+    std::string list;
+    for (const CLI::Option* option : app.get_options()) {
+        // "values": every word that follows and is no option (--set a=1 b=2).
+        const int most = option->get_items_expected_max();
+        list += most == 0 ? "flag" : most == 1 ? "value" : "values";
+        for (const std::string& l : option->get_lnames()) list += " --" + l;
+        for (const std::string& s : option->get_snames()) list += " -" + s;
+        list += '\n';
+    }
+    return list;
 }
 
 void checkUsage(const CLI::App& app, const Options& o) {

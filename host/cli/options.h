@@ -39,6 +39,7 @@ struct Options {
     bool continueOnError = false;
     bool strictTracking = false;  // a frame whose tracking was not accepted makes the exit status 1
     bool version = false;
+    bool listOptions = false;  // the option list for scripts that pass options on
     HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project
     std::string colorspace;                  // of the source and the output; empty = lin_rec709_srgb
@@ -48,6 +49,12 @@ struct Options {
 
 // Declares every option on `app`, writing into `o`.
 void addOptions(CLI::App& app, Options& o);
+
+// Every option of `app`, one a line: "flag", "value" or "values" (it also
+// takes the words after its value that are no option), then its long and
+// short names ("value --output -o"). Scripts that wrap torvane-render split
+// their command lines by it.
+std::string optionList(const CLI::App& app);
 
 // After parsing: refuses the arguments that are no option of ours, with
 // the option a mistyped one most likely meant. Throws UsageError.

@@ -126,6 +126,45 @@ OCIO=colour/studio.ocio "$farm" --frames 0-3 --render "$render" --output "$tmp/d
 grep -q -- "--ocio $tmp/colour/studio.ocio --output" "$tmp/colour.txt" ||
     fail "\$OCIO: $(grep 'every task runs' "$tmp/colour.txt")"
 
+# Options split as torvane-render reads them: short names, --name=value, and
+# options newer than the farm script, which it learns from the torvane-render
+# it runs (here one with --grain-seed N and the flag -M, --mirror).
+mkdir -p "$tmp/newer"
+{
+    echo '#!/usr/bin/env bash'
+    printf 'render=%q\n' "$render"
+    cat <<'NEWER'
+if [ "$*" = --list-options ]; then "$render" --list-options; printf 'value --grain-seed\nflag --mirror -M\n'; exit; fi
+args=()
+while [ $# -gt 0 ]; do
+    case "$1" in --grain-seed) shift ;; --mirror | -M) ;; *) args+=("$1") ;; esac
+    shift
+done
+exec "$render" "${args[@]}"
+NEWER
+} >"$tmp/newer/torvane-render"
+chmod +x "$tmp/newer/torvane-render"
+pattern="$tmp/dry/f.####.exr"
+while IFS='|' read -r given runs; do
+    # shellcheck disable=SC2086
+    "$farm" --frames 0-1 --dry-run $given >"$tmp/split.txt" 2>&1 || fail "$given: $(cat "$tmp/split.txt")"
+    grep -qF -- "$runs --frames FIRST-LAST" "$tmp/split.txt" || fail "$given: $(grep 'every task runs' "$tmp/split.txt")"
+done <<CASES
+--render $render -o $pattern --plate -q --no-messages|--plate --quiet --no-messages --output $pattern
+--render $render --plate -v -o $pattern|--plate --verbose --output $pattern
+--render $render --continue-on-error -o$pattern --plate|--continue-on-error --plate --output $pattern
+--render=$render --output=$pattern --plate --width=32 --set=intensity=2|--plate --width 32 --set intensity=2 --output $pattern
+--render $render --set intensity=2 size=100 --plate -o $pattern|--plate --set intensity=2 --set size=100 --output $pattern
+--render $tmp/newer/torvane-render --grain-seed 7 --mirror -o $pattern --plate -qM|--grain-seed 7 --mirror --plate --quiet --mirror --output $pattern
+CASES
+
+# A --threads in the settings is the count every task renders with, not a
+# second one beside the CPUs Slurm gave it.
+"$farm" --frames 0-1 --render "$render" --output "$tmp/threads/f.####.exr" --plate --width 32 --height 18 \
+    --threads 1 >"$tmp/threads.txt" 2>&1 || fail "--threads: $(cat "$tmp/threads.txt")"
+grep -q "all 2 frames are whole" "$tmp"/threads/farm-job/submit-1/logs/check-*.log ||
+    fail "--threads: $(cat "$tmp"/threads/farm-job/submit-1/logs/*.log)"
+
 # Bad arguments are one clear line each.
 for bad in "--frames 3-1" "--frames x" "--chunk 0 --frames 0-1" "--frames 0-1 --output $tmp/flat.exr"; do
     # shellcheck disable=SC2086

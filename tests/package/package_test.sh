@@ -2,10 +2,11 @@
 # Makes both packages of this build with cpack, then checks them as a user
 # would meet them: the archive holds the bundle alone; the Debian package,
 # unpacked with dpkg-deb, holds the bundle in /usr/OFX/Plugins,
-# torvane-render and torvane-farm in /usr/bin, its source reader in
-# /usr/lib/torvane, its colour module and config, and the documentation in
-# /usr/share/doc/torvane, declares the runtime dependencies of all of them
-# (the reader's and the colour module's libraries included), its
+# torvane-render and torvane-farm in /usr/bin, its source reader and colour
+# module in /usr/lib/torvane, its colour config in /usr/share/torvane, and the
+# documentation with the copyright file in /usr/share/doc/torvane, declares
+# the runtime dependencies of all of them (the reader's and the colour
+# module's libraries included), its
 # torvane-render renders with its own bundle, over a source read by its own
 # reader and, for another colourspace, with its own colour config, the same
 # pixels as the build, and its torvane-farm plans a job with that
@@ -46,13 +47,16 @@ tar -xzf "$archive" -C "$work/plugins"
 # /usr/bin, the pages of the tree's documentation with their pictures.
 dpkg-deb -x "$deb" "$work/root"
 docs="$(cd "$source" && find README.md host/README.md docs -type f | sed 's|^|usr/share/doc/torvane/|')"
-expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/bin/torvane-designer"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane-render/torvane-ocio.so"$'\n'"usr/share/torvane-render/config.ocio"
-expected+=$'\n'"$docs"
+expected="$(sed 's|^|usr/OFX/Plugins/|' <<<"$bundle_files")"$'\n'"usr/bin/torvane-render"$'\n'"usr/bin/torvane-farm"$'\n'"usr/bin/torvane-designer"$'\n'"usr/lib/torvane/torvane-source-reader.so"$'\n'"usr/lib/torvane/torvane-ocio.so"$'\n'"usr/share/torvane/config.ocio"
+expected+=$'\n'"$docs"$'\n'"usr/share/doc/torvane/copyright"
 unpacked="$(cd "$work/root" && find . -type f | sed 's|^\./||' | sort)"
 [ "$unpacked" = "$(sort <<<"$expected")" ] || fail "Debian package holds:"$'\n'"$unpacked"
 for command in torvane-render torvane-farm torvane-designer; do
     [ -x "$work/root/usr/bin/$command" ] || fail "$command is not executable"
 done
+copyright="$work/root/usr/share/doc/torvane/copyright"
+grep -q "^Upstream-Name: Torvane$" "$copyright" && grep -q "All rights reserved" "$copyright" ||
+    fail "the copyright file: $(cat "$copyright")"
 # Every link and picture of the installed pages resolves inside the package.
 while IFS=: read -r page target; do
     target="${target#*](}" target="${target%)}" target="${target%%#*}"
