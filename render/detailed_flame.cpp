@@ -155,6 +155,11 @@ void DetailedFlame::boundSlabs(const Settings& st) {
     }
 }
 
+void DetailedFlame::turbulentFlames(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                    std::span<FlameSample> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = turbulentFlame(x[i], y[i], z[i]);
+}
+
 FlameSample DetailedFlame::turbulentFlame(double x, double y, double z) const {
     if (x <= 0.0 || x >= box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
         return {};

@@ -46,6 +46,9 @@ public:
     // The field at a flame-local point; exactly empty outside bounds() and
     // wherever no core, profile, jet or warp can reach.
     FlameSample turbulentFlame(double x, double y, double z) const;
+    // turbulentFlame() of each point (x[i], y[i], z[i]) into out[i].
+    void turbulentFlames(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                         std::span<FlameSample> out) const;
     // The flame volume in flame-scale units: (0, reach) along, +-radius across.
     const Box3D& bounds() const { return box; }
 

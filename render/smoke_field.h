@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "render/query_batch.h"
 #include "render/space3d.h"
 
 namespace torvane {
@@ -47,8 +50,23 @@ public:
     // whose swirled and billowed position can fall inside a puff's cut-off.
     SmokeField(std::vector<Puff> puffs, const Box3D& bounds, const Look& look);
 
+    // What densities() carries from stage to stage: the queries still live,
+    // compacted, with their reached puffs, moved positions and puff sums.
+    // Owned by the caller, one per thread; its contents are never read back.
+    struct Scratch {
+        std::array<int, kQueryBatch> index;
+        std::array<std::uint32_t, kQueryBatch> reached;
+        PointBatch moved;
+        alignas(64) std::array<double, kQueryBatch> sum;
+    };
+
     // Density at a smoke-local point; exactly 0 outside every puff's reach.
     double density(double x, double y, double z) const;
+    // density() of each point (x[i], y[i], z[i]) into out[i], the same bits:
+    // the batch is culled by the bounds and reach, then swirled and summed,
+    // then shaped by the noise, and compacted between these stages.
+    void densities(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                   std::span<double> out, Scratch& scratch) const;
 
     const std::vector<Puff>& puffs() const { return puffs_; }
     const Box3D& bounds() const { return bounds_; }
@@ -63,6 +81,19 @@ private:
         double q = 0.0;  // from this q on the puff adds under 1e-7 / 64
     };
     static Cut cutOf(const Puff& puff, double moved);
+
+    // The stages of density(). liveReach: the puffs whose reach holds the
+    // point, 0 where the density is exactly 0 before any trigonometry.
+    std::uint32_t liveReach(double x, double y, double z) const;
+    // The point moved by the swirl and the billow.
+    Vec3 moved(double x, double y, double z) const;
+    // The reached puffs' sum at the moved point, in their order.
+    double puffSum(std::uint32_t reached, const Vec3& m) const;
+    // The noise's share of the density at the moved point with puff sum d.
+    double shape(const Vec3& m, double d) const;
+    // One block of densities() of at most kQueryBatch points.
+    void densityBlock(int count, const double* x, const double* y, const double* z, double* out,
+                      Scratch& scratch) const;
 
     std::vector<Puff> puffs_;
     Box3D bounds_{{1e30, 1e30, 1e30}, {-1e30, -1e30, -1e30}};

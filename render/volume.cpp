@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "base/det_math.h"
@@ -12,6 +13,8 @@
 #include "render/flame_sample.h"
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
+#include "render/march_scratch.h"
+#include "render/query_batch.h"
 #include "render/space3d.h"
 #include "render/spark_light.h"
 #include "render/volume_march.h"
@@ -211,9 +214,16 @@ MarchSetup marchSetup(const VolumeShot& shot, const Vec3& dir, const VolumeHits&
     return setup;
 }
 
-// The flame field of the shot's style at a flame-local point.
-FlameSample flameField3D(const VolumeShot& shot, const Vec3& l) {
-    return shot.detailed ? shot.s.detailedFlame.turbulentFlame(l.x, l.y, l.z) : shot.classic.field(l.x, l.y, l.z);
+// The flame field of the shot's style at the batch's first `count` flame-local points.
+void flameFields3D(const VolumeShot& shot, int count, MarchScratch& scratch) {
+    const auto n = static_cast<std::size_t>(count);
+    const PointBatch& l = scratch.flameLocal;
+    const std::span<FlameSample> out{scratch.flame.data(), n};
+    if (shot.detailed) {
+        shot.s.detailedFlame.turbulentFlames({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out);
+    } else {
+        shot.classic.fields({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out);
+    }
 }
 
 // The detailed flame's light: hot gas by its heat, the white core and the blue base.
@@ -276,40 +286,73 @@ double warmLight(const VolumeShot& shot, const Vec3& p) {
     return warm;
 }
 
-// Key light at smoke-local point l through the smoke's own shadow.
-double keyLight(const VolumeShot& shot, const Vec3& l, double phase) {
+// Whether the key light reaches the smoke through its shadow, and how many
+// probes along the light each lit point asks for.
+int probesPerPoint(const VolumeShot& shot) {
+    if (!(shot.st.smokeBrightness > 0.0) || !(shot.st.smokeShadow > 0.0)) return 0;
+    return shot.detailed ? std::min(shot.s.shadowSteps, MarchScratch::kMaxProbes) : 1;
+}
+
+// The smoke density met by the key light on its way to each lit point
+// (scratch.lit[0, litCount)), summed over its probes in their order.
+void probeShadows(const VolumeShot& shot, int litCount, MarchScratch& scratch) {
+    const int probes = probesPerPoint(shot);
+    if (probes == 0) {
+        // Not read by the key light; zero so that nothing stale is carried.
+        std::fill_n(scratch.shadowPath.begin(), litCount, 0.0);
+        return;
+    }
+    const SpatialData& s = shot.s;
+    const PointBatch& l = scratch.smokeLocal;
+    std::size_t at = 0;
+    for (int j = 0; j < litCount; ++j) {
+        const auto i = static_cast<std::size_t>(scratch.lit[static_cast<std::size_t>(j)]);
+        for (int k = 0; k < probes; ++k) {
+            const Vec3& o = shot.detailed ? s.shadowOffsets[static_cast<std::size_t>(k)] : s.lightLocal;
+            scratch.probeX[at] = l.x[i] + o.x;
+            scratch.probeY[at] = l.y[i] + o.y;
+            scratch.probeZ[at] = l.z[i] + o.z;
+            ++at;
+        }
+    }
+    shot.smoke.densities({scratch.probeX.data(), at}, {scratch.probeY.data(), at}, {scratch.probeZ.data(), at},
+                         {scratch.probeDensity.data(), at}, scratch.smokeStages);
+    at = 0;
+    for (int j = 0; j < litCount; ++j) {
+        double path = 0.0;
+        for (int k = 0; k < probes; ++k) path += scratch.probeDensity[at++];
+        scratch.shadowPath[static_cast<std::size_t>(j)] = path;
+    }
+}
+
+// Key light on the smoke through its own shadow: `path`, the density its
+// probes met, is read only where the shot probes at all.
+double keyLight(const VolumeShot& shot, double path, double phase) {
     const Settings& st = shot.st;
     const SpatialData& s = shot.s;
     if (!(st.smokeBrightness > 0.0)) return 0.0;
     double shadow = 1.0;
     if (shot.detailed) {
         if (st.smokeShadow > 0.0) {
-            double path = 0.0;
-            for (int k = 0; k < s.shadowSteps; ++k) {
-                const Vec3& o = s.shadowOffsets[static_cast<std::size_t>(k)];
-                path += shot.smoke.density(l.x + o.x, l.y + o.y, l.z + o.z);
-            }
-            path = s.shadowStep * path;
-            shadow = math::exp(-18.0 * path * st.smoke * shot.smokeScale * shot.event.smoke * st.smokeShadow);
+            shadow = math::exp(-18.0 * (s.shadowStep * path) * st.smoke * shot.smokeScale * shot.event.smoke *
+                               st.smokeShadow);
         }
         return st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
     }
     if (st.smokeShadow > 0.0) {
-        shadow = math::exp(-2.5 * st.smokeShadow *
-                           shot.smoke.density(l.x + s.lightLocal.x, l.y + s.lightLocal.y, l.z + s.lightLocal.z));
+        shadow = math::exp(-2.5 * st.smokeShadow * path);
     }
     return st.smokeBrightness * (0.25 + 0.95 * shadow);
 }
 
-// The smoke's absorption and the light it scatters toward the camera.
-void addSmoke(const VolumeShot& shot, const Vec3& p, double h, double phase, StepLight& light) {
+// The smoke's absorption and the light it scatters toward the camera at
+// world point p of density dn above 1e-8, lit through shadow path `path`.
+void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, double path, double h, double phase,
+              StepLight& light) {
     const Settings& st = shot.st;
-    const Vec3 l = scaledLocal(p, shot.s.emitterPose, shot.s.smokeScale);
-    const double dn = shot.smoke.density(l.x, l.y, l.z);
-    if (!(dn > 1e-8)) return;
     const double k = 18.0 * dn * st.smoke * shot.smokeScale * shot.event.smoke;
     double warm = warmLight(shot, p);
-    const double key = keyLight(shot, l, phase);
+    const double key = keyLight(shot, path, phase);
     if (shot.detailed) {
         warm *= math::exp(-0.35 * dn);
     }
@@ -320,9 +363,50 @@ void addSmoke(const VolumeShot& shot, const Vec3& p, double h, double phase, Ste
     light.b += sigma * (0.96 * key + 0.2 * warm);
 }
 
+// The step points j0 .. j0 + count - 1 of an interval from p0 in steps of h:
+// their world points, and their local points in the volumes they lie in.
+void placeSteps(const VolumeShot& shot, const Ray3D& ray, double p0, double h, int j0, int count, bool inFlame,
+                bool inSmoke, MarchScratch& scratch) {
+    const SpatialData& s = shot.s;
+    for (int j = 0; j < count; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        const Vec3 p = ray.at(p0 + (j0 + j + 0.5) * h);
+        scratch.world.x[i] = p.x;
+        scratch.world.y[i] = p.y;
+        scratch.world.z[i] = p.z;
+        if (inFlame) {
+            const Vec3 l = scaledLocal(p, s.pose, s.flameScale);
+            scratch.flameLocal.x[i] = l.x;
+            scratch.flameLocal.y[i] = l.y;
+            scratch.flameLocal.z[i] = l.z;
+        }
+        if (inSmoke) {
+            const Vec3 l = scaledLocal(p, s.emitterPose, s.smokeScale);
+            scratch.smokeLocal.x[i] = l.x;
+            scratch.smokeLocal.y[i] = l.y;
+            scratch.smokeLocal.z[i] = l.z;
+        }
+    }
+}
+
+// The smoke at the batch's first `count` smoke-local points, and the points
+// dense enough to be lit, with their shadow paths.
+int smokeAtSteps(const VolumeShot& shot, int count, MarchScratch& scratch) {
+    const auto n = static_cast<std::size_t>(count);
+    const PointBatch& l = scratch.smokeLocal;
+    shot.smoke.densities({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, {scratch.smoke.data(), n},
+                         scratch.smokeStages);
+    int lit = 0;
+    for (int j = 0; j < count; ++j) {
+        if (scratch.smoke[static_cast<std::size_t>(j)] > 1e-8) scratch.lit[static_cast<std::size_t>(lit++)] = j;
+    }
+    probeShadows(shot, lit, scratch);
+    return lit;
+}
+
 // One interval between neighbouring breakpoints, in equal steps through the volumes it lies in.
 void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup, double p0,
-                   double p1, RayAccumulator& acc) {
+                   double p1, RayAccumulator& acc, MarchScratch& scratch) {
     const double mid = (p0 + p1) / 2.0;
     const bool inFlame = contains(hits.flame, mid);
     const bool inSmoke = contains(hits.smoke, mid);
@@ -339,28 +423,37 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
     const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
-    for (int j = 0; j < n; ++j) {
-        const Vec3 p = ray.at(p0 + (j + 0.5) * h);
-        StepLight light;
-        if (inFlame) {
-            const Vec3 l = scaledLocal(p, shot.s.pose, shot.s.flameScale);
-            const FlameSample field = flameField3D(shot, l);
-            if (shot.detailed) {
-                addDetailedFlame(shot, l, field, h, light);
-            } else {
-                addClassicFlame(shot, field, h, light);
+    // The fields are pure and the march never stops early, so every field
+    // query of a batch is answered before its steps are composited in order.
+    for (int j0 = 0; j0 < n; j0 += kQueryBatch) {
+        const int count = std::min(kQueryBatch, n - j0);
+        placeSteps(shot, ray, p0, h, j0, count, inFlame, inSmoke, scratch);
+        if (inFlame) flameFields3D(shot, count, scratch);
+        if (inSmoke) smokeAtSteps(shot, count, scratch);
+        std::size_t litCursor = 0;
+        for (int j = 0; j < count; ++j) {
+            const auto i = static_cast<std::size_t>(j);
+            StepLight light;
+            if (inFlame) {
+                const Vec3 l{scratch.flameLocal.x[i], scratch.flameLocal.y[i], scratch.flameLocal.z[i]};
+                if (shot.detailed) {
+                    addDetailedFlame(shot, l, scratch.flame[i], h, light);
+                } else {
+                    addClassicFlame(shot, scratch.flame[i], h, light);
+                }
             }
+            if (inSmoke && scratch.smoke[i] > 1e-8) {
+                const Vec3 p{scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]};
+                addSmoke(shot, p, scratch.smoke[i], scratch.shadowPath[litCursor++], h, setup.phase, light);
+            }
+            acc.addStep(light.tau, light.r, light.g, light.b);
         }
-        if (inSmoke) {
-            addSmoke(shot, p, h, setup.phase, light);
-        }
-        acc.addStep(light.tau, light.r, light.g, light.b);
     }
 }
 
 // Front to back through every interval, drawing each sprite where the ray reaches its depth.
 RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup,
-                       const RayStops& stops) {
+                       const RayStops& stops, MarchScratch& scratch) {
     RayAccumulator acc;
     int spriteCursor = 0;
     for (int i = 0; i < stops.breakpointCount; ++i) {
@@ -372,7 +465,7 @@ RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHit
         if (i == stops.breakpointCount - 1) {
             break;
         }
-        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc);
+        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc, scratch);
     }
     return acc;
 }
@@ -403,7 +496,7 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
 
 }  // namespace
 
-Pixel InstantRenderer::sample3D(double x, double y) const {
+Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch) const {
     const VolumeShot shot{settings,           event,
                           *spatial_,          classic,
                           parts.smoke.field,  parts.shotSparks,
@@ -417,7 +510,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     addSpriteStops(shot, x, y, camera, stops);
     sortStops(stops);
     const MarchSetup setup = marchSetup(shot, camera.ray.direction, hits);
-    return overlayGlow(shot, x, y, walkRay(shot, camera.ray, hits, setup, stops));
+    return overlayGlow(shot, x, y, walkRay(shot, camera.ray, hits, setup, stops, scratch));
 }
 
 }  // namespace torvane
