@@ -1,0 +1,15 @@
+#pragma once
+// The lane kernels over plain arrays, on the active target (base/lanes/target.h):
+// out[i] gets the bits of the scalar function of the i-th arguments, any n.
+// For tests and benchmarks; samplers call the kernels inside their own
+// lane sources.
+#include <cstddef>
+#include <cstdint>
+
+namespace torvane::lanes {
+
+void unitHash(const std::uint32_t* n, double* out, std::size_t count);
+void noise(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n);
+void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n);
+
+}  // namespace torvane::lanes
