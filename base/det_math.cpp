@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/det_math_coefficients.h"
+
 namespace torvane::math {
 
 namespace {
@@ -64,11 +66,7 @@ double powerOfTwo(int e) { return asDouble(static_cast<std::uint64_t>(e + 1023) 
 
 // ---------------------------------------------------------------- sin, cos
 
-// Taylor coefficients; on |x| <= pi/4 the first omitted terms are below 2^-60.
-constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880, S5 = -1.0 / 39916800,
-                 S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000, S8 = 1.0 / 355687428096000;
-constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3628800, C5 = 1.0 / 479001600,
-                 C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000, C8 = -1.0 / 6402373705728000;
+using namespace detail::sincos;
 
 // x = hi + lo with hi holding the leading 16 bits, so hi^3 (48 bits) and
 // hi^3 times a 5-bit constant are exact products.
@@ -76,9 +74,6 @@ constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3
     const double hi = asDouble(asBits(x) & ~((1ull << 37) - 1));
     return {hi, x - hi};
 }
-
-constexpr double S1Hi = -0x1.5p-3;     // -21/128, 5 bits
-constexpr double S1Lo = -1.0 / 384.0;  // -1/6 - S1Hi
 
 // sin(x + y) for |x| <= pi/4 and |y| below half an ulp of x. The x^3/6 term,
 // up to a tenth of the result, is formed almost exactly so that only the

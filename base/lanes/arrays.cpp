@@ -3,7 +3,9 @@
 #define HWY_TARGET_INCLUDE "base/lanes/arrays.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
+#include "base/det_math.h"
 #include "base/lanes/arrays.h"
+#include "base/lanes/det_math-inl.h"
 #include "base/lanes/noise-inl.h"
 #include "base/lanes/target.h"
 #include "base/noise.h"
@@ -37,6 +39,28 @@ HWY_INLINE void overArrays(D d, const T* const (&in)[K], double* out, std::size_
 
 }  // namespace
 
+void sin(const double* x, double* out, std::size_t n) {
+    const hn::ScalableTag<double> d;
+    overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::sin(d, hn::LoadU(d, a[0])); });
+}
+
+void cos(const double* x, double* out, std::size_t n) {
+    const hn::ScalableTag<double> d;
+    overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::cos(d, hn::LoadU(d, a[0])); });
+}
+
+void exp(const double* x, double* out, std::size_t n) {
+    const hn::ScalableTag<double> d;
+    overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::exp(d, hn::LoadU(d, a[0])); });
+}
+
+void pow(const double* x, const double* y, double* out, std::size_t n) {
+    const hn::ScalableTag<double> d;
+    overArrays(d, {x, y}, out, n, [&](const double* const (&a)[2]) {
+        return lanes::HWY_NAMESPACE::pow(d, hn::LoadU(d, a[0]), hn::LoadU(d, a[1]));
+    });
+}
+
 void unitHash(const std::uint32_t* n, double* out, std::size_t count) {
     const hn::ScalableTag<double> d;
     const Index<decltype(d)> du;
@@ -67,6 +91,22 @@ namespace torvane::lanes {
 
 namespace scalar {
 
+void sin(const double* x, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = math::sin(x[i]);
+}
+
+void cos(const double* x, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = math::cos(x[i]);
+}
+
+void exp(const double* x, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = math::exp(x[i]);
+}
+
+void pow(const double* x, const double* y, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = math::pow(x[i], y[i]);
+}
+
 void unitHash(const std::uint32_t* n, double* out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) out[i] = torvane::unitHash(n[i]);
 }
@@ -83,6 +123,26 @@ void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, 
 
 // One table per entry point, in Target order.
 #define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSSE3::name, &N_AVX2::name, &N_AVX3::name}
+
+void sin(const double* x, double* out, std::size_t n) {
+    static constexpr decltype(&scalar::sin) table[targetCount] = TORVANE_PER_TARGET(sin);
+    pick(table)(x, out, n);
+}
+
+void cos(const double* x, double* out, std::size_t n) {
+    static constexpr decltype(&scalar::cos) table[targetCount] = TORVANE_PER_TARGET(cos);
+    pick(table)(x, out, n);
+}
+
+void exp(const double* x, double* out, std::size_t n) {
+    static constexpr decltype(&scalar::exp) table[targetCount] = TORVANE_PER_TARGET(exp);
+    pick(table)(x, out, n);
+}
+
+void pow(const double* x, const double* y, double* out, std::size_t n) {
+    static constexpr decltype(&scalar::pow) table[targetCount] = TORVANE_PER_TARGET(pow);
+    pick(table)(x, y, out, n);
+}
 
 void unitHash(const std::uint32_t* n, double* out, std::size_t count) {
     static constexpr decltype(&scalar::unitHash) table[targetCount] = TORVANE_PER_TARGET(unitHash);

@@ -8,6 +8,10 @@
 
 namespace torvane::lanes {
 
+void sin(const double* x, double* out, std::size_t n);
+void cos(const double* x, double* out, std::size_t n);
+void exp(const double* x, double* out, std::size_t n);
+void pow(const double* x, const double* y, double* out, std::size_t n);
 void unitHash(const std::uint32_t* n, double* out, std::size_t count);
 void noise(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n);
 void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, double* out, std::size_t n);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/det_math.h"
 #include "base/lanes/target.h"
 #include "base/noise.h"
 
@@ -117,6 +118,93 @@ void expectNoiseBits(const std::vector<Point3>& points) {
             [&](std::size_t i) { return torvane::fbm(x[i], y[i], z[i], seed); }, shown);
     }
 }
+
+// Each value with both signs and its two neighbours.
+std::vector<double> aroundEach(std::initializer_list<double> values) {
+    std::vector<double> out;
+    for (double b : values)
+        for (double v : {b, std::nextafter(b, 0.0), std::nextafter(b, inf)}) {
+            out.push_back(v);
+            out.push_back(-v);
+        }
+    return out;
+}
+
+// sin and cos: the ends of the unreduced range (2^-27, pi/4), of the
+// first-part reduction (2^20 pi/2), the doubles nearest multiples of pi/2
+// (which take the further parts), and huge and special values.
+std::vector<double> trigArguments() {
+    std::vector<double> a = aroundEach({0.0, tiny, 1e-310, 0x1p-1022, 0x1p-27, 0.5, 0x1.921fb54442d18p-1,
+                                        0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 1.0, 10.0,
+                                        355.0, 103992.0, 0x1p20 * 0x1.921fb54442d18p+0, 1e6, 1e22, 1e300,
+                                        std::numeric_limits<double>::max(), inf});
+    a.push_back(nan);
+    a.push_back(-nan);
+    for (int k = -40; k <= 40; ++k) a.push_back(k * 0x1.921fb54442d18p-1);
+    return a;
+}
+
+// exp: 2^-54, the ends of the table reduction (512, 1024), the overflow
+// (709.78) and underflow thresholds (-708.4 normal, -745.13 subnormal), and
+// the arguments the renderer's falloffs reach.
+std::vector<double> expArguments() {
+    std::vector<double> a = aroundEach({0.0, tiny, 0x1p-54, 0x1p-30, 0.5, 1.0, 0x1.62e42fefa39efp-1, 13.5, 100.0,
+                                        511.9, 512.0, 700.0, 0x1.62e42fefa39efp+9, 709.79, 708.39, 745.13, 745.14,
+                                        746.0, 1000.0, 1024.0, 1e300, inf});
+    a.push_back(nan);
+    a.push_back(-nan);
+    return a;
+}
+
+struct PowCase {
+    double x, y;
+};
+
+// pow: every branch of the scalar code (zero, one, NaN and infinite bases
+// and exponents, negative bases with odd, even and non-integer exponents,
+// subnormal bases), results that overflow or underflow, and the ordinary
+// profile and density arguments.
+std::vector<PowCase> powArguments() {
+    const std::vector<double> bases{0.0, -0.0, tiny, -tiny, 1e-310, 0x1p-1022, 1e-5, 0.25, 0.5, 0.999999,
+                                    1.0, -1.0, 1.0000001, 1.5, 2.0, -2.0, -0.5, 10.0, 1e10, 1e300,
+                                    std::numeric_limits<double>::max(), inf, -inf, nan};
+    const std::vector<double> exponents{0.0, -0.0, 0.65, 0.8, 0.85, 1.1, 1.4, 1.5, 1.7, 1.0, 2.0, 3.0, -1.0, -1.5,
+                                        -3.0, 0.5, 1e-20, 2e9, 0x1p53, 0x1p60, -1e5, 1e5, 1100.0, -1100.0, inf, -inf, nan};
+    std::vector<PowCase> c;
+    for (double x : bases)
+        for (double y : exponents) c.push_back({x, y});
+    return c;
+}
+
+void expectUnaryBits(const char* name, const std::vector<double>& a, void (*lane)(const double*, double*, std::size_t),
+                     double (*scalar)(double)) {
+    expectScalarBits(
+        name, a.size(), [&](std::size_t o, std::size_t n, double* out) { lane(&a[o], out, n); },
+        [&](std::size_t i) { return scalar(a[i]); }, [&](std::size_t i) { return hex(a[i]); });
+}
+
+void expectPowBits(const std::vector<PowCase>& c) {
+    std::vector<double> x, y;
+    for (const PowCase& p : c) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+    }
+    expectScalarBits(
+        "pow", x.size(), [&](std::size_t o, std::size_t n, double* out) { lanes::pow(&x[o], &y[o], out, n); },
+        [&](std::size_t i) { return torvane::math::pow(x[i], y[i]); },
+        [&](std::size_t i) { return hex(x[i]) + ", " + hex(y[i]); });
+}
+
+TEST_P(Lanes, SinAndCosGiveTheScalarBitsAtEdgeArguments) {
+    expectUnaryBits("sin", trigArguments(), lanes::sin, torvane::math::sin);
+    expectUnaryBits("cos", trigArguments(), lanes::cos, torvane::math::cos);
+}
+
+TEST_P(Lanes, ExpGivesTheScalarBitsAtEdgeArguments) {
+    expectUnaryBits("exp", expArguments(), lanes::exp, torvane::math::exp);
+}
+
+TEST_P(Lanes, PowGivesTheScalarBitsInEveryBranch) { expectPowBits(powArguments()); }
 
 TEST_P(Lanes, UnitHashGivesTheScalarBits) {
     std::vector<std::uint32_t> n{0u, 1u, 42u, 89u, 0xFFFFFFu, 0x1000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
