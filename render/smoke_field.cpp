@@ -11,6 +11,7 @@
 #include "base/det_math.h"
 #include "base/noise.h"
 #include "base/scalar.h"
+#include "render/lanes/smoke_density.h"
 
 namespace torvane {
 
@@ -178,10 +179,11 @@ void SmokeField::densities(std::span<const double> x, std::span<const double> y,
 void SmokeField::densityBlock(int count, const double* x, const double* y, const double* z, double* out,
                               Scratch& s) const {
     // Bounds and reach: most points of a ray leave here.
+    smoke_lanes::liveReach(*this, count, x, y, z, s.reached.data());
     int live = 0;
     for (int i = 0; i < count; ++i) {
         out[i] = 0.0;
-        const std::uint32_t reached = liveReach(x[i], y[i], z[i]);
+        const std::uint64_t reached = s.reached[static_cast<std::size_t>(i)];
         if (reached == 0) continue;
         const auto k = static_cast<std::size_t>(live++);
         s.index[k] = i;
@@ -191,24 +193,23 @@ void SmokeField::densityBlock(int count, const double* x, const double* y, const
         s.moved.z[k] = z[i];
     }
     // Swirl, billow and the puff sum; only a sum from 1e-7 on is shaped.
+    smoke_lanes::moveAndSum(*this, live, s);
     int shaped = 0;
     for (int j = 0; j < live; ++j) {
         const auto k = static_cast<std::size_t>(j);
-        const Vec3 m = moved(s.moved.x[k], s.moved.y[k], s.moved.z[k]);
-        const double d = puffSum(s.reached[k], m);
-        if (d < 1e-7) continue;
+        if (s.sum[k] < 1e-7) continue;
         const auto kept = static_cast<std::size_t>(shaped++);
         s.index[kept] = s.index[k];
-        s.moved.x[kept] = m.x;
-        s.moved.y[kept] = m.y;
-        s.moved.z[kept] = m.z;
-        s.sum[kept] = d;
+        s.moved.x[kept] = s.moved.x[k];
+        s.moved.y[kept] = s.moved.y[k];
+        s.moved.z[kept] = s.moved.z[k];
+        s.sum[kept] = s.sum[k];
     }
     // The noise.
+    smoke_lanes::shape(*this, shaped, s, s.shape.data());
     for (int j = 0; j < shaped; ++j) {
         const auto k = static_cast<std::size_t>(j);
-        const double d = s.sum[k];
-        out[s.index[k]] = d * shape({s.moved.x[k], s.moved.y[k], s.moved.z[k]}, d);
+        out[s.index[k]] = s.sum[k] * s.shape[k];
     }
 }
 
