@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "render/detailed_flame.h"
 #include "render/flame_sample.h"
 #include "render/query_batch.h"
 #include "render/smoke_field.h"
@@ -32,6 +33,7 @@ struct MarchScratch {
     alignas(64) std::array<double, kQueryBatch * kMaxProbes> probeDensity;
     alignas(64) std::array<double, kQueryBatch> shadowPath;
     SmokeField::Scratch smokeStages;
+    DetailedFlame::Scratch flameStages;
 };
 
 }  // namespace torvane

@@ -220,7 +220,8 @@ void flameFields3D(const VolumeShot& shot, int count, MarchScratch& scratch) {
     const PointBatch& l = scratch.flameLocal;
     const std::span<FlameSample> out{scratch.flame.data(), n};
     if (shot.detailed) {
-        shot.s.detailedFlame.turbulentFlames({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out);
+        shot.s.detailedFlame.turbulentFlames({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out,
+                                             scratch.flameStages);
     } else {
         shot.classic.fields({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out);
     }
