@@ -9,6 +9,14 @@
 
 namespace torvane {
 
+// Optical depth and emitted colour of one march step.
+struct StepLight {
+    double tau = 0.0;
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+};
+
 // The working memory of the volume march for one thread: the step points of
 // one batch of an interval in the world, flame and smoke frames, what the
 // fields answer there, and the shadow probes of the lit smoke points. Owned
@@ -31,7 +39,15 @@ struct MarchScratch {
     alignas(64) std::array<double, kQueryBatch * kMaxProbes> probeY;
     alignas(64) std::array<double, kQueryBatch * kMaxProbes> probeZ;
     alignas(64) std::array<double, kQueryBatch * kMaxProbes> probeDensity;
+    // Per lit point the probes' shadow path, then the key light's
+    // transmittance; the warm light's falloff; its absorption in the smoke.
     alignas(64) std::array<double, kQueryBatch> shadowPath;
+    alignas(64) std::array<double, kQueryBatch> warmFall;
+    alignas(64) std::array<double, kQueryBatch> absorbed;
+    // Per step the detailed flame's blue-base falloff, its light, and e^-tau.
+    alignas(64) std::array<double, kQueryBatch> blue;
+    std::array<StepLight, kQueryBatch> step;
+    alignas(64) std::array<double, kQueryBatch> fade;
     SmokeField::Scratch smokeStages;
     DetailedFlame::Scratch flameStages;
 };

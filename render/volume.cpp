@@ -13,6 +13,7 @@
 #include "render/flame_sample.h"
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
+#include "render/lanes/exp_batch.h"
 #include "render/march_scratch.h"
 #include "render/query_batch.h"
 #include "render/space3d.h"
@@ -83,14 +84,6 @@ struct MarchSetup {
     double flameFrequency = 0.0;
     double smokeFrequency = 0.0;
     double phase = 1.0;
-};
-
-// Optical depth and emitted colour of one march step.
-struct StepLight {
-    double tau = 0.0;
-    double r = 0.0;
-    double g = 0.0;
-    double b = 0.0;
 };
 
 // A world point in a pose's local frame, divided by a per-axis scale.
@@ -227,21 +220,27 @@ void flameFields3D(const VolumeShot& shot, int count, MarchScratch& scratch) {
     }
 }
 
-// The detailed flame's light: hot gas by its heat, the white core and the blue base.
-void addDetailedFlame(const VolumeShot& shot, const Vec3& l, const FlameSample& field, double h, StepLight& light) {
+// The argument of the detailed flame's blue base at flame-local point l.
+double blueBaseArgument(const Vec3& l) {
+    const double bx = l.x - 0.012;
+    return -(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4);
+}
+
+// The detailed flame's light: hot gas by its heat, the white core and the
+// blue base (`blue`, its falloff expOrZero(blueBaseArgument(l))).
+void addDetailedFlame(const VolumeShot& shot, const FlameSample& field, double blue, double h, StepLight& light) {
     const Settings& st = shot.st;
     const double rho = field.density;
     const double w = field.heatOrBase;
     const double sl = h / shot.length;
     const double coreLight = field.core * st.coreBrightness;
     const double emission = shot.s.emission;
-    const double bx = l.x - 0.012;
-    const double bb = st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
+    const double bb = st.blueBase * blue;
     light.tau +=
         (25.0 * rho + 35.0 * field.core + 3.0 * bb) * shot.coverage * shot.event.flash * sl * st.flameAbsorption;
     double hotLight = 0.0;
     double green = 0.0;
-    double blue = 0.0;
+    double blueShare = 0.0;
     if (rho > 0.0) {
         const double eta = std::clamp(w + 0.35 * (st.temperature - 0.5), 0.0, 1.0);
         const double eta3 = eta * eta * eta;
@@ -249,11 +248,11 @@ void addDetailedFlame(const VolumeShot& shot, const Vec3& l, const FlameSample& 
         const double eta7 = eta5 * eta * eta;
         hotLight = rho * (5.0 + 220.0 * eta5);
         green = 0.07 + 0.86 * eta3;
-        blue = 0.008 + 0.72 * eta7;
+        blueShare = 0.008 + 0.72 * eta7;
     }
     light.r += emission * sl * (hotLight + 290.0 * coreLight + 3.0 * bb);
     light.g += emission * sl * (green * hotLight + 280.0 * coreLight + 12.0 * bb);
-    light.b += emission * sl * (blue * hotLight + 255.0 * coreLight + 50.0 * bb);
+    light.b += emission * sl * (blueShare * hotLight + 255.0 * coreLight + 50.0 * bb);
 }
 
 // The classic flame's light: the rounded-tongue flame's colour of its terms.
@@ -272,14 +271,20 @@ void addClassicFlame(const VolumeShot& shot, const FlameSample& field, double h,
     light.b += emission * sl * colour.b;
 }
 
-// Warm light of the flame on the smoke at world point p, and in the detailed
-// style the light bounced off the plume; none once the flash is over.
-double warmLight(const VolumeShot& shot, const Vec3& p) {
+// The argument of the warm light's falloff at world point p.
+double warmArgument(const VolumeShot& shot, const Vec3& p) {
+    const Vec3 q = p - shot.s.pose.origin;
+    return -18.0 * dot(q, q) / (shot.length * shot.length);
+}
+
+// Warm light of the flame on the smoke at world point p (`fall`, its falloff
+// expOrZero(warmArgument(p))), and in the detailed style the light bounced
+// off the plume; none once the flash is over.
+double warmLight(const VolumeShot& shot, const Vec3& p, double fall) {
     if (!(shot.event.flash > 0.0)) return 0.0;
     const SpatialData& s = shot.s;
     const double lengthSquared = shot.length * shot.length;
-    const Vec3 q = p - s.pose.origin;
-    double warm = 0.24 * shot.event.flash * expOrZero(-18.0 * dot(q, q) / lengthSquared);
+    double warm = 0.24 * shot.event.flash * fall;
     if (shot.detailed && shot.st.plumeBounce > 0.0) {
         const Vec3 r = p - s.lightPoint;
         warm += shot.st.plumeBounce * s.emission / (1.0 + 48.0 * dot(r, r) / lengthSquared);
@@ -326,36 +331,44 @@ void probeShadows(const VolumeShot& shot, int litCount, MarchScratch& scratch) {
     }
 }
 
-// Key light on the smoke through its own shadow: `path`, the density its
-// probes met, is read only where the shot probes at all.
-double keyLight(const VolumeShot& shot, double path, double phase) {
+// The argument of the key light's transmittance through shadow path `path`
+// (read only where the shot probes at all).
+double shadowArgument(const VolumeShot& shot, double path) {
     const Settings& st = shot.st;
-    const SpatialData& s = shot.s;
-    if (!(st.smokeBrightness > 0.0)) return 0.0;
-    double shadow = 1.0;
     if (shot.detailed) {
-        if (st.smokeShadow > 0.0) {
-            shadow = math::exp(-18.0 * (s.shadowStep * path) * st.smoke * shot.smokeScale * shot.event.smoke *
-                               st.smokeShadow);
-        }
-        return st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
+        return -18.0 * (shot.s.shadowStep * path) * st.smoke * shot.smokeScale * shot.event.smoke * st.smokeShadow;
     }
-    if (st.smokeShadow > 0.0) {
-        shadow = math::exp(-2.5 * st.smokeShadow * path);
-    }
+    return -2.5 * st.smokeShadow * path;
+}
+
+// Key light on the smoke through its own shadow (`transmitted`, the
+// exponential of shadowArgument(), read only where the shot probes at all).
+double keyLight(const VolumeShot& shot, double transmitted, double phase) {
+    const Settings& st = shot.st;
+    if (!(st.smokeBrightness > 0.0)) return 0.0;
+    const double shadow = st.smokeShadow > 0.0 ? transmitted : 1.0;
+    if (shot.detailed) return st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
     return st.smokeBrightness * (0.25 + 0.95 * shadow);
 }
 
+// The exponentials of one lit smoke point: the warm light's falloff, the
+// flame light's absorption in the smoke and the key light's transmittance.
+struct SmokeFalloffs {
+    double warm;
+    double absorbed;
+    double shadow;
+};
+
 // The smoke's absorption and the light it scatters toward the camera at
-// world point p of density dn above 1e-8, lit through shadow path `path`.
-void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, double path, double h, double phase,
+// world point p of density dn above 1e-8.
+void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeFalloffs& falloffs, double h, double phase,
               StepLight& light) {
     const Settings& st = shot.st;
     const double k = 18.0 * dn * st.smoke * shot.smokeScale * shot.event.smoke;
-    double warm = warmLight(shot, p);
-    const double key = keyLight(shot, path, phase);
+    double warm = warmLight(shot, p, falloffs.warm);
+    const double key = keyLight(shot, falloffs.shadow, phase);
     if (shot.detailed) {
-        warm *= math::exp(-0.35 * dn);
+        warm *= falloffs.absorbed;
     }
     const double sigma = shot.coverage * k * h / shot.emitterLength;
     light.tau += sigma;
@@ -390,8 +403,17 @@ void placeSteps(const VolumeShot& shot, const Ray3D& ray, double p0, double h, i
     }
 }
 
-// The smoke at the batch's first `count` smoke-local points, and the points
-// dense enough to be lit, with their shadow paths.
+// The detailed flame's blue-base falloff at the batch's first `count` steps.
+void blueBaseAtSteps(int count, MarchScratch& scratch) {
+    for (int j = 0; j < count; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        scratch.blue[i] = blueBaseArgument({scratch.flameLocal.x[i], scratch.flameLocal.y[i], scratch.flameLocal.z[i]});
+    }
+    exp_lanes::expsOrZero(scratch.blue.data(), scratch.blue.data(), count);
+}
+
+// The smoke at the batch's first `count` smoke-local points, the points dense
+// enough to be lit, and their exponentials.
 int smokeAtSteps(const VolumeShot& shot, int count, MarchScratch& scratch) {
     const auto n = static_cast<std::size_t>(count);
     const PointBatch& l = scratch.smokeLocal;
@@ -402,6 +424,17 @@ int smokeAtSteps(const VolumeShot& shot, int count, MarchScratch& scratch) {
         if (scratch.smoke[static_cast<std::size_t>(j)] > 1e-8) scratch.lit[static_cast<std::size_t>(lit++)] = j;
     }
     probeShadows(shot, lit, scratch);
+    for (int k = 0; k < lit; ++k) {
+        const auto j = static_cast<std::size_t>(k);
+        const auto i = static_cast<std::size_t>(scratch.lit[j]);
+        scratch.warmFall[j] = warmArgument(shot, {scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]});
+        scratch.absorbed[j] = -0.35 * scratch.smoke[i];
+        scratch.shadowPath[j] = shadowArgument(shot, scratch.shadowPath[j]);
+    }
+    // Each only where it is read.
+    if (shot.event.flash > 0.0) exp_lanes::expsOrZero(scratch.warmFall.data(), scratch.warmFall.data(), lit);
+    if (shot.detailed) exp_lanes::exps(scratch.absorbed.data(), scratch.absorbed.data(), lit);
+    if (probesPerPoint(shot) > 0) exp_lanes::exps(scratch.shadowPath.data(), scratch.shadowPath.data(), lit);
     return lit;
 }
 
@@ -425,29 +458,40 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
     // The fields are pure and the march never stops early, so every field
-    // query of a batch is answered before its steps are composited in order.
+    // query and exponential of a batch is answered before its steps are
+    // composited in order.
     for (int j0 = 0; j0 < n; j0 += kQueryBatch) {
         const int count = std::min(kQueryBatch, n - j0);
         placeSteps(shot, ray, p0, h, j0, count, inFlame, inSmoke, scratch);
         if (inFlame) flameFields3D(shot, count, scratch);
+        if (inFlame && shot.detailed) blueBaseAtSteps(count, scratch);
         if (inSmoke) smokeAtSteps(shot, count, scratch);
         std::size_t litCursor = 0;
         for (int j = 0; j < count; ++j) {
             const auto i = static_cast<std::size_t>(j);
             StepLight light;
             if (inFlame) {
-                const Vec3 l{scratch.flameLocal.x[i], scratch.flameLocal.y[i], scratch.flameLocal.z[i]};
                 if (shot.detailed) {
-                    addDetailedFlame(shot, l, scratch.flame[i], h, light);
+                    addDetailedFlame(shot, scratch.flame[i], scratch.blue[i], h, light);
                 } else {
                     addClassicFlame(shot, scratch.flame[i], h, light);
                 }
             }
             if (inSmoke && scratch.smoke[i] > 1e-8) {
                 const Vec3 p{scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]};
-                addSmoke(shot, p, scratch.smoke[i], scratch.shadowPath[litCursor++], h, setup.phase, light);
+                const SmokeFalloffs falloffs{scratch.warmFall[litCursor], scratch.absorbed[litCursor],
+                                             scratch.shadowPath[litCursor]};
+                ++litCursor;
+                addSmoke(shot, p, scratch.smoke[i], falloffs, h, setup.phase, light);
             }
-            acc.addStep(light.tau, light.r, light.g, light.b);
+            scratch.step[i] = light;
+            scratch.fade[i] = -light.tau;
+        }
+        exp_lanes::exps(scratch.fade.data(), scratch.fade.data(), count);
+        for (int j = 0; j < count; ++j) {
+            const auto i = static_cast<std::size_t>(j);
+            const StepLight& light = scratch.step[i];
+            acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
         }
     }
 }
