@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "base/lanes/det_math-inl.h"
 #include "base/lanes/noise-inl.h"
@@ -47,6 +48,7 @@ int padded(const D d, int count, SmokeField::Scratch& s) {
 
 void liveReach(const SmokeField& field, int count, const double* x, const double* y, const double* z,
                std::uint64_t* reached) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     const D d;
     const hn::RebindToUnsigned<D> du;
     const std::size_t lanes = hn::Lanes(d);
@@ -63,6 +65,24 @@ void liveReach(const SmokeField& field, int count, const double* x, const double
         const V zero = hn::Zero(d);
         return hn::Mul(hn::IfThenElse(hn::Lt(off, zero), zero, off), hn::Set(d, inverse));
     };
+    // Only the puffs whose reach meets the box around the whole batch can
+    // reach one of its points (a NaN coordinate is in no reach, so it is left out).
+    Box3D around{{inf, inf, inf}, {-inf, -inf, -inf}};
+    for (int i = 0; i < count; ++i) {
+        if (x[i] < around.min.x) around.min.x = x[i];
+        if (y[i] < around.min.y) around.min.y = y[i];
+        if (z[i] < around.min.z) around.min.z = z[i];
+        if (x[i] > around.max.x) around.max.x = x[i];
+        if (y[i] > around.max.y) around.max.y = y[i];
+        if (z[i] > around.max.z) around.max.z = z[i];
+    }
+    std::uint64_t candidates = 0;
+    for (std::size_t i = 0; i < puffs.size(); ++i) {
+        const Box3D& r = reaches[i];
+        if (r.min.x <= around.max.x && r.max.x >= around.min.x && r.min.y <= around.max.y &&
+            r.max.y >= around.min.y && r.min.z <= around.max.z && r.max.z >= around.min.z)
+            candidates |= std::uint64_t{1} << i;
+    }
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); k += lanes) {
         const std::size_t n = std::min(lanes, static_cast<std::size_t>(count) - k);
         HWY_ALIGN double px[hn::MaxLanes(d)], py[hn::MaxLanes(d)], pz[hn::MaxLanes(d)];
@@ -83,7 +103,8 @@ void liveReach(const SmokeField& field, int count, const double* x, const double
         auto mask = hn::Zero(du);
         auto live = hn::Lt(hn::Zero(d), hn::Zero(d));  // no lane yet (FirstN would need BMI2)
         if (!hn::AllTrue(d, outside)) {
-            for (std::size_t i = 0; i < puffs.size(); ++i) {
+            for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(left));
                 const Box3D& r = reaches[i];
                 const auto in = hn::And(hn::And(within(vx, r.min.x, r.max.x), within(vy, r.min.y, r.max.y)),
                                         within(vz, r.min.z, r.max.z));
