@@ -7,6 +7,7 @@ TORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TORVANE_PACKAGES=(cmake g++ ninja-build pkg-config binutils libgtest-dev libbenchmark-dev
                   libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev fonts-dejavu-core fontconfig
                   dpkg-dev file)  # dpkg-dev, file: cpack reads the Debian dependencies off the binaries
+TORVANE_PACKAGES+=(libhwy-dev)  # Highway's headers for the lane kernels (its library is not linked)
 # The farm's Slurm test starts a one-node cluster (scripts/test --farm).
 TORVANE_FARM_PACKAGES=(slurm-wlm munge)
 

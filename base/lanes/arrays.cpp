@@ -49,6 +49,13 @@ void cos(const double* x, double* out, std::size_t n) {
     overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::cos(d, hn::LoadU(d, a[0])); });
 }
 
+void sinOrCos(const double* x, const double* takeCos, double* out, std::size_t n) {
+    const hn::ScalableTag<double> d;
+    overArrays(d, {x, takeCos}, out, n, [&](const double* const (&a)[2]) {
+        return lanes::HWY_NAMESPACE::sinOrCos(d, hn::LoadU(d, a[0]), hn::Ne(hn::LoadU(d, a[1]), hn::Zero(d)));
+    });
+}
+
 void exp(const double* x, double* out, std::size_t n) {
     const hn::ScalableTag<double> d;
     overArrays(d, {x}, out, n, [&](const double* const (&a)[1]) { return lanes::HWY_NAMESPACE::exp(d, hn::LoadU(d, a[0])); });
@@ -99,6 +106,10 @@ void cos(const double* x, double* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = math::cos(x[i]);
 }
 
+void sinOrCos(const double* x, const double* takeCos, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = takeCos[i] != 0.0 ? math::cos(x[i]) : math::sin(x[i]);
+}
+
 void exp(const double* x, double* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = math::exp(x[i]);
 }
@@ -122,7 +133,7 @@ void fbm(const double* x, const double* y, const double* z, std::uint32_t seed, 
 }  // namespace scalar
 
 // One table per entry point, in Target order.
-#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSSE3::name, &N_AVX2::name, &N_AVX3::name}
+#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name}
 
 void sin(const double* x, double* out, std::size_t n) {
     static constexpr decltype(&scalar::sin) table[targetCount] = TORVANE_PER_TARGET(sin);
@@ -132,6 +143,11 @@ void sin(const double* x, double* out, std::size_t n) {
 void cos(const double* x, double* out, std::size_t n) {
     static constexpr decltype(&scalar::cos) table[targetCount] = TORVANE_PER_TARGET(cos);
     pick(table)(x, out, n);
+}
+
+void sinOrCos(const double* x, const double* takeCos, double* out, std::size_t n) {
+    static constexpr decltype(&scalar::sinOrCos) table[targetCount] = TORVANE_PER_TARGET(sinOrCos);
+    pick(table)(x, takeCos, out, n);
 }
 
 void exp(const double* x, double* out, std::size_t n) {

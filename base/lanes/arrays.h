@@ -10,6 +10,8 @@ namespace torvane::lanes {
 
 void sin(const double* x, double* out, std::size_t n);
 void cos(const double* x, double* out, std::size_t n);
+// cos(x[i]) where takeCos[i] is nonzero, else sin(x[i]).
+void sinOrCos(const double* x, const double* takeCos, double* out, std::size_t n);
 void exp(const double* x, double* out, std::size_t n);
 void pow(const double* x, const double* y, double* out, std::size_t n);
 void unitHash(const std::uint32_t* n, double* out, std::size_t count);

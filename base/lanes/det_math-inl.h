@@ -111,6 +111,15 @@ HWY_INLINE Dd<D> twoProd(D d, hn::Vec<D> a, hn::Vec<D> b) {
     return {p, e};
 }
 
+// c[0] + z (c[1] + z (... + z c[n-1])), innermost first as the scalar code
+// writes it.
+template <class D, std::size_t N>
+HWY_INLINE hn::Vec<D> horner(D d, hn::Vec<D> z, const double (&c)[N]) {
+    hn::Vec<D> r = constant(d, c[N - 1]);
+    for (std::size_t k = N - 1; k-- > 0;) r = hn::Add(constant(d, c[k]), hn::Mul(z, r));
+    return r;
+}
+
 // A table entry per lane: table[index + offset] as a double.
 template <class D, class T>
 HWY_INLINE hn::Vec<D> lookUp(D d, const T* table, std::size_t offset, hn::Vec<Bits<D>> index) {
@@ -187,12 +196,7 @@ HWY_INLINE hn::Vec<D> kernelSin(D d, hn::Vec<D> x, hn::Vec<D> y) {
     const hn::Vec<D> cHi = hn::Mul(h3, constant(d, S1Hi));
     const hn::Vec<D> cLo = hn::Add(hn::Mul(h3, constant(d, S1Lo)), hn::Mul(cubeLo, constant(d, S1)));
     const hn::Vec<D> z = hn::Mul(x, x);
-    hn::Vec<D> r = hn::Add(constant(d, S7), hn::Mul(z, constant(d, S8)));
-    r = hn::Add(constant(d, S6), hn::Mul(z, r));
-    r = hn::Add(constant(d, S5), hn::Mul(z, r));
-    r = hn::Add(constant(d, S4), hn::Mul(z, r));
-    r = hn::Add(constant(d, S3), hn::Mul(z, r));
-    r = hn::Add(constant(d, S2), hn::Mul(z, r));
+    const hn::Vec<D> r = horner(d, z, {S2, S3, S4, S5, S6, S7, S8});
     const Dd<D> s = fastTwoSum(d, x, cHi);
     const hn::Vec<D> series = hn::Mul(hn::Mul(hn::Mul(z, x), z), r);
     const hn::Vec<D> ySlope = hn::Mul(y, hn::Sub(constant(d, 1.0), hn::Mul(constant(d, 0.5), z)));
@@ -206,13 +210,7 @@ HWY_INLINE hn::Vec<D> kernelCos(D d, hn::Vec<D> x, hn::Vec<D> y) {
     const hn::Vec<D> hz = hn::Mul(constant(d, 0.5), hn::Mul(xs.hi, xs.hi));
     const hn::Vec<D> hzLo = hn::Mul(hn::Mul(constant(d, 0.5), xs.lo), hn::Add(hn::Mul(constant(d, 2.0), xs.hi), xs.lo));
     const hn::Vec<D> z = hn::Mul(x, x);
-    hn::Vec<D> r = hn::Add(constant(d, C7), hn::Mul(z, constant(d, C8)));
-    r = hn::Add(constant(d, C6), hn::Mul(z, r));
-    r = hn::Add(constant(d, C5), hn::Mul(z, r));
-    r = hn::Add(constant(d, C4), hn::Mul(z, r));
-    r = hn::Add(constant(d, C3), hn::Mul(z, r));
-    r = hn::Add(constant(d, C2), hn::Mul(z, r));
-    r = hn::Mul(z, hn::Add(constant(d, C1), hn::Mul(z, r)));
+    const hn::Vec<D> r = hn::Mul(z, horner(d, z, {C1, C2, C3, C4, C5, C6, C7, C8}));
     const hn::Vec<D> one = constant(d, 1.0);
     const hn::Vec<D> w = hn::Sub(one, hz);
     return hn::Add(w, hn::Add(hn::Sub(hn::Sub(hn::Sub(one, w), hz), hzLo), hn::Sub(hn::Mul(z, r), hn::Mul(x, y))));
@@ -279,18 +277,38 @@ HWY_INLINE void sinCos(D d, hn::Vec<D> x, hn::Vec<D>& sine, hn::Vec<D>& cosine) 
     }
 }
 
+// sin or, in the lanes where `cosine` is set, cos: cos takes sin's choice
+// of kernel and sign one quadrant on. A vector whose lanes all need the
+// same kernel evaluates only that one.
+template <class D>
+HWY_INLINE hn::Vec<D> sinOrCos(D d, hn::Vec<D> x, hn::Mask<D> cosine) {
+    using namespace math_detail;
+    const Bits<D> du;
+    const Reduced<D> red = reduce(d, x);
+    const hn::Vec<Bits<D>> n = hn::Add(red.n, hn::IfThenElseZero(hn::RebindMask(du, cosine), hn::Set(du, 1)));
+    const hn::Mask<D> odd = hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 1)));
+    hn::Vec<D> q;
+    if (hn::AllFalse(d, odd))
+        q = kernelSin(d, red.y.hi, red.y.lo);
+    else if (hn::AllTrue(d, odd))
+        q = kernelCos(d, red.y.hi, red.y.lo);
+    else
+        q = hn::IfThenElse(odd, kernelCos(d, red.y.hi, red.y.lo), kernelSin(d, red.y.hi, red.y.lo));
+    hn::Vec<D> result = hn::IfThenElse(hn::RebindMask(d, hn::TestBit(n, hn::Set(du, 2))), hn::Neg(q), q);
+    result = hn::IfThenElse(hn::Lt(hn::Abs(x), constant(d, 0x1p-27)), hn::IfThenElse(cosine, constant(d, 1.0), x), result);
+    return withScalarLanes(d, red.rare, result, x, hn::VecFromMask(d, cosine), [](double a, double takeCos) {
+        return std::bit_cast<std::uint64_t>(takeCos) != 0 ? math::cos(a) : math::sin(a);
+    });
+}
+
 template <class D>
 HWY_INLINE hn::Vec<D> sin(D d, hn::Vec<D> x) {
-    hn::Vec<D> s, c;
-    sinCos(d, x, s, c);
-    return s;
+    return sinOrCos(d, x, hn::MaskFromVec(hn::Zero(d)));
 }
 
 template <class D>
 HWY_INLINE hn::Vec<D> cos(D d, hn::Vec<D> x) {
-    hn::Vec<D> s, c;
-    sinCos(d, x, s, c);
-    return c;
+    return sinOrCos(d, x, hn::Not(hn::MaskFromVec(hn::Zero(d))));
 }
 
 // ------------------------------------------------------------------ pow
@@ -326,12 +344,7 @@ HWY_INLINE Dd<D> logDd(D d, hn::Vec<D> x) {
     acc = fastTwoSum(d, acc.hi, hn::Mul(constant(d, -0.5), r2.hi));
     lo = hn::Add(lo, hn::Sub(hn::Sub(acc.lo, hn::Mul(constant(d, 0.5), r2.lo)), hn::Mul(r.hi, r.lo)));
     const hn::Vec<D> u = r.hi;
-    hn::Vec<D> p = hn::Add(constant(d, -1.0 / 8), hn::Mul(u, constant(d, 1.0 / 9)));
-    p = hn::Add(constant(d, 1.0 / 7), hn::Mul(u, p));
-    p = hn::Add(constant(d, -1.0 / 6), hn::Mul(u, p));
-    p = hn::Add(constant(d, 1.0 / 5), hn::Mul(u, p));
-    p = hn::Add(constant(d, -1.0 / 4), hn::Mul(u, p));
-    p = hn::Add(constant(d, 1.0 / 3), hn::Mul(u, p));
+    const hn::Vec<D> p = horner(d, u, {1.0 / 3, -1.0 / 4, 1.0 / 5, -1.0 / 6, 1.0 / 7, -1.0 / 8, 1.0 / 9});
     lo = hn::Add(lo, hn::Mul(hn::Mul(u, r2.hi), p));
     return fastTwoSum(d, acc.hi, lo);
 }

@@ -9,7 +9,7 @@ namespace torvane::lanes {
 
 namespace {
 
-constexpr std::string_view names[targetCount] = {"scalar", "ssse3", "avx2", "avx512"};
+constexpr std::string_view names[targetCount] = {"scalar", "sse4", "avx2", "avx512"};
 
 // The register state the operating system saves on a context switch
 // (XCR0): a CPU flag alone does not make wide registers safe to use.
@@ -27,11 +27,10 @@ bool cpuRuns(Target t) {
     constexpr std::uint64_t zmm = 0xe0;        // opmask, ZMM upper halves, ZMM16-31
     switch (t) {
         case Target::scalar: return true;
-        case Target::ssse3: return __builtin_cpu_supports("ssse3");
+        case Target::sse4: return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2");
         case Target::avx2:
             // Everything the AVX2 kernels are compiled with (FMA is left out).
-            return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
-                   __builtin_cpu_supports("aes") && __builtin_cpu_supports("avx2") &&
+            return cpuRuns(Target::sse4) && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
                    __builtin_cpu_supports("f16c") && (savedState() & sseYmm) == sseYmm;
         case Target::avx512:
             return cpuRuns(Target::avx2) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
@@ -42,7 +41,7 @@ bool cpuRuns(Target t) {
 }
 
 Target best() {
-    for (Target t : {Target::avx512, Target::avx2, Target::ssse3})
+    for (Target t : {Target::avx512, Target::avx2, Target::sse4})
         if (cpuRuns(t)) return t;
     return Target::scalar;
 }
@@ -53,7 +52,7 @@ Target initial() {
     if (!asked || !*asked) return b;
     const std::optional<Target> t = targetNamed(asked);
     if (!t) {
-        std::fprintf(stderr, "TORVANE_LANES=%s is not one of scalar, ssse3, avx2, avx512; using %s\n", asked,
+        std::fprintf(stderr, "TORVANE_LANES=%s is not one of scalar, sse4, avx2, avx512; using %s\n", asked,
                      names[static_cast<int>(b)].data());
         return b;
     }

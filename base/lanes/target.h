@@ -2,7 +2,7 @@
 // Which instruction set the lane kernels run on. Every target gives the
 // scalar functions' bits, so the choice changes speed only. It is made once
 // per process: the best target this CPU and its operating system support,
-// unless TORVANE_LANES names another ("scalar", "ssse3",
+// unless TORVANE_LANES names another ("scalar", "sse4",
 // "avx2", "avx512");
 // a name the CPU cannot run falls back to the best one, with a message.
 #include <optional>
@@ -11,7 +11,7 @@
 namespace torvane::lanes {
 
 // In order of width; the values index per-target tables.
-enum class Target { scalar, ssse3, avx2, avx512 };
+enum class Target { scalar, sse4, avx2, avx512 };
 inline constexpr int targetCount = 4;
 
 std::string_view targetName(Target t);

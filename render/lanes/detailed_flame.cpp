@@ -307,7 +307,7 @@ void turbulentFlames(const DetailedFlame& flame, int count, PointBatch& points, 
 void turbulentFlames(const DetailedFlame& flame, int count, PointBatch& points, double* density, double* core,
                      double* heat) {
     static constexpr decltype(&scalar::turbulentFlames) table[lanes::targetCount] = {
-        &scalar::turbulentFlames, &N_SSSE3::turbulentFlames, &N_AVX2::turbulentFlames, &N_AVX3::turbulentFlames};
+        &scalar::turbulentFlames, &N_SSE4::turbulentFlames, &N_AVX2::turbulentFlames, &N_AVX3::turbulentFlames};
     lanes::pick(table)(flame, count, points, density, core, heat);
 }
 

@@ -68,14 +68,14 @@ void expsOrZero(const double* a, double* out, int n) {
 }  // namespace scalar
 
 void exps(const double* a, double* out, int n) {
-    static constexpr decltype(&scalar::exps) table[lanes::targetCount] = {&scalar::exps, &N_SSSE3::exps,
+    static constexpr decltype(&scalar::exps) table[lanes::targetCount] = {&scalar::exps, &N_SSE4::exps,
                                                                            &N_AVX2::exps, &N_AVX3::exps};
     lanes::pick(table)(a, out, n);
 }
 
 void expsOrZero(const double* a, double* out, int n) {
     static constexpr decltype(&scalar::expsOrZero) table[lanes::targetCount] = {
-        &scalar::expsOrZero, &N_SSSE3::expsOrZero, &N_AVX2::expsOrZero, &N_AVX3::expsOrZero};
+        &scalar::expsOrZero, &N_SSE4::expsOrZero, &N_AVX2::expsOrZero, &N_AVX3::expsOrZero};
     lanes::pick(table)(a, out, n);
 }
 

@@ -284,7 +284,7 @@ void shape(const SmokeField& field, int count, SmokeField::Scratch& s, double* s
 }  // namespace scalar
 
 // One table per entry point, in the order of lanes::Target.
-#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSSE3::name, &N_AVX2::name, &N_AVX3::name}
+#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name}
 
 void liveReach(const SmokeField& field, int count, const double* x, const double* y, const double* z,
                std::uint64_t* reached) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "base/det_math.h"
 #include "base/lanes/target.h"
 #include "base/noise.h"
+#include "tests/support/recorded_lane_arguments.h"
 
 namespace {
 
@@ -99,7 +104,7 @@ std::vector<Point3> noiseEdgePoints() {
     return p;
 }
 
-void expectNoiseBits(const std::vector<Point3>& points) {
+void expectNoiseBits(const std::vector<Point3>& points, std::uint32_t seed) {
     std::vector<double> x, y, z;
     for (const Point3& p : points) {
         x.push_back(p.x);
@@ -107,15 +112,27 @@ void expectNoiseBits(const std::vector<Point3>& points) {
         z.push_back(p.z);
     }
     const auto shown = [&](std::size_t i) { return hex(x[i]) + ", " + hex(y[i]) + ", " + hex(z[i]); };
-    for (std::uint32_t seed : {0u, 7u, 0xFFFFFFF0u}) {
-        expectScalarBits(
-            "noise", x.size(),
-            [&](std::size_t o, std::size_t n, double* out) { lanes::noise(&x[o], &y[o], &z[o], seed, out, n); },
-            [&](std::size_t i) { return torvane::noise(x[i], y[i], z[i], seed); }, shown);
-        expectScalarBits(
-            "fbm", x.size(),
-            [&](std::size_t o, std::size_t n, double* out) { lanes::fbm(&x[o], &y[o], &z[o], seed, out, n); },
-            [&](std::size_t i) { return torvane::fbm(x[i], y[i], z[i], seed); }, shown);
+    expectScalarBits(
+        "noise", x.size(),
+        [&](std::size_t o, std::size_t n, double* out) { lanes::noise(&x[o], &y[o], &z[o], seed, out, n); },
+        [&](std::size_t i) { return torvane::noise(x[i], y[i], z[i], seed); }, shown);
+    expectScalarBits(
+        "fbm", x.size(), [&](std::size_t o, std::size_t n, double* out) { lanes::fbm(&x[o], &y[o], &z[o], seed, out, n); },
+        [&](std::size_t i) { return torvane::fbm(x[i], y[i], z[i], seed); }, shown);
+}
+
+// The recorded noise and fbm calls, grouped by seed (the array entry points
+// take one seed, as a field's call site does).
+template <std::size_t N>
+void expectRecordedNoiseBits(const torvane::recorded::NoiseArguments (&recorded)[N]) {
+    std::vector<std::uint32_t> seeds;
+    for (const auto& r : recorded)
+        if (std::find(seeds.begin(), seeds.end(), r.seed) == seeds.end()) seeds.push_back(r.seed);
+    for (std::uint32_t seed : seeds) {
+        std::vector<Point3> points;
+        for (const auto& r : recorded)
+            if (r.seed == seed) points.push_back({r.x, r.y, r.z});
+        expectNoiseBits(points, seed);
     }
 }
 
@@ -132,7 +149,8 @@ std::vector<double> aroundEach(std::initializer_list<double> values) {
 
 // sin and cos: the ends of the unreduced range (2^-27, pi/4), of the
 // first-part reduction (2^20 pi/2), the doubles nearest multiples of pi/2
-// (which take the further parts), and huge and special values.
+// (which take the further parts), huge and special values, and runs of
+// arguments in one quadrant.
 std::vector<double> trigArguments() {
     std::vector<double> a = aroundEach({0.0, tiny, 1e-310, 0x1p-1022, 0x1p-27, 0.5, 0x1.921fb54442d18p-1,
                                         0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 1.0, 10.0,
@@ -141,6 +159,9 @@ std::vector<double> trigArguments() {
     a.push_back(nan);
     a.push_back(-nan);
     for (int k = -40; k <= 40; ++k) a.push_back(k * 0x1.921fb54442d18p-1);
+    // Runs within one quadrant, so whole vectors need only one kernel.
+    for (double start : {0.1, 1.2, 2.6, -1.2})
+        for (int i = 0; i < 16; ++i) a.push_back(start + 0.02 * i);
     return a;
 }
 
@@ -183,6 +204,12 @@ void expectUnaryBits(const char* name, const std::vector<double>& a, void (*lane
         [&](std::size_t i) { return scalar(a[i]); }, [&](std::size_t i) { return hex(a[i]); });
 }
 
+void expectUnitHashBits(const std::vector<std::uint32_t>& n) {
+    expectScalarBits(
+        "unitHash", n.size(), [&](std::size_t o, std::size_t count, double* out) { lanes::unitHash(&n[o], out, count); },
+        [&](std::size_t i) { return torvane::unitHash(n[i]); }, [&](std::size_t i) { return std::to_string(n[i]); });
+}
+
 void expectPowBits(const std::vector<PowCase>& c) {
     std::vector<double> x, y;
     for (const PowCase& p : c) {
@@ -195,9 +222,24 @@ void expectPowBits(const std::vector<PowCase>& c) {
         [&](std::size_t i) { return hex(x[i]) + ", " + hex(y[i]); });
 }
 
+// sinOrCos with the lanes taking cos in several patterns (alternating,
+// pairs, every third), so each lane position meets both kinds of neighbour.
+void expectSinOrCosBits(const std::vector<double>& x) {
+    for (std::size_t period : {2u, 3u, 4u}) {
+        std::vector<double> takeCos(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) takeCos[i] = (i % period == 0) ? 1.0 : 0.0;
+        expectScalarBits(
+            "sinOrCos", x.size(),
+            [&](std::size_t o, std::size_t n, double* out) { lanes::sinOrCos(&x[o], &takeCos[o], out, n); },
+            [&](std::size_t i) { return takeCos[i] != 0.0 ? torvane::math::cos(x[i]) : torvane::math::sin(x[i]); },
+            [&](std::size_t i) { return hex(x[i]) + (takeCos[i] != 0.0 ? " (cos)" : " (sin)"); });
+    }
+}
+
 TEST_P(Lanes, SinAndCosGiveTheScalarBitsAtEdgeArguments) {
     expectUnaryBits("sin", trigArguments(), lanes::sin, torvane::math::sin);
     expectUnaryBits("cos", trigArguments(), lanes::cos, torvane::math::cos);
+    expectSinOrCosBits(trigArguments());
 }
 
 TEST_P(Lanes, ExpGivesTheScalarBitsAtEdgeArguments) {
@@ -209,26 +251,61 @@ TEST_P(Lanes, PowGivesTheScalarBitsInEveryBranch) { expectPowBits(powArguments()
 TEST_P(Lanes, UnitHashGivesTheScalarBits) {
     std::vector<std::uint32_t> n{0u, 1u, 42u, 89u, 0xFFFFFFu, 0x1000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
     for (std::uint32_t i = 0; i < 4000; ++i) n.push_back(i * 2654435761u);
-    expectScalarBits(
-        "unitHash", n.size(), [&](std::size_t o, std::size_t count, double* out) { lanes::unitHash(&n[o], out, count); },
-        [&](std::size_t i) { return torvane::unitHash(n[i]); }, [&](std::size_t i) { return std::to_string(n[i]); });
+    expectUnitHashBits(n);
 }
 
-TEST_P(Lanes, NoiseAndFbmGiveTheScalarBitsAtEdgeCoordinates) { expectNoiseBits(noiseEdgePoints()); }
+TEST_P(Lanes, NoiseAndFbmGiveTheScalarBitsAtEdgeCoordinates) {
+    for (std::uint32_t seed : {0u, 7u, 0xFFFFFFF0u}) expectNoiseBits(noiseEdgePoints(), seed);
+}
+
+TEST_P(Lanes, EveryKernelGivesTheScalarBitsOnRecordedArguments) {
+    namespace r = torvane::recorded;
+    const auto values = [](const auto& a) { return std::vector<double>(std::begin(a), std::end(a)); };
+    expectUnaryBits("sin", values(r::sinArguments), lanes::sin, torvane::math::sin);
+    expectUnaryBits("cos", values(r::cosArguments), lanes::cos, torvane::math::cos);
+    expectSinOrCosBits(values(r::sinArguments));
+    expectUnaryBits("exp", values(r::expArguments), lanes::exp, torvane::math::exp);
+    std::vector<PowCase> pow;
+    for (const auto& p : r::powArguments) pow.push_back({p.x, p.y});
+    expectPowBits(pow);
+    expectRecordedNoiseBits(r::noiseArguments);
+    expectRecordedNoiseBits(r::fbmArguments);
+    const std::vector<std::uint32_t> n(std::begin(r::unitHashArguments), std::end(r::unitHashArguments));
+    expectUnitHashBits(n);
+}
 
 std::string targetParamName(const testing::TestParamInfo<Target>& info) {
     return std::string(lanes::targetName(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes, testing::Values(Target::scalar, Target::ssse3, Target::avx2, Target::avx512),
+INSTANTIATE_TEST_SUITE_P(EveryTarget, Lanes, testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512),
                          targetParamName);
 
-TEST(LaneTargets, NamesRoundTripAndTheBaselineAlwaysRuns) {
-    for (Target t : {Target::scalar, Target::ssse3, Target::avx2, Target::avx512})
+TEST(LaneTargets, NamesRoundTripAndTheScalarTargetAlwaysRuns) {
+    for (Target t : {Target::scalar, Target::sse4, Target::avx2, Target::avx512})
         EXPECT_EQ(lanes::targetNamed(lanes::targetName(t)), t);
     EXPECT_FALSE(lanes::targetNamed("avx"));
     EXPECT_TRUE(lanes::supported(Target::scalar));
-    EXPECT_TRUE(lanes::supported(Target::ssse3));
+}
+
+Target bestSupported() {
+    for (Target t : {Target::avx512, Target::avx2, Target::sse4})
+        if (lanes::supported(t)) return t;
+    return Target::scalar;
+}
+
+// TORVANE_LANES is read once, at the first use, so each case runs in a fresh
+// process: "threadsafe" death tests run the test binary anew.
+TEST(LaneTargets, TheEnvironmentChoosesTheTargetAndAnUnknownNameFallsBackWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto chosen = [](const char* asked, Target want) {
+        setenv("TORVANE_LANES", asked, 1);
+        std::exit(lanes::activeTarget() == want ? 0 : 1);
+    };
+    EXPECT_EXIT(chosen("scalar", Target::scalar), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(chosen("avx3", bestSupported()), testing::ExitedWithCode(0),
+                "TORVANE_LANES=avx3 is not one of scalar, sse4, avx2, avx512; using");
+    EXPECT_EXIT(chosen("", bestSupported()), testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 set(allowed_base "")
 set(allowed_base/lanes "base")
 set(allowed_model "base")
-set(allowed_render "base;base/lanes;model")
+set(allowed_render "base;base/lanes;model;render/lanes")  # render/lanes: the same library, its lane sources
 set(allowed_render/lanes "base;base/lanes;model;render")
 set(allowed_compositor "base;model;render")
 set(allowed_tracking "base;model;render")

@@ -147,5 +147,24 @@ TEST(Bundle, ImportsOnlyExactlyRoundedMathFromLibm) {
     }
 }
 
+// A fused multiply-add rounds once where the scalar code rounds twice, so
+// no instruction of the bundle may fuse: not the baseline code, and not the
+// lane kernels of the wider instruction sets either.
+TEST(Bundle, HasNoFusedMultiplyAdd) {
+    const std::string code = run(std::string(TORVANE_OBJDUMP) + " -d --no-show-raw-insn " + bundleBinary());
+    ASSERT_NE(code.find("OfxGetPlugin"), std::string::npos) << "no disassembly";
+    std::istringstream lines(code);
+    int fused = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, mnemonic;
+        if (!(fields >> address >> mnemonic) || address.back() != ':') continue;
+        if (mnemonic.rfind("vfmadd", 0) == 0 || mnemonic.rfind("vfmsub", 0) == 0 || mnemonic.rfind("vfnmadd", 0) == 0 ||
+            mnemonic.rfind("vfnmsub", 0) == 0)
+            if (++fused <= 5) ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(fused, 0);
+}
+
 }  // namespace
 }  // namespace torvane::test

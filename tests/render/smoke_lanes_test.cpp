@@ -166,7 +166,7 @@ std::string targetParamName(const testing::TestParamInfo<Target>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, SmokeLanes,
-                         testing::Values(Target::scalar, Target::ssse3, Target::avx2, Target::avx512), targetParamName);
+                         testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512), targetParamName);
 
 }  // namespace
 }  // namespace torvane
