@@ -8,17 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <vector>
 
-#include "base/lanes/target.h"
 #include "model/settings.h"
 #include "render/detailed_flame.h"
+#include "tests/render/lane_targets.h"
 
 namespace torvane {
 namespace {
-
-using lanes::Target;
 
 // Bit for bit, except that any NaN matches any NaN: where two NaNs meet in a
 // product, which one survives follows the operand order the compiler picks,
@@ -27,14 +24,7 @@ bool sameBits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
-class FlameLanes : public testing::TestWithParam<Target> {
-protected:
-    void SetUp() override {
-        if (!lanes::forceTarget(GetParam())) GTEST_SKIP() << "this CPU cannot run " << lanes::targetName(GetParam());
-    }
-    void TearDown() override { lanes::forceTarget(before); }
-    const Target before = lanes::activeTarget();
-};
+class FlameLanes : public OnEveryLaneTarget {};
 
 TEST_P(FlameLanes, BatchesGiveEachPointsScalarBitsAtEveryExit) {
     struct Case {
@@ -115,12 +105,7 @@ TEST_P(FlameLanes, BatchesGiveEachPointsScalarBitsAtEveryExit) {
     EXPECT_GT(full, 1000);
 }
 
-std::string targetParamName(const testing::TestParamInfo<Target>& info) {
-    return std::string(lanes::targetName(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryTarget, FlameLanes,
-                         testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512), targetParamName);
+TORVANE_ON_EVERY_LANE_TARGET(FlameLanes);
 
 }  // namespace
 }  // namespace torvane

@@ -8,19 +8,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <vector>
 
-#include "base/lanes/target.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
 #include "render/smoke_field.h"
+#include "tests/render/lane_targets.h"
 #include "tests/render/shots.h"
 
 namespace torvane {
 namespace {
-
-using lanes::Target;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -107,14 +104,7 @@ std::vector<Vec3> probePoints(const SmokeField& field) {
     return points;
 }
 
-class SmokeLanes : public testing::TestWithParam<Target> {
-protected:
-    void SetUp() override {
-        if (!lanes::forceTarget(GetParam())) GTEST_SKIP() << "this CPU cannot run " << lanes::targetName(GetParam());
-    }
-    void TearDown() override { lanes::forceTarget(before); }
-    const Target before = lanes::activeTarget();
-};
+class SmokeLanes : public OnEveryLaneTarget {};
 
 TEST_P(SmokeLanes, BatchesGiveEachPointsScalarBitsAtEveryExit) {
     struct Case {
@@ -161,12 +151,7 @@ TEST_P(SmokeLanes, BatchesGiveEachPointsScalarBitsAtEveryExit) {
     }
 }
 
-std::string targetParamName(const testing::TestParamInfo<Target>& info) {
-    return std::string(lanes::targetName(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryTarget, SmokeLanes,
-                         testing::Values(Target::scalar, Target::sse4, Target::avx2, Target::avx512), targetParamName);
+TORVANE_ON_EVERY_LANE_TARGET(SmokeLanes);
 
 }  // namespace
 }  // namespace torvane
