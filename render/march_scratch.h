@@ -22,7 +22,7 @@ struct StepLight {
 // fields answer there, and the shadow probes of the lit smoke points. Owned
 // by the caller and handed in, so nothing is allocated per pixel: a row loop
 // keeps one per worker, and a single query may keep one on its stack (about
-// 25 KiB). Its contents are never read before they are written.
+// 34 KiB). Its contents are never read before they are written.
 struct MarchScratch {
     // Probes per lit smoke point, at most.
     static constexpr int kMaxProbes = 8;
