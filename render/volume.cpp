@@ -14,6 +14,7 @@
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
 #include "render/lanes/exp_batch.h"
+#include "render/lanes/march_steps.h"
 #include "render/march_scratch.h"
 #include "render/query_batch.h"
 #include "render/space3d.h"
@@ -85,12 +86,6 @@ struct MarchSetup {
     double smokeFrequency = 0.0;
     double phase = 1.0;
 };
-
-// A world point in a pose's local frame, divided by a per-axis scale.
-Vec3 scaledLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
-    const Vec3 l = pose.toLocal(p);
-    return {l.x / scale.x, l.y / scale.y, l.z / scale.z};
-}
 
 bool contains(const BoxHit& hit, double t) { return hit.hit && hit.near <= t && t <= hit.far; }
 
@@ -220,14 +215,8 @@ void flameFields3D(const VolumeShot& shot, int count, MarchScratch& scratch) {
     }
 }
 
-// The argument of the detailed flame's blue base at flame-local point l.
-double blueBaseArgument(const Vec3& l) {
-    const double bx = l.x - 0.012;
-    return -(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4);
-}
-
 // The detailed flame's light: hot gas by its heat, the white core and the
-// blue base (`blue`, its falloff expOrZero(blueBaseArgument(l))).
+// blue base (`blue`, its falloff at the step: step_lanes::blueBase).
 void addDetailedFlame(const VolumeShot& shot, const FlameSample& field, double blue, double h, StepLight& light) {
     const Settings& st = shot.st;
     const double rho = field.density;
@@ -377,41 +366,6 @@ void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeFallo
     light.b += sigma * (0.96 * key + 0.2 * warm);
 }
 
-// The step points j0 .. j0 + count - 1 of an interval from p0 in steps of h:
-// their world points, and their local points in the volumes they lie in.
-void placeSteps(const VolumeShot& shot, const Ray3D& ray, double p0, double h, int j0, int count, bool inFlame,
-                bool inSmoke, MarchScratch& scratch) {
-    const SpatialData& s = shot.s;
-    for (int j = 0; j < count; ++j) {
-        const auto i = static_cast<std::size_t>(j);
-        const Vec3 p = ray.at(p0 + (j0 + j + 0.5) * h);
-        scratch.world.x[i] = p.x;
-        scratch.world.y[i] = p.y;
-        scratch.world.z[i] = p.z;
-        if (inFlame) {
-            const Vec3 l = scaledLocal(p, s.pose, s.flameScale);
-            scratch.flameLocal.x[i] = l.x;
-            scratch.flameLocal.y[i] = l.y;
-            scratch.flameLocal.z[i] = l.z;
-        }
-        if (inSmoke) {
-            const Vec3 l = scaledLocal(p, s.emitterPose, s.smokeScale);
-            scratch.smokeLocal.x[i] = l.x;
-            scratch.smokeLocal.y[i] = l.y;
-            scratch.smokeLocal.z[i] = l.z;
-        }
-    }
-}
-
-// The detailed flame's blue-base falloff at the batch's first `count` steps.
-void blueBaseAtSteps(int count, MarchScratch& scratch) {
-    for (int j = 0; j < count; ++j) {
-        const auto i = static_cast<std::size_t>(j);
-        scratch.blue[i] = blueBaseArgument({scratch.flameLocal.x[i], scratch.flameLocal.y[i], scratch.flameLocal.z[i]});
-    }
-    exp_lanes::expsOrZero(scratch.blue.data(), scratch.blue.data(), count);
-}
-
 // The smoke at the batch's first `count` smoke-local points, the points dense
 // enough to be lit, and their exponentials.
 int smokeAtSteps(const VolumeShot& shot, int count, MarchScratch& scratch) {
@@ -457,14 +411,16 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
     const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
+    const step_lanes::StepFrames frames{ray,        shot.s.pose,       shot.s.flameScale, shot.s.emitterPose,
+                                        shot.s.smokeScale, inFlame, inSmoke};
     // The fields are pure and the march never stops early, so every field
     // query and exponential of a batch is answered before its steps are
     // composited in order.
     for (int j0 = 0; j0 < n; j0 += kQueryBatch) {
         const int count = std::min(kQueryBatch, n - j0);
-        placeSteps(shot, ray, p0, h, j0, count, inFlame, inSmoke, scratch);
+        step_lanes::placeSteps(frames, p0, h, j0, count, scratch);
         if (inFlame) flameFields3D(shot, count, scratch);
-        if (inFlame && shot.detailed) blueBaseAtSteps(count, scratch);
+        if (inFlame && shot.detailed) step_lanes::blueBase(count, scratch);
         if (inSmoke) smokeAtSteps(shot, count, scratch);
         std::size_t litCursor = 0;
         for (int j = 0; j < count; ++j) {
