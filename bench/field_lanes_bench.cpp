@@ -59,14 +59,14 @@ void run(benchmark::State& state, lanes::Target target, const Lines& l, Batch ba
         for (std::size_t i = 0; i < l.x.size(); i += kQueryBatch) batch(i);
     }
     lanes::forceTarget(before);
-    state.counters["ns_per_query"] = benchmark::Counter(static_cast<double>(l.x.size()) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_query"] =
+        benchmark::Counter(static_cast<double>(l.x.size()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {
-    for (const lanes::Target t : {lanes::Target::scalar, lanes::Target::sse4, lanes::Target::avx2,
-                                  lanes::Target::avx512}) {
+    for (const lanes::Target t :
+         {lanes::Target::scalar, lanes::Target::sse4, lanes::Target::avx2, lanes::Target::avx512}) {
         const std::string name(lanes::targetName(t));
         benchmark::RegisterBenchmark(("BM_FieldBatch/smoke/" + name).c_str(), [t](benchmark::State& s) {
             const SmokeField& field = billowingShot().smoke().field;
@@ -74,8 +74,7 @@ const bool registered = [] {
             std::vector<double> out(kQueryBatch);
             SmokeField::Scratch scratch;
             run(s, t, l, [&](std::size_t i) {
-                field.densities({&l.x[i], kQueryBatch}, {&l.y[i], kQueryBatch}, {&l.z[i], kQueryBatch}, out,
-                                scratch);
+                field.densities({&l.x[i], kQueryBatch}, {&l.y[i], kQueryBatch}, {&l.z[i], kQueryBatch}, out, scratch);
                 benchmark::DoNotOptimize(out.data());
             });
         });

@@ -68,9 +68,9 @@ public:
     const SpatialData* spatial() const { return spatial_.get(); }
 
 private:
-    Pixel legacySample(double x, double y) const;  // render/legacy.cpp
+    Pixel legacySample(double x, double y) const;                     // render/legacy.cpp
     Pixel sample3D(double x, double y, MarchScratch& scratch) const;  // render/volume.cpp
-    ScreenReach screenReach3D() const;             // render/screen_reach.cpp
+    ScreenReach screenReach3D() const;                                // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 
     bool detailed() const;                           // a 3D mode with the "Detailed flame" style

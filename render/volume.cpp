@@ -411,8 +411,8 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
     const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
-    const step_lanes::StepFrames frames{ray,        shot.s.pose,       shot.s.flameScale, shot.s.emitterPose,
-                                        shot.s.smokeScale, inFlame, inSmoke};
+    const step_lanes::StepFrames frames{ray,     shot.s.pose, shot.s.flameScale, shot.s.emitterPose, shot.s.smokeScale,
+                                        inFlame, inSmoke};
     // The fields are pure and the march never stops early, so every field
     // query and exponential of a batch is answered before its steps are
     // composited in order.

@@ -54,8 +54,8 @@ struct Field {
 
 // The reach widened by every jet still running at xj, in the lanes of `on`.
 V widenByJets(D d, const Field& k, M on, V xj, V reach) {
-    const V gauss = hn::Mul(hn::Set(d, DetailedFlame::kGaussianReach),
-                            hn::Add(hn::Mul(hn::Set(d, 0.008), xj), hn::Set(d, 0.003)));
+    const V gauss =
+        hn::Mul(hn::Set(d, DetailedFlame::kGaussianReach), hn::Add(hn::Mul(hn::Set(d, 0.008), xj), hn::Set(d, 0.003)));
     for (const DetailedFlame::Jet& jet : k.jets) {
         const M running = hn::And(on, hn::Gt(hn::Set(d, jet.length), xj));
         const V jetReach = hn::Add(hn::Abs(hn::Mul(hn::Set(d, jet.width), xj)), gauss);
@@ -130,9 +130,9 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
         if (hn::AllFalse(d, alive)) return;
     }
     const V nc = lk::fbm(d, hn::Sub(wx, set(13.0)), hn::Add(wy, set(4.0)), hn::Sub(wz, set(8.0)), k.seed + 404u);
-    const V zw = hn::Sub(
-        hn::Add(z, hn::Mul(hn::Sub(nc, half), warp)),
-        hn::Mul(roll, lk::cos(d, hn::Add(hn::Sub(hn::Mul(set(6.0), u), set(2.7 * k.flow)), set(0.8)))));
+    const V zw =
+        hn::Sub(hn::Add(z, hn::Mul(hn::Sub(nc, half), warp)),
+                hn::Mul(roll, lk::cos(d, hn::Add(hn::Sub(hn::Mul(set(6.0), u), set(2.7 * k.flow)), set(0.8)))));
 
     const V dist = rl::hypot(d, yw, zw);
     const V edge = hn::Sub(profileRadius, dist);
@@ -160,8 +160,8 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
                 const V r = hn::Mul(set(jet.width), xj);
                 const V ey = hn::Sub(yw, hn::Mul(set(jet.angleCos), r));
                 const V ez = hn::Sub(zw, hn::Mul(set(jet.angleSin), r));
-                gj = hn::IfThenElseZero(
-                    running, expOrZero(d, hn::Div(hn::Neg(hn::Add(hn::Mul(ey, ey), hn::Mul(ez, ez))), w2)));
+                gj = hn::IfThenElseZero(running,
+                                        expOrZero(d, hn::Div(hn::Neg(hn::Add(hn::Mul(ey, ey), hn::Mul(ez, ez))), w2)));
             }
             hn::Store(gj, d, gaussStore[j]);
             jetsActive = hn::Or(jetsActive, hn::Gt(gj, zero));
@@ -185,8 +185,8 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
     // A faded-out octave is not sampled: it stays at its mean.
     const auto octave = [&](double amount, double axial, double cross, std::uint32_t offset) {
         if (amount == 0.0) return half;
-        const V n = lk::noise(d, hn::Mul(set(axial), sx), hn::Mul(set(cross), sy), hn::Mul(set(cross), sz),
-                              k.seed + offset);
+        const V n =
+            lk::noise(d, hn::Mul(set(axial), sx), hn::Mul(set(cross), sy), hn::Mul(set(cross), sz), k.seed + offset);
         return hn::Add(hn::Mul(set(amount), hn::Sub(n, half)), half);
     };
     const V m1 = octave(k.fade.mediumDetailFade, kMediumAxialFrequency, kMediumCrossFrequency, 421u);
@@ -230,7 +230,7 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
     }
 
     const V heatNoise = lk::noise(d, hn::Add(hn::Mul(set(13.4), hn::Sub(xa, set(0.31 * k.flow))), set(21.0)),
-                            hn::Mul(set(24.7), yw), hn::Mul(set(24.7), zw), k.seed + 459u);
+                                  hn::Mul(set(24.7), yw), hn::Mul(set(24.7), zw), k.seed + 459u);
     V heat = hn::Add(hn::Add(hn::Mul(set(0.72), heatNoise), set(0.26)), hn::Mul(set(0.38), m1));
     heat = hn::Sub(hn::Sub(heat, hn::Mul(set(0.18), u)), set(0.16 * k.f));
     outDensity = hn::IfThenElseZero(alive, hn::Mul(density, set(k.flameDensity)));

@@ -68,8 +68,8 @@ void expsOrZero(const double* a, double* out, int n) {
 }  // namespace scalar
 
 void exps(const double* a, double* out, int n) {
-    static constexpr decltype(&scalar::exps) table[lanes::targetCount] = {&scalar::exps, &N_SSE4::exps,
-                                                                           &N_AVX2::exps, &N_AVX3::exps};
+    static constexpr decltype(&scalar::exps) table[lanes::targetCount] = {&scalar::exps, &N_SSE4::exps, &N_AVX2::exps,
+                                                                          &N_AVX3::exps};
     lanes::pick(table)(a, out, n);
 }
 

@@ -42,8 +42,7 @@ HWY_INLINE hn::Vec<D> hypot(D d, hn::Vec<D> x, hn::Vec<D> y) {
     const hn::Vec<D> lo = hn::Add(hn::Add(sum.lo, xx.lo), yy.lo);
     const hn::Vec<D> r = hn::Sqrt(sum.hi);
     const md::Dd<D> rr = md::twoSquare(d, r);
-    const hn::Vec<D> c =
-        hn::Div(hn::Add(hn::Sub(hn::Sub(sum.hi, rr.hi), rr.lo), lo), hn::Mul(hn::Set(d, 2.0), r));
+    const hn::Vec<D> c = hn::Div(hn::Add(hn::Sub(hn::Sub(sum.hi, rr.hi), rr.lo), lo), hn::Mul(hn::Set(d, 2.0), r));
     const hn::Vec<D> result = hn::Add(r, c);
     return md::withScalarLanes(d, hn::Not(main), result, x, y, [](double a, double b) { return math::hypot(a, b); });
 }

@@ -136,7 +136,7 @@ void blueBase(int count, MarchScratch& s) {
 
 void blueBase(int count, MarchScratch& s) {
     static constexpr decltype(&scalar::blueBase) table[lanes::targetCount] = {&scalar::blueBase, &N_SSE4::blueBase,
-                                                                               &N_AVX2::blueBase, &N_AVX3::blueBase};
+                                                                              &N_AVX2::blueBase, &N_AVX3::blueBase};
     lanes::pick(table)(count, s);
 }
 

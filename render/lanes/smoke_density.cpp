@@ -79,8 +79,8 @@ void liveReach(const SmokeField& field, int count, const double* x, const double
     std::uint64_t candidates = 0;
     for (std::size_t i = 0; i < puffs.size(); ++i) {
         const Box3D& r = reaches[i];
-        if (r.min.x <= around.max.x && r.max.x >= around.min.x && r.min.y <= around.max.y &&
-            r.max.y >= around.min.y && r.min.z <= around.max.z && r.max.z >= around.min.z)
+        if (r.min.x <= around.max.x && r.max.x >= around.min.x && r.min.y <= around.max.y && r.max.y >= around.min.y &&
+            r.min.z <= around.max.z && r.max.z >= around.min.z)
             candidates |= std::uint64_t{1} << i;
     }
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); k += lanes) {
@@ -96,10 +96,10 @@ void liveReach(const SmokeField& field, int count, const double* x, const double
         const V vy = hn::Load(d, py);
         const V vz = hn::Load(d, pz);
         // The negated outside test of the scalar code: a NaN coordinate is inside the bounds there.
-        const auto outside = hn::Or(
-            hn::Or(hn::Or(hn::Lt(vx, hn::Set(d, bounds.min.x)), hn::Lt(vy, hn::Set(d, bounds.min.y))),
-                   hn::Or(hn::Lt(vz, hn::Set(d, bounds.min.z)), hn::Gt(vx, hn::Set(d, bounds.max.x)))),
-            hn::Or(hn::Gt(vy, hn::Set(d, bounds.max.y)), hn::Gt(vz, hn::Set(d, bounds.max.z))));
+        const auto outside =
+            hn::Or(hn::Or(hn::Or(hn::Lt(vx, hn::Set(d, bounds.min.x)), hn::Lt(vy, hn::Set(d, bounds.min.y))),
+                          hn::Or(hn::Lt(vz, hn::Set(d, bounds.min.z)), hn::Gt(vx, hn::Set(d, bounds.max.x)))),
+                   hn::Or(hn::Gt(vy, hn::Set(d, bounds.max.y)), hn::Gt(vz, hn::Set(d, bounds.max.z))));
         auto mask = hn::Zero(du);
         auto live = hn::Lt(hn::Zero(d), hn::Zero(d));  // no lane yet (FirstN would need BMI2)
         if (!hn::AllTrue(d, outside)) {
@@ -144,12 +144,12 @@ void moveAndSum(const SmokeField& field, int count, SmokeField::Scratch& s) {
         const V y = hn::Load(d, s.moved.y.data() + k);
         const V z = hn::Load(d, s.moved.z.data() + k);
         const V x1 = hn::Add(x, hn::Mul(c, lk::sin(d, hn::Add(hn::Mul(hn::Set(d, 19.0), y), hn::Set(d, 3.3 * t)))));
-        const V y1 = hn::Add(
-            y, hn::Mul(c, lk::sin(d, hn::Add(hn::Add(hn::Mul(hn::Set(d, 17.0), z), hn::Set(d, 2.7 * t)),
-                                              hn::Set(d, 1.2)))));
-        const V z1 = hn::Add(
-            z, hn::Mul(c, lk::sin(d, hn::Add(hn::Sub(hn::Mul(hn::Set(d, 15.0), x1), hn::Set(d, 2.1 * t)),
-                                              hn::Set(d, 2.1)))));
+        const V y1 =
+            hn::Add(y, hn::Mul(c, lk::sin(d, hn::Add(hn::Add(hn::Mul(hn::Set(d, 17.0), z), hn::Set(d, 2.7 * t)),
+                                                     hn::Set(d, 1.2)))));
+        const V z1 =
+            hn::Add(z, hn::Mul(c, lk::sin(d, hn::Add(hn::Sub(hn::Mul(hn::Set(d, 15.0), x1), hn::Set(d, 2.1 * t)),
+                                                     hn::Set(d, 2.1)))));
         V mx = x1;
         V my = y1;
         V mz = z1;
@@ -157,10 +157,12 @@ void moveAndSum(const SmokeField& field, int count, SmokeField::Scratch& s) {
             const auto set = [&](double v) { return hn::Set(d, v); };
             mx = hn::Sub(x1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Mul(set(6.0), y1), set(2.1 * t)))),
                                      lk::cos(d, hn::Sub(hn::Mul(set(4.0), z1), set(1.4 * t)))));
-            my = hn::Sub(y1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Add(hn::Mul(set(7.0), z1), set(1.7 * t)), set(1.1)))),
-                                     lk::cos(d, hn::Sub(hn::Mul(set(5.0), mx), set(1.3 * t)))));
-            mz = hn::Sub(z1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Sub(hn::Mul(set(6.0), mx), set(1.9 * t)), set(2.2)))),
-                                     lk::cos(d, hn::Add(hn::Mul(set(5.0), my), set(1.2 * t)))));
+            my = hn::Sub(
+                y1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Add(hn::Mul(set(7.0), z1), set(1.7 * t)), set(1.1)))),
+                            lk::cos(d, hn::Sub(hn::Mul(set(5.0), mx), set(1.3 * t)))));
+            mz = hn::Sub(
+                z1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Sub(hn::Mul(set(6.0), mx), set(1.9 * t)), set(2.2)))),
+                            lk::cos(d, hn::Add(hn::Mul(set(5.0), my), set(1.2 * t)))));
         }
         hn::Store(mx, d, s.moved.x.data() + k);
         hn::Store(my, d, s.moved.y.data() + k);
@@ -184,8 +186,8 @@ void moveAndSum(const SmokeField& field, int count, SmokeField::Scratch& s) {
             const auto adds = hn::And(has, hn::Lt(q, hn::Set(d, 9.0)));
             if (hn::AllFalse(d, adds)) continue;
             const V fall = lk::exp(d, hn::Mul(hn::Set(d, -1.5), q));
-            const V edge = hn::Sub(hn::Set(d, 1.0),
-                                   rl::smoothstep(d, hn::Div(hn::Sub(q, hn::Set(d, 6.0)), hn::Set(d, 3.0))));
+            const V edge =
+                hn::Sub(hn::Set(d, 1.0), rl::smoothstep(d, hn::Div(hn::Sub(q, hn::Set(d, 6.0)), hn::Set(d, 3.0))));
             const V term = hn::Mul(hn::Mul(hn::Set(d, puff.density), fall), edge);
             sum = hn::IfThenElse(adds, hn::Add(sum, term), sum);
         }
@@ -224,9 +226,10 @@ void shape(const SmokeField& field, int count, SmokeField::Scratch& s, double* s
         } else {
             V micro = half;
             if (look.detail != 0.0) {
-                micro = lk::noise(d, hn::Sub(hn::Mul(hn::Set(d, SmokeField::kMicroAxialFrequency), x), hn::Set(d, 0.55 * t)),
-                                  hn::Mul(hn::Set(d, SmokeField::kMicroCrossFrequency), y),
-                                  hn::Mul(hn::Set(d, SmokeField::kMicroCrossFrequency), z), look.seed + 139);
+                micro = lk::noise(
+                    d, hn::Sub(hn::Mul(hn::Set(d, SmokeField::kMicroAxialFrequency), x), hn::Set(d, 0.55 * t)),
+                    hn::Mul(hn::Set(d, SmokeField::kMicroCrossFrequency), y),
+                    hn::Mul(hn::Set(d, SmokeField::kMicroCrossFrequency), z), look.seed + 139);
             }
             fine = contrast(fine);
             micro = contrast(micro);
@@ -234,10 +237,10 @@ void shape(const SmokeField& field, int count, SmokeField::Scratch& s, double* s
             const V sum = hn::Load(d, s.sum.data() + k);
             const V capped = hn::IfThenElse(hn::Lt(one, sum), one, sum);
             const V th = hn::Add(hn::Set(d, 0.3), hn::Mul(hn::Set(d, 0.1 * look.erosion), hn::Sub(one, capped)));
-            const V edge = hn::Div(
-                hn::Sub(hn::Add(base, hn::Mul(hn::Set(d, 0.22), hn::Sub(fine, half))), th), hn::Set(d, 0.34));
-            const V grain = hn::Mul(hn::Add(hn::Mul(half, micro), hn::Set(d, 0.7)),
-                                    hn::Add(hn::Mul(hn::Set(d, 0.85), fine), half));
+            const V edge =
+                hn::Div(hn::Sub(hn::Add(base, hn::Mul(hn::Set(d, 0.22), hn::Sub(fine, half))), th), hn::Set(d, 0.34));
+            const V grain =
+                hn::Mul(hn::Add(hn::Mul(half, micro), hn::Set(d, 0.7)), hn::Add(hn::Mul(hn::Set(d, 0.85), fine), half));
             result = hn::Mul(grain, lk::pow(d, rl::smoothstep(d, edge), hn::Set(d, 1.4)));
         }
         if (k + lanes <= static_cast<std::size_t>(count)) {
@@ -284,7 +287,8 @@ void shape(const SmokeField& field, int count, SmokeField::Scratch& s, double* s
 }  // namespace scalar
 
 // One table per entry point, in the order of lanes::Target.
-#define TORVANE_PER_TARGET(name) {&scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name}
+#define TORVANE_PER_TARGET(name) \
+    { &scalar::name, &N_SSE4::name, &N_AVX2::name, &N_AVX3::name }
 
 void liveReach(const SmokeField& field, int count, const double* x, const double* y, const double* z,
                std::uint64_t* reached) {

@@ -24,10 +24,10 @@ inline std::string laneTargetName(const testing::TestParamInfo<lanes::Target>& i
 }
 
 // Instantiates the TEST_Ps of `suite` (derived from OnEveryLaneTarget) for every target.
-#define TORVANE_ON_EVERY_LANE_TARGET(suite)                                                                     \
-    INSTANTIATE_TEST_SUITE_P(EveryTarget, suite,                                                                \
-                             testing::Values(lanes::Target::scalar, lanes::Target::sse4, lanes::Target::avx2, \
-                                             lanes::Target::avx512),                                            \
-                             laneTargetName)
+#define TORVANE_ON_EVERY_LANE_TARGET(suite)                                                                      \
+    INSTANTIATE_TEST_SUITE_P(                                                                                    \
+        EveryTarget, suite,                                                                                      \
+        testing::Values(lanes::Target::scalar, lanes::Target::sse4, lanes::Target::avx2, lanes::Target::avx512), \
+        laneTargetName)
 
 }  // namespace torvane
