@@ -7,14 +7,14 @@
 
 namespace torvane {
 
-Pixel Renderer::sample(double x, double y) const {
+Pixel Renderer::sample(double x, double y, MarchScratch& scratch) const {
     Pixel total;
     for (const Layer& layer : layers_) {
         // The newest shot lies on top of the older ones.
         Pixel stacked;
         for (const InstantRenderer& instant : layer.instants) {
             // Over a stack that is never -0, an empty Pixel changes no bit.
-            if (instant.reaches(x, y)) stacked = over(instant.sample(x, y), stacked);
+            if (instant.reaches(x, y)) stacked = over(instant.sample(x, y, scratch), stacked);
         }
         addLayer(total, stacked, layer.weight * layer.settings.opacity, exposureScale_);
     }
@@ -22,7 +22,17 @@ Pixel Renderer::sample(double x, double y) const {
     return total;
 }
 
+Pixel Renderer::sample(double x, double y) const {
+    MarchScratch scratch;
+    return sample(x, y, scratch);
+}
+
 Pixel Renderer::samplePixel(double x, double y, double width, double height) const {
+    MarchScratch scratch;
+    return samplePixel(x, y, width, height, scratch);
+}
+
+Pixel Renderer::samplePixel(double x, double y, double width, double height, MarchScratch& scratch) const {
     if (layers_.empty()) return {};
     const int n = edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
     const double share = 1.0 / (n * n);
@@ -30,7 +40,7 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height) con
     for (int i = 0; i < n; ++i) {
         const double sy = y + ((i + 0.5) / n - 0.5) * height;
         for (int j = 0; j < n; ++j) {
-            const Pixel p = sample(x + ((j + 0.5) / n - 0.5) * width, sy);
+            const Pixel p = sample(x + ((j + 0.5) / n - 0.5) * width, sy, scratch);
             result.r += static_cast<float>(p.r * share);
             result.g += static_cast<float>(p.g * share);
             result.b += static_cast<float>(p.b * share);

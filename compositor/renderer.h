@@ -43,10 +43,14 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Shutter-averaged flash at the canonical point (x, y).
-    Pixel sample(double x, double y) const;
+    // Shutter-averaged flash at the canonical point (x, y); the volume march
+    // works in the caller's scratch, one per thread.
+    Pixel sample(double x, double y, MarchScratch& scratch) const;
     // Antialiased value of the output pixel centred on (x, y) with canonical
     // size width x height: 1, 4 or 9 sub-samples by edgeQuality.
+    Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch) const;
+    // The same two with a scratch of their own, for single queries.
+    Pixel sample(double x, double y) const;
     Pixel samplePixel(double x, double y, double width, double height) const;
     // Light spill at the canonical point (x, y); 0 where there is none.
     double illumination(double x, double y) const;

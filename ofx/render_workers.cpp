@@ -1,6 +1,7 @@
 #include "ofx/render_workers.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/pixel_buffer.h"
@@ -47,6 +48,8 @@ void renderRowsAs(FrameWork& work) {
     const double pixelHeight = 1.0 / work.renderScaleY;
     const bool unpremultiply = work.output.unpremultiplied;
     const Output mode = outputOf(work.settings);
+    // This worker's working memory of the volume march, kept for all its rows.
+    const auto scratch = std::make_unique_for_overwrite<MarchScratch>();
 
     while (const std::optional<RowSpan> span = takeSpan(work.spansTaken, area)) {
         const int32_t row = span->row;
@@ -55,7 +58,7 @@ void renderRowsAs(FrameWork& work) {
         for (int32_t column = span->columnBegin; column < span->columnEnd; ++column) {
             if (column != span->columnBegin && (column - area.x1) % 16 == 0 && stopped(work)) return;
             const double cx = (column + 0.5) * work.pixelAspect / work.renderScaleX;
-            const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight);
+            const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
             Pixel out;
             if (mode == Output::Composite)
                 out = over(flash, background(work, source, column, row, cx, cy));

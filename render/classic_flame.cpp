@@ -144,6 +144,11 @@ ClassicFlame::Terms ClassicFlame::terms(double x3, double vw, double z3, const T
     return result;
 }
 
+void ClassicFlame::fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                          std::span<FlameSample> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = field(x[i], y[i], z[i]);
+}
+
 FlameSample ClassicFlame::field(double x, double y, double z) const {
     if (x <= 0.0 || x > box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
         return {};

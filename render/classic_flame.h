@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "render/flame_noise.h"
 #include "render/flame_sample.h"
@@ -52,6 +53,9 @@ public:
 
     // The 3D field at a flame-local point; exactly empty outside bounds().
     FlameSample field(double x, double y, double z) const;
+    // field() of each point (x[i], y[i], z[i]) into out[i].
+    void fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                std::span<FlameSample> out) const;
     // The 3D flame volume in flame-scale units: (0, reach] along, +-radius across.
     const Box3D& bounds() const { return box; }
 

@@ -15,19 +15,18 @@
 #include "render/flame_noise.h"
 #include "render/hypot_exceeds.h"
 #include "render/jet_count.h"
+#include "render/lanes/detailed_flame.h"
 
 namespace torvane {
 
 namespace {
 
-// Conservative reach of a Gaussian of width w: beyond 20 sqrt(2) w it is zero.
-constexpr double kGaussianReach = 28.284271247461902;
-
-// Width of a jet's Gaussian at xj past the jets' root.
-double jetGaussianWidth(double xj) { return 0.008 * xj + 0.003; }
+constexpr double kGaussianReach = DetailedFlame::kGaussianReach;
 
 // Furthest a jet of this width reaches from the axis at xj: its centre's offset plus its Gaussian.
-double jetRadialReach(double width, double xj) { return std::abs(width * xj) + kGaussianReach * jetGaussianWidth(xj); }
+double jetRadialReach(double width, double xj) {
+    return std::abs(width * xj) + kGaussianReach * DetailedFlame::jetGaussianWidth(xj);
+}
 
 }  // namespace
 
@@ -155,14 +154,39 @@ void DetailedFlame::boundSlabs(const Settings& st) {
     }
 }
 
-FlameSample DetailedFlame::turbulentFlame(double x, double y, double z) const {
+bool DetailedFlame::withinSlabs(double x, double y, double z) const {
     if (x <= 0.0 || x >= box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
-        return {};
+        return false;
     }
     // The slab bound first: nothing but two products and a comparison.
-    if (y * y + z * z > slabReachSquared(x)) {
-        return {};
+    return !(y * y + z * z > slabReachSquared(x));
+}
+
+void DetailedFlame::turbulentFlames(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                    std::span<FlameSample> out, Scratch& s) const {
+    for (std::size_t first = 0; first < out.size(); first += kQueryBatch) {
+        const std::size_t count = std::min<std::size_t>(kQueryBatch, out.size() - first);
+        int kept = 0;
+        for (std::size_t i = first; i < first + count; ++i) {
+            out[i] = {};
+            if (!withinSlabs(x[i], y[i], z[i])) continue;
+            const auto k = static_cast<std::size_t>(kept++);
+            s.index[k] = static_cast<int>(i);
+            s.points.x[k] = x[i];
+            s.points.y[k] = y[i];
+            s.points.z[k] = z[i];
+        }
+        if (kept == 0) continue;
+        flame_lanes::turbulentFlames(*this, kept, s.points, s.density.data(), s.core.data(), s.heat.data());
+        for (int j = 0; j < kept; ++j) {
+            const auto k = static_cast<std::size_t>(j);
+            out[static_cast<std::size_t>(s.index[k])] = {s.density[k], s.core[k], s.heat[k]};
+        }
     }
+}
+
+FlameSample DetailedFlame::turbulentFlame(double x, double y, double z) const {
+    if (!withinSlabs(x, y, z)) return {};
 
     // Shape along the plume.
     const double u = x / growth_;

@@ -5,11 +5,15 @@
 #include <span>
 
 #include "render/flame_sample.h"
+#include "render/query_batch.h"
 #include "render/space3d.h"
 
 namespace torvane {
 
 struct Settings;
+namespace flame_lanes {
+struct Access;
+}
 
 // The detailed 3D flame of one shot at one flash progress: a domain-warped
 // plume with an advected reaction texture, its white core and its radial jets,
@@ -31,6 +35,11 @@ public:
         double mediumDetailFade = 1.0;
         double fineDetailFade = 1.0;
     };
+
+    // Conservative reach of a Gaussian of width w: beyond this many w it is zero (20 sqrt 2).
+    static constexpr double kGaussianReach = 28.284271247461902;
+    // Width of a jet's Gaussian at xj past the jets' root.
+    static double jetGaussianWidth(double xj) { return 0.008 * xj + 0.003; }
 
     // The radial reach is bounded over this many equal axial slabs of (0, reach].
     static constexpr int kReachSlabs = 64;
@@ -66,7 +75,27 @@ public:
     double flashProgress() const { return f; }  // at most 1
     double growth() const { return growth_; }
 
+    // What turbulentFlames() carries between its stages: the points past the
+    // box and slab tests, compacted, and their answers. Owned by the caller,
+    // one per thread; its contents are never read back.
+    struct Scratch {
+        std::array<int, kQueryBatch> index;
+        PointBatch points;
+        alignas(64) std::array<double, kQueryBatch> density;
+        alignas(64) std::array<double, kQueryBatch> core;
+        alignas(64) std::array<double, kQueryBatch> heat;
+    };
+
+    // turbulentFlame() of each point (x[i], y[i], z[i]) into out[i], the same
+    // bits: the box and slab tests first, then the rest in lanes.
+    void turbulentFlames(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                         std::span<FlameSample> out, Scratch& scratch) const;
+
 private:
+    friend struct flame_lanes::Access;
+
+    // The box and slab tests of turbulentFlame(): false where it is empty.
+    bool withinSlabs(double x, double y, double z) const;
     int slabOf(double x) const;  // -1 where x has no slab
     void boundSlabs(const Settings& settings);
     double widenByJets(double xj, double reach) const;

@@ -148,10 +148,15 @@ std::shared_ptr<const SpatialData> InstantRenderer::spatialData() const {
     return s;
 }
 
-Pixel InstantRenderer::sample(double x, double y) const {
+Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch);
     return legacySample(x, y);
+}
+
+Pixel InstantRenderer::sample(double x, double y) const {
+    MarchScratch scratch;
+    return sample(x, y, scratch);
 }
 
 bool InstantRenderer::detailed() const {

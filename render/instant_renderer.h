@@ -8,6 +8,7 @@
 #include "model/profiles.h"
 #include "model/settings.h"
 #include "render/classic_flame.h"
+#include "render/march_scratch.h"
 #include "render/screen_reach.h"
 #include "render/shot_scale.h"
 #include "render/shot_smoke.h"
@@ -46,7 +47,10 @@ public:
     InstantRenderer(const InstantRenderer&) = delete;
     InstantRenderer& operator=(const InstantRenderer&) = delete;
 
-    // Premultiplied scene-linear colour of the shot at a canonical image point.
+    // Premultiplied scene-linear colour of the shot at a canonical image point;
+    // the 3D march works in the caller's scratch.
+    Pixel sample(double x, double y, MarchScratch& scratch) const;
+    // The same with a scratch of its own, for single queries.
     Pixel sample(double x, double y) const;
     // False only where sample(x, y) is exactly Pixel{}, so a caller may skip it.
     bool reaches(double x, double y) const { return reach.contains(x, y); }
@@ -64,9 +68,9 @@ public:
     const SpatialData* spatial() const { return spatial_.get(); }
 
 private:
-    Pixel legacySample(double x, double y) const;  // render/legacy.cpp
-    Pixel sample3D(double x, double y) const;      // render/volume.cpp
-    ScreenReach screenReach3D() const;             // render/screen_reach.cpp
+    Pixel legacySample(double x, double y) const;                     // render/legacy.cpp
+    Pixel sample3D(double x, double y, MarchScratch& scratch) const;  // render/volume.cpp
+    ScreenReach screenReach3D() const;                                // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 
     bool detailed() const;                           // a 3D mode with the "Detailed flame" style

@@ -56,6 +56,12 @@ struct Pose3D {
     }
 };
 
+// A world point in a pose's local frame, divided by a per-axis scale.
+inline Vec3 scaledLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
+    const Vec3 l = pose.toLocal(p);
+    return {l.x / scale.x, l.y / scale.y, l.z / scale.z};
+}
+
 // Axis-aligned box in a pose's local frame, in units of a per-axis scale.
 struct Box3D {
     Vec3 min;

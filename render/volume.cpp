@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "base/det_math.h"
@@ -12,6 +13,10 @@
 #include "render/flame_sample.h"
 #include "render/glow_light.h"
 #include "render/instant_renderer.h"
+#include "render/lanes/exp_batch.h"
+#include "render/lanes/march_steps.h"
+#include "render/march_scratch.h"
+#include "render/query_batch.h"
 #include "render/space3d.h"
 #include "render/spark_light.h"
 #include "render/volume_march.h"
@@ -81,20 +86,6 @@ struct MarchSetup {
     double smokeFrequency = 0.0;
     double phase = 1.0;
 };
-
-// Optical depth and emitted colour of one march step.
-struct StepLight {
-    double tau = 0.0;
-    double r = 0.0;
-    double g = 0.0;
-    double b = 0.0;
-};
-
-// A world point in a pose's local frame, divided by a per-axis scale.
-Vec3 scaledLocal(const Vec3& p, const Pose3D& pose, const Vec3& scale) {
-    const Vec3 l = pose.toLocal(p);
-    return {l.x / scale.x, l.y / scale.y, l.z / scale.z};
-}
 
 bool contains(const BoxHit& hit, double t) { return hit.hit && hit.near <= t && t <= hit.far; }
 
@@ -211,26 +202,34 @@ MarchSetup marchSetup(const VolumeShot& shot, const Vec3& dir, const VolumeHits&
     return setup;
 }
 
-// The flame field of the shot's style at a flame-local point.
-FlameSample flameField3D(const VolumeShot& shot, const Vec3& l) {
-    return shot.detailed ? shot.s.detailedFlame.turbulentFlame(l.x, l.y, l.z) : shot.classic.field(l.x, l.y, l.z);
+// The flame field of the shot's style at the batch's first `count` flame-local points.
+void flameFields3D(const VolumeShot& shot, int count, MarchScratch& scratch) {
+    const auto n = static_cast<std::size_t>(count);
+    const PointBatch& l = scratch.flameLocal;
+    const std::span<FlameSample> out{scratch.flame.data(), n};
+    if (shot.detailed) {
+        shot.s.detailedFlame.turbulentFlames({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out,
+                                             scratch.flameStages);
+    } else {
+        shot.classic.fields({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out);
+    }
 }
 
-// The detailed flame's light: hot gas by its heat, the white core and the blue base.
-void addDetailedFlame(const VolumeShot& shot, const Vec3& l, const FlameSample& field, double h, StepLight& light) {
+// The detailed flame's light: hot gas by its heat, the white core and the
+// blue base (`blue`, its falloff at the step: step_lanes::blueBase).
+void addDetailedFlame(const VolumeShot& shot, const FlameSample& field, double blue, double h, StepLight& light) {
     const Settings& st = shot.st;
     const double rho = field.density;
     const double w = field.heatOrBase;
     const double sl = h / shot.length;
     const double coreLight = field.core * st.coreBrightness;
     const double emission = shot.s.emission;
-    const double bx = l.x - 0.012;
-    const double bb = st.blueBase * expOrZero(-(bx * bx / 8e-5 + (l.y * l.y + l.z * l.z) / 2e-4));
+    const double bb = st.blueBase * blue;
     light.tau +=
         (25.0 * rho + 35.0 * field.core + 3.0 * bb) * shot.coverage * shot.event.flash * sl * st.flameAbsorption;
     double hotLight = 0.0;
     double green = 0.0;
-    double blue = 0.0;
+    double blueShare = 0.0;
     if (rho > 0.0) {
         const double eta = std::clamp(w + 0.35 * (st.temperature - 0.5), 0.0, 1.0);
         const double eta3 = eta * eta * eta;
@@ -238,11 +237,11 @@ void addDetailedFlame(const VolumeShot& shot, const Vec3& l, const FlameSample& 
         const double eta7 = eta5 * eta * eta;
         hotLight = rho * (5.0 + 220.0 * eta5);
         green = 0.07 + 0.86 * eta3;
-        blue = 0.008 + 0.72 * eta7;
+        blueShare = 0.008 + 0.72 * eta7;
     }
     light.r += emission * sl * (hotLight + 290.0 * coreLight + 3.0 * bb);
     light.g += emission * sl * (green * hotLight + 280.0 * coreLight + 12.0 * bb);
-    light.b += emission * sl * (blue * hotLight + 255.0 * coreLight + 50.0 * bb);
+    light.b += emission * sl * (blueShare * hotLight + 255.0 * coreLight + 50.0 * bb);
 }
 
 // The classic flame's light: the rounded-tongue flame's colour of its terms.
@@ -261,14 +260,20 @@ void addClassicFlame(const VolumeShot& shot, const FlameSample& field, double h,
     light.b += emission * sl * colour.b;
 }
 
-// Warm light of the flame on the smoke at world point p, and in the detailed
-// style the light bounced off the plume; none once the flash is over.
-double warmLight(const VolumeShot& shot, const Vec3& p) {
+// The argument of the warm light's falloff at world point p.
+double warmArgument(const VolumeShot& shot, const Vec3& p) {
+    const Vec3 q = p - shot.s.pose.origin;
+    return -18.0 * dot(q, q) / (shot.length * shot.length);
+}
+
+// Warm light of the flame on the smoke at world point p (`fall`, its falloff
+// expOrZero(warmArgument(p))), and in the detailed style the light bounced
+// off the plume; none once the flash is over.
+double warmLight(const VolumeShot& shot, const Vec3& p, double fall) {
     if (!(shot.event.flash > 0.0)) return 0.0;
     const SpatialData& s = shot.s;
     const double lengthSquared = shot.length * shot.length;
-    const Vec3 q = p - s.pose.origin;
-    double warm = 0.24 * shot.event.flash * expOrZero(-18.0 * dot(q, q) / lengthSquared);
+    double warm = 0.24 * shot.event.flash * fall;
     if (shot.detailed && shot.st.plumeBounce > 0.0) {
         const Vec3 r = p - s.lightPoint;
         warm += shot.st.plumeBounce * s.emission / (1.0 + 48.0 * dot(r, r) / lengthSquared);
@@ -276,42 +281,83 @@ double warmLight(const VolumeShot& shot, const Vec3& p) {
     return warm;
 }
 
-// Key light at smoke-local point l through the smoke's own shadow.
-double keyLight(const VolumeShot& shot, const Vec3& l, double phase) {
-    const Settings& st = shot.st;
+// Whether the key light reaches the smoke through its shadow, and how many
+// probes along the light each lit point asks for.
+int probesPerPoint(const VolumeShot& shot) {
+    if (!(shot.st.smokeBrightness > 0.0) || !(shot.st.smokeShadow > 0.0)) return 0;
+    return shot.detailed ? std::min(shot.s.shadowSteps, MarchScratch::kMaxProbes) : 1;
+}
+
+// The smoke density met by the key light on its way to each lit point
+// (scratch.lit[0, litCount)), summed over its probes in their order.
+void probeShadows(const VolumeShot& shot, int litCount, MarchScratch& scratch) {
+    const int probes = probesPerPoint(shot);
+    if (probes == 0) {
+        // Not read by the key light; zero so that nothing stale is carried.
+        std::fill_n(scratch.shadowPath.begin(), litCount, 0.0);
+        return;
+    }
     const SpatialData& s = shot.s;
-    if (!(st.smokeBrightness > 0.0)) return 0.0;
-    double shadow = 1.0;
-    if (shot.detailed) {
-        if (st.smokeShadow > 0.0) {
-            double path = 0.0;
-            for (int k = 0; k < s.shadowSteps; ++k) {
-                const Vec3& o = s.shadowOffsets[static_cast<std::size_t>(k)];
-                path += shot.smoke.density(l.x + o.x, l.y + o.y, l.z + o.z);
-            }
-            path = s.shadowStep * path;
-            shadow = math::exp(-18.0 * path * st.smoke * shot.smokeScale * shot.event.smoke * st.smokeShadow);
+    const PointBatch& l = scratch.smokeLocal;
+    std::size_t at = 0;
+    for (int j = 0; j < litCount; ++j) {
+        const auto i = static_cast<std::size_t>(scratch.lit[static_cast<std::size_t>(j)]);
+        for (int k = 0; k < probes; ++k) {
+            const Vec3& o = shot.detailed ? s.shadowOffsets[static_cast<std::size_t>(k)] : s.lightLocal;
+            scratch.probeX[at] = l.x[i] + o.x;
+            scratch.probeY[at] = l.y[i] + o.y;
+            scratch.probeZ[at] = l.z[i] + o.z;
+            ++at;
         }
-        return st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
     }
-    if (st.smokeShadow > 0.0) {
-        shadow = math::exp(-2.5 * st.smokeShadow *
-                           shot.smoke.density(l.x + s.lightLocal.x, l.y + s.lightLocal.y, l.z + s.lightLocal.z));
+    shot.smoke.densities({scratch.probeX.data(), at}, {scratch.probeY.data(), at}, {scratch.probeZ.data(), at},
+                         {scratch.probeDensity.data(), at}, scratch.smokeStages);
+    at = 0;
+    for (int j = 0; j < litCount; ++j) {
+        double path = 0.0;
+        for (int k = 0; k < probes; ++k) path += scratch.probeDensity[at++];
+        scratch.shadowPath[static_cast<std::size_t>(j)] = path;
     }
+}
+
+// The argument of the key light's transmittance through shadow path `path`
+// (read only where the shot probes at all).
+double shadowArgument(const VolumeShot& shot, double path) {
+    const Settings& st = shot.st;
+    if (shot.detailed) {
+        return -18.0 * (shot.s.shadowStep * path) * st.smoke * shot.smokeScale * shot.event.smoke * st.smokeShadow;
+    }
+    return -2.5 * st.smokeShadow * path;
+}
+
+// Key light on the smoke through its own shadow (`transmitted`, the
+// exponential of shadowArgument(), read only where the shot probes at all).
+double keyLight(const VolumeShot& shot, double transmitted, double phase) {
+    const Settings& st = shot.st;
+    if (!(st.smokeBrightness > 0.0)) return 0.0;
+    const double shadow = st.smokeShadow > 0.0 ? transmitted : 1.0;
+    if (shot.detailed) return st.smokeBrightness * (0.14 + 0.86 * shadow * phase);
     return st.smokeBrightness * (0.25 + 0.95 * shadow);
 }
 
-// The smoke's absorption and the light it scatters toward the camera.
-void addSmoke(const VolumeShot& shot, const Vec3& p, double h, double phase, StepLight& light) {
+// The exponentials of one lit smoke point: the warm light's falloff, the
+// flame light's absorption in the smoke and the key light's transmittance.
+struct SmokeFalloffs {
+    double warm;
+    double absorbed;
+    double shadow;
+};
+
+// The smoke's absorption and the light it scatters toward the camera at
+// world point p of density dn above 1e-8.
+void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeFalloffs& falloffs, double h, double phase,
+              StepLight& light) {
     const Settings& st = shot.st;
-    const Vec3 l = scaledLocal(p, shot.s.emitterPose, shot.s.smokeScale);
-    const double dn = shot.smoke.density(l.x, l.y, l.z);
-    if (!(dn > 1e-8)) return;
     const double k = 18.0 * dn * st.smoke * shot.smokeScale * shot.event.smoke;
-    double warm = warmLight(shot, p);
-    const double key = keyLight(shot, l, phase);
+    double warm = warmLight(shot, p, falloffs.warm);
+    const double key = keyLight(shot, falloffs.shadow, phase);
     if (shot.detailed) {
-        warm *= math::exp(-0.35 * dn);
+        warm *= falloffs.absorbed;
     }
     const double sigma = shot.coverage * k * h / shot.emitterLength;
     light.tau += sigma;
@@ -320,9 +366,35 @@ void addSmoke(const VolumeShot& shot, const Vec3& p, double h, double phase, Ste
     light.b += sigma * (0.96 * key + 0.2 * warm);
 }
 
+// The smoke at the batch's first `count` smoke-local points, the points dense
+// enough to be lit, and their exponentials.
+int smokeAtSteps(const VolumeShot& shot, int count, MarchScratch& scratch) {
+    const auto n = static_cast<std::size_t>(count);
+    const PointBatch& l = scratch.smokeLocal;
+    shot.smoke.densities({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, {scratch.smoke.data(), n},
+                         scratch.smokeStages);
+    int lit = 0;
+    for (int j = 0; j < count; ++j) {
+        if (scratch.smoke[static_cast<std::size_t>(j)] > 1e-8) scratch.lit[static_cast<std::size_t>(lit++)] = j;
+    }
+    probeShadows(shot, lit, scratch);
+    for (int k = 0; k < lit; ++k) {
+        const auto j = static_cast<std::size_t>(k);
+        const auto i = static_cast<std::size_t>(scratch.lit[j]);
+        scratch.warmFall[j] = warmArgument(shot, {scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]});
+        scratch.absorbed[j] = -0.35 * scratch.smoke[i];
+        scratch.shadowPath[j] = shadowArgument(shot, scratch.shadowPath[j]);
+    }
+    // Each only where it is read.
+    if (shot.event.flash > 0.0) exp_lanes::expsOrZero(scratch.warmFall.data(), scratch.warmFall.data(), lit);
+    if (shot.detailed) exp_lanes::exps(scratch.absorbed.data(), scratch.absorbed.data(), lit);
+    if (probesPerPoint(shot) > 0) exp_lanes::exps(scratch.shadowPath.data(), scratch.shadowPath.data(), lit);
+    return lit;
+}
+
 // One interval between neighbouring breakpoints, in equal steps through the volumes it lies in.
 void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup, double p0,
-                   double p1, RayAccumulator& acc) {
+                   double p1, RayAccumulator& acc, MarchScratch& scratch) {
     const double mid = (p0 + p1) / 2.0;
     const bool inFlame = contains(hits.flame, mid);
     const bool inSmoke = contains(hits.smoke, mid);
@@ -339,28 +411,50 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
     const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
-    for (int j = 0; j < n; ++j) {
-        const Vec3 p = ray.at(p0 + (j + 0.5) * h);
-        StepLight light;
-        if (inFlame) {
-            const Vec3 l = scaledLocal(p, shot.s.pose, shot.s.flameScale);
-            const FlameSample field = flameField3D(shot, l);
-            if (shot.detailed) {
-                addDetailedFlame(shot, l, field, h, light);
-            } else {
-                addClassicFlame(shot, field, h, light);
+    const step_lanes::StepFrames frames{ray,     shot.s.pose, shot.s.flameScale, shot.s.emitterPose, shot.s.smokeScale,
+                                        inFlame, inSmoke};
+    // The fields are pure and the march never stops early, so every field
+    // query and exponential of a batch is answered before its steps are
+    // composited in order.
+    for (int j0 = 0; j0 < n; j0 += kQueryBatch) {
+        const int count = std::min(kQueryBatch, n - j0);
+        step_lanes::placeSteps(frames, p0, h, j0, count, scratch);
+        if (inFlame) flameFields3D(shot, count, scratch);
+        if (inFlame && shot.detailed) step_lanes::blueBase(count, scratch);
+        if (inSmoke) smokeAtSteps(shot, count, scratch);
+        std::size_t litCursor = 0;
+        for (int j = 0; j < count; ++j) {
+            const auto i = static_cast<std::size_t>(j);
+            StepLight light;
+            if (inFlame) {
+                if (shot.detailed) {
+                    addDetailedFlame(shot, scratch.flame[i], scratch.blue[i], h, light);
+                } else {
+                    addClassicFlame(shot, scratch.flame[i], h, light);
+                }
             }
+            if (inSmoke && scratch.smoke[i] > 1e-8) {
+                const Vec3 p{scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]};
+                const SmokeFalloffs falloffs{scratch.warmFall[litCursor], scratch.absorbed[litCursor],
+                                             scratch.shadowPath[litCursor]};
+                ++litCursor;
+                addSmoke(shot, p, scratch.smoke[i], falloffs, h, setup.phase, light);
+            }
+            scratch.step[i] = light;
+            scratch.fade[i] = -light.tau;
         }
-        if (inSmoke) {
-            addSmoke(shot, p, h, setup.phase, light);
+        exp_lanes::exps(scratch.fade.data(), scratch.fade.data(), count);
+        for (int j = 0; j < count; ++j) {
+            const auto i = static_cast<std::size_t>(j);
+            const StepLight& light = scratch.step[i];
+            acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
         }
-        acc.addStep(light.tau, light.r, light.g, light.b);
     }
 }
 
 // Front to back through every interval, drawing each sprite where the ray reaches its depth.
 RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup,
-                       const RayStops& stops) {
+                       const RayStops& stops, MarchScratch& scratch) {
     RayAccumulator acc;
     int spriteCursor = 0;
     for (int i = 0; i < stops.breakpointCount; ++i) {
@@ -372,7 +466,7 @@ RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHit
         if (i == stops.breakpointCount - 1) {
             break;
         }
-        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc);
+        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc, scratch);
     }
     return acc;
 }
@@ -403,7 +497,7 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
 
 }  // namespace
 
-Pixel InstantRenderer::sample3D(double x, double y) const {
+Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch) const {
     const VolumeShot shot{settings,           event,
                           *spatial_,          classic,
                           parts.smoke.field,  parts.shotSparks,
@@ -417,7 +511,7 @@ Pixel InstantRenderer::sample3D(double x, double y) const {
     addSpriteStops(shot, x, y, camera, stops);
     sortStops(stops);
     const MarchSetup setup = marchSetup(shot, camera.ray.direction, hits);
-    return overlayGlow(shot, x, y, walkRay(shot, camera.ray, hits, setup, stops));
+    return overlayGlow(shot, x, y, walkRay(shot, camera.ray, hits, setup, stops, scratch));
 }
 
 }  // namespace torvane

@@ -69,8 +69,9 @@ struct RayAccumulator {
     // One march step with optical depth tau and emitted colour (sr, sg, sb).
     // The factor (1 - e^-tau) / tau integrates a step of constant density and
     // colour exactly, so splitting it into more steps changes nothing.
-    void addStep(double tau, double sr, double sg, double sb) {
-        const double e = math::exp(-tau);
+    void addStep(double tau, double sr, double sg, double sb) { addStep(tau, math::exp(-tau), sr, sg, sb); }
+    // The same with e = math::exp(-tau) already known.
+    void addStep(double tau, double e, double sr, double sg, double sb) {
         const double weight = tau > 1e-8 ? (1.0 - e) / tau : 1.0;
         r += transmittance * weight * sr;
         g += transmittance * weight * sg;

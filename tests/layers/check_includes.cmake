@@ -7,7 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 set(allowed_base "")
 set(allowed_base/lanes "base")
 set(allowed_model "base")
-set(allowed_render "base;model")
+set(allowed_render "base;base/lanes;model;render/lanes")  # render/lanes: the same library, its lane sources
+set(allowed_render/lanes "base;base/lanes;model;render")
 set(allowed_compositor "base;model;render")
 set(allowed_tracking "base;model;render")
 set(allowed_ofx "base;model;render;compositor;tracking;ofx/api")
@@ -16,7 +17,7 @@ set(allowed_host "ofx/api")
 set(allowed_host/cli "host;ofx/api")
 set(allowed_host/cli/source_module "host/cli")  # the source reader module sees only its interface
 set(allowed_host/designer "host/cli;host;ofx/api")
-set(layers base base/lanes model render compositor tracking ofx/api ofx host/designer host/cli/source_module host/cli host)
+set(layers base base/lanes model render render/lanes compositor tracking ofx/api ofx host/designer host/cli/source_module host/cli host)
 set(project_folders base model render compositor tracking ofx host tests bench)
 
 set(failures "")
