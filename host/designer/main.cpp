@@ -26,26 +26,11 @@
 namespace fs = std::filesystem;
 using namespace torvane;
 using render::UsageError;
+using render::usage;
 
 namespace {
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-designer: warning: %s\n", text.c_str()); }
-
-template <typename F>
-auto usage(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (const host::HostError& e) {
-        throw UsageError(e.what());
-    }
-}
-
-fs::path programFolder(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    return exe.parent_path();
-}
 
 // The command lines on the page name the same source, size and bundle.
 designer::CommandContext commandContext(const designer::DesignerOptions& o, const host::Project& project,
@@ -136,10 +121,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     render::EditPlan plan;
     plan.preset = o.preset;
     if (!o.project.empty()) plan.edits = render::projectEdits(*instance, o.project);
-    for (const std::string& text : o.sets)
-        plan.edits.push_back(usage([&] { return render::commandEdit(*instance, text, false); }));
-    for (const std::string& text : o.keys)
-        plan.edits.push_back(usage([&] { return render::commandEdit(*instance, text, true); }));
+    for (render::Edit& edit : render::commandEdits(*instance, o.sets, o.keys)) plan.edits.push_back(std::move(edit));
     render::applyEdits(*instance, plan, project.frames.min, warn);
 
     designer::Session session(*instance, project.frames);
@@ -149,7 +131,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     setup.session = &session;
     setup.batch = &batch;
     setup.folder = &folder;
-    setup.commands = commandContext(o, project, programFolder(argv0));
+    setup.commands = commandContext(o, project, render::programDir(argv0));
     setup.token = designer::newAccessToken();
     setup.port = o.port;
     designer::HttpApi api(setup);
