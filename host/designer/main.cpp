@@ -6,11 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
+#include "host/cli/colour_options.h"
 #include "host/cli/default_bundle.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/host_switches.h"
@@ -55,11 +57,20 @@ designer::CommandContext commandContext(const designer::DesignerOptions& o, cons
     std::ostringstream fps;
     fps << project.fps;
     if (project.fps != 24.0) c.options.insert(c.options.end(), {"--fps", fps.str()});
+    // The colour options as typed, the config named by its whole path ($OCIO
+    // too: a farm node's environment need not have it).
+    if (!o.colour.colorspace.empty()) c.options.insert(c.options.end(), {"--colorspace", project.colourspace});
+    const char* environment = std::getenv("OCIO");
+    const std::string ocio = !o.colour.ocio.empty() ? o.colour.ocio : environment ? environment : "";
+    if (!ocio.empty()) c.options.insert(c.options.end(), {"--ocio", fs::absolute(ocio, ec).string()});
+    if (o.colour.colorManagement != render::ColourOptions{}.colorManagement)
+        c.options.insert(c.options.end(), {"--color-management", o.colour.colorManagement});
     return c;
 }
 
 int run(const designer::DesignerOptions& o, const char* argv0) {
     designer::checkOptions(o);
+    const render::ColourSetup colour = render::colourSetup(o.colour, render::programDir(argv0));
     // Ctrl+C and a polite kill end the server, taken by one thread of ours:
     // every thread started from here on (render workers, the server's) has
     // them blocked. Renders in flight are cut short, files half-written are
@@ -79,6 +90,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     project.height = o.height ? *o.height : source ? source->header().height : 1080;
     project.pixelAspect = source ? source->header().pixelAspect : 1.0;
     project.fps = o.fps;
+    project.colourspace = colour.colourspace;
     if (!o.frames.empty()) {
         const std::vector<double> times = usage([&] { return render::parseFrames(o.frames); });
         project.frames = {times.front(), times.front()};
@@ -93,7 +105,10 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
 
     render::HostSwitches switches;
     switches.threads = o.threads;
-    host::Host h(usage([&] { return render::hostOptions(switches); }));
+    host::HostOptions options = usage([&] { return render::hostOptions(switches); });
+    options.colourStyle = colour.style;
+    options.colourConfig = colour.config;
+    host::Host h(options);
     host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
     // The session's instance and every batch render's are made alike.
     auto makeInstance = [&]() {
