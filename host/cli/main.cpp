@@ -85,15 +85,9 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     const render::ColourSetup colour = render::colourSetup(o, render::programDir(argv0));
 
     // The project takes the source's size and pixel aspect unless given.
-    std::shared_ptr<render::SourceFiles> source;
-    if (!o.source.empty()) {
-        usage([&] { render::parsePattern(o.source); });
-        source = std::make_shared<render::SourceFiles>(o.source);
-    }
+    const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
     host::Project project;
-    project.width = o.width ? *o.width : source ? source->header().width : 1920;
-    project.height = o.height ? *o.height : source ? source->header().height : 1080;
-    project.pixelAspect = o.pixelAspect ? *o.pixelAspect : source ? source->header().pixelAspect : 1.0;
+    render::sizeProject(project, o.width, o.height, o.pixelAspect, source.get());
     project.fps = o.fps;
     project.colourspace = colour.colourspace;
     project.frames = {times.front(), times.back()};

@@ -80,15 +80,9 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::shared_ptr<render::SourceFiles> source;
-    if (!o.source.empty()) {
-        usage([&] { render::parsePattern(o.source); });
-        source = std::make_shared<render::SourceFiles>(o.source);
-    }
+    const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
     host::Project project;
-    project.width = o.width ? *o.width : source ? source->header().width : 1920;
-    project.height = o.height ? *o.height : source ? source->header().height : 1080;
-    project.pixelAspect = source ? source->header().pixelAspect : 1.0;
+    render::sizeProject(project, o.width, o.height, std::nullopt, source.get());
     project.fps = o.fps;
     project.colourspace = colour.colourspace;
     if (!o.frames.empty()) {

@@ -40,6 +40,16 @@ protected:
         return nullptr;
     }
     static int status(const httplib::Result& r) { return r ? r->status : -1; }
+    // The Render button's progress once it stops running (two minutes at most).
+    static json finishedRender(const DesignerProcess& designer) {
+        json progress;
+        for (int i = 0; i < 1200; ++i) {
+            progress = designer.get("/api/render");
+            if (!progress["running"]) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return progress;
+    }
 };
 
 // Half floats as the page reads them.
@@ -230,12 +240,7 @@ TEST_F(DesignerHttp, TheRenderButtonWritesTheFilesTorvaneRenderWritesFromTheSave
     designer->post("/api/edit", {{"op", "key"}, {"name", "size"}, {"time", 3}, {"on", true}, {"value", 210}});
     ASSERT_EQ(status(designer->post("/api/project/save", {{"name", "look.json"}})), 200);
     ASSERT_EQ(status(designer->post("/api/render", {{"frames", "2-3"}, {"output", "shot.####.exr"}})), 200);
-    json progress;
-    for (int i = 0; i < 1200; ++i) {
-        progress = designer->get("/api/render");
-        if (!progress["running"]) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const json progress = finishedRender(*designer);
     ASSERT_EQ(progress["error"], "") << progress.dump();
     EXPECT_EQ(progress["done"], 2);
     const json lines = designer->get("/api/commands?project=look.json&frames=2-3&output=ref.%23%23%23%23.exr");
@@ -256,12 +261,7 @@ TEST_F(DesignerHttp, InAColourspaceTheRenderButtonAndTheShownCommandsConvertAsTo
     auto designer = start({"--colorspace", "acescg", "--ocio", config});
     ASSERT_EQ(status(designer->post("/api/project/save", {{"name", "look.json"}})), 200);
     ASSERT_EQ(status(designer->post("/api/render", {{"frames", "2"}, {"output", "shot.exr"}})), 200);
-    json progress;
-    for (int i = 0; i < 1200; ++i) {
-        progress = designer->get("/api/render");
-        if (!progress["running"]) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const json progress = finishedRender(*designer);
     ASSERT_EQ(progress["error"], "") << progress.dump();
     const json lines = designer->get("/api/commands?project=look.json&frames=2&output=ref.exr");
     for (const char* which : {"render", "farm"}) {
