@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cstdlib>
 
 #include "host/cli/options.h"
@@ -61,7 +63,18 @@ fs::path defaultColourConfig(const fs::path& programDir) {
 
 }  // namespace
 
-ColourSetup colourSetup(const Options& o, const fs::path& programDir) {
+void addColourOptions(CLI::App& app, ColourOptions& o) {
+    app.add_option("--colorspace", o.colorspace,
+                   "Colourspace of the source frames and of the output (default lin_rec709_srgb, which converts "
+                   "nothing); the host converts the source into the space the effect asks for and its output back");
+    app.add_option("--ocio", o.ocio,
+                   "OpenColorIO config naming the colourspaces (default: $OCIO, else the one installed with "
+                   "torvane-render)");
+    app.add_option("--color-management", o.colorManagement,
+                   "Colour management the host offers the effect: core (default), basic or none");
+}
+
+ColourSetup colourSetup(const ColourOptions& o, const fs::path& programDir) {
     ColourSetup setup;
     setup.style = styleNamed(o.colorManagement);
     if (!o.colorspace.empty()) setup.colourspace = o.colorspace;
@@ -83,15 +96,21 @@ ColourSetup colourSetup(const Options& o, const fs::path& programDir) {
     host::ColourConfig* config = colourModule(programDir)(setup.configPath.c_str(), why, sizeof why);
     if (!config) throw UsageError(source + " cannot be read: " + why);
     setup.config.reset(config);
+    setup.source = source;
     if (!setup.config->has(setup.colourspace))
         throw UsageError("--colorspace \"" + setup.colourspace + "\" is not in " + source +
                          "; its colourspaces are: " + nameList(setup.config->names()));
     // Names match as the config matches them (without regard to case, roles
     // for their spaces); the rest of the run uses the space's own name.
     setup.colourspace = setup.config->resolve(setup.colourspace);
+    return setup;
+}
+
+ColourSetup colourSetup(const Options& o, const fs::path& programDir) {
+    ColourSetup setup = colourSetup(o.colour, programDir);
     const bool srgbPng = !o.output.empty() && isPng(o.output) && o.view == "srgb";
     if (srgbPng && setup.colourspace != host::kDefaultColourspace && !setup.config->has(kSrgbDisplay))
-        throw UsageError(source + " has no " + kSrgbDisplay + " for the sRGB view of " + o.output +
+        throw UsageError(setup.source + " has no " + kSrgbDisplay + " for the sRGB view of " + o.output +
                          " (--view linear writes the colourspace's own values)");
     return setup;
 }

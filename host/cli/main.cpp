@@ -34,20 +34,12 @@ namespace fs = std::filesystem;
 using namespace torvane;
 using host::HostError;
 using render::UsageError;
+using render::usage;
 
 namespace {
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str()); }
 
-// Mistakes in what was typed are usage errors, whatever part found them.
-template <typename F>
-auto usage(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (const HostError& e) {
-        throw UsageError(e.what());
-    }
-}
 
 std::vector<double> frameTimes(const render::Options& o) {
     if (o.frame) return {*o.frame};
@@ -93,15 +85,9 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     const render::ColourSetup colour = render::colourSetup(o, render::programDir(argv0));
 
     // The project takes the source's size and pixel aspect unless given.
-    std::shared_ptr<render::SourceFiles> source;
-    if (!o.source.empty()) {
-        usage([&] { render::parsePattern(o.source); });
-        source = std::make_shared<render::SourceFiles>(o.source);
-    }
+    const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
     host::Project project;
-    project.width = o.width ? *o.width : source ? source->header().width : 1920;
-    project.height = o.height ? *o.height : source ? source->header().height : 1080;
-    project.pixelAspect = o.pixelAspect ? *o.pixelAspect : source ? source->header().pixelAspect : 1.0;
+    render::sizeProject(project, o.width, o.height, o.pixelAspect, source.get());
     project.fps = o.fps;
     project.colourspace = colour.colourspace;
     project.frames = {times.front(), times.back()};
@@ -145,10 +131,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     render::EditPlan plan;
     plan.preset = o.preset;
     if (!o.project.empty()) plan.edits = render::projectEdits(instance, o.project);
-    for (const std::string& text : o.sets)
-        plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, false); }));
-    for (const std::string& text : o.keys)
-        plan.edits.push_back(usage([&] { return render::commandEdit(instance, text, true); }));
+    for (render::Edit& edit : render::commandEdits(instance, o.sets, o.keys)) plan.edits.push_back(std::move(edit));
     render::applyEdits(instance, plan, editTime, warn);
 
     for (const std::string& idle : render::idleOptions(app, o)) warn(idle);

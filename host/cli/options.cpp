@@ -140,14 +140,7 @@ void addOptions(CLI::App& app, Options& o) {
                    "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
     app.add_flag("--half", o.half, "Write EXR as half float");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
-    app.add_option("--colorspace", o.colorspace,
-                   "Colourspace of the source frames and of the output (default lin_rec709_srgb, which converts "
-                   "nothing); the host converts the source into the space the effect asks for and its output back");
-    app.add_option("--ocio", o.ocio,
-                   "OpenColorIO config naming the colourspaces (default: $OCIO, else the one installed with "
-                   "torvane-render)");
-    app.add_option("--color-management", o.colorManagement,
-                   "Colour management the host offers the effect: core (default), basic or none");
+    addColourOptions(app, o.colour);
     app.add_option(
         "--threads", o.hostSwitches.threads,
         "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/colour_options.h"
 #include "host/cli/host_switches.h"
 #include "host/cli/usage_error.h"
 
@@ -42,9 +43,7 @@ struct Options {
     bool listOptions = false;  // the option list for scripts that pass options on
     HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project
-    std::string colorspace;                  // of the source and the output; empty = lin_rec709_srgb
-    std::string ocio;                        // colour config; empty = $OCIO, else the installed one
-    std::string colorManagement = "core";    // the style offered to the effect
+    ColourOptions colour;                    // --colorspace, --ocio, --color-management
 };
 
 // Declares every option on `app`, writing into `o`.

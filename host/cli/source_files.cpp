@@ -5,6 +5,7 @@
 
 #include "host/cli/frame_list.h"
 #include "host/cli/source_reader.h"
+#include "host/cli/usage_error.h"
 #include "host/host_error.h"
 
 namespace torvane::render {
@@ -135,6 +136,19 @@ std::shared_ptr<ImageBuffer> SourceFiles::read(const std::string& path, OfxPoint
         }
     }
     return image;
+}
+
+std::shared_ptr<SourceFiles> openSource(const std::string& pattern) {
+    if (pattern.empty()) return nullptr;
+    usage([&] { parsePattern(pattern); });
+    return std::make_shared<SourceFiles>(pattern);
+}
+
+void sizeProject(host::Project& project, std::optional<int> width, std::optional<int> height,
+                 std::optional<double> pixelAspect, const SourceFiles* source) {
+    project.width = width ? *width : source ? source->header().width : 1920;
+    project.height = height ? *height : source ? source->header().height : 1080;
+    project.pixelAspect = pixelAspect ? *pixelAspect : source ? source->header().pixelAspect : 1.0;
 }
 
 std::shared_ptr<ImageBuffer> plate(const host::Project& project, OfxPointD scale) {

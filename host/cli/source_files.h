@@ -68,6 +68,15 @@ private:
     std::map<std::pair<long, std::pair<double, double>>, std::shared_ptr<host::ImageBuffer>> cache_;
 };
 
+// The Source clip a command names; none for an empty pattern. A pattern
+// that cannot mean anything is a UsageError.
+std::shared_ptr<SourceFiles> openSource(const std::string& pattern);
+
+// The project's size and pixel aspect: each as given, else the source's,
+// else 1920 x 1080 with square pixels.
+void sizeProject(host::Project& project, std::optional<int> width, std::optional<int> height,
+                 std::optional<double> pixelAspect, const SourceFiles* source);
+
 // A deterministic stand-in plate: a dim graded backdrop with a grid.
 std::shared_ptr<host::ImageBuffer> plate(const host::Project& project, OfxPointD scale);
 

@@ -24,6 +24,14 @@ Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed) 
     return {(keyed ? "--key " : "--set ") + text, a.name, keyed, a.time, parseValue(p, a.text)};
 }
 
+std::vector<Edit> commandEdits(host::Instance& instance, const std::vector<std::string>& sets,
+                               const std::vector<std::string>& keys) {
+    std::vector<Edit> edits;
+    for (const std::string& text : sets) edits.push_back(usage([&] { return commandEdit(instance, text, false); }));
+    for (const std::string& text : keys) edits.push_back(usage([&] { return commandEdit(instance, text, true); }));
+    return edits;
+}
+
 namespace {
 
 // What a project file says is checked as the same words typed with --set

@@ -25,6 +25,9 @@ struct Edit {
 // "name=value" or, when keyed, "name@time=value", checked against the
 // instance's parameters. Throws HostError naming the cause.
 Edit commandEdit(host::Instance& instance, const std::string& text, bool keyed);
+// Every --set, then every --key, as typed; a mistake is a UsageError.
+std::vector<Edit> commandEdits(host::Instance& instance, const std::vector<std::string>& sets,
+                               const std::vector<std::string>& keys);
 // The values and keys of a project file: a HostError when it cannot be
 // read, a UsageError for a mistake in what it says (as with --set).
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path);

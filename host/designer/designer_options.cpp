@@ -27,6 +27,7 @@ void addOptions(CLI::App& app, DesignerOptions& o) {
     app.add_option("--project", o.project, "JSON file of values and keys, as torvane-render --project reads it");
     app.add_option("--set", o.sets, "Set a parameter: name=value, as torvane-render --set; repeatable");
     app.add_option("--key", o.keys, "Set a keyframe: name@time=value; repeatable");
+    render::addColourOptions(app, o.colour);
     app.add_option("--threads", o.threads, "Number of CPUs the host reports to the effect (default: this machine's)");
     app.add_option("--port", o.port, "Port on 127.0.0.1 to serve the page on (default: a free one)");
     app.add_option("--output-folder", o.outputFolder,

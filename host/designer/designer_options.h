@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/colour_options.h"
+
 namespace CLI {
 class App;
 }
@@ -21,6 +23,7 @@ struct DesignerOptions {
     std::string frames;  // the frame slider's range; none: the source's frames, else 1-48
     std::string preset, project;
     std::vector<std::string> sets, keys;
+    render::ColourOptions colour;  // as torvane-render takes them
     unsigned threads = 0;  // CPUs the multithread suite reports; 0 = this machine's
     int port = 0;          // 0: a free one
     std::string outputFolder = ".";

@@ -6,11 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
+#include "host/cli/colour_options.h"
 #include "host/cli/default_bundle.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/host_switches.h"
@@ -26,26 +28,11 @@
 namespace fs = std::filesystem;
 using namespace torvane;
 using render::UsageError;
+using render::usage;
 
 namespace {
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-designer: warning: %s\n", text.c_str()); }
-
-template <typename F>
-auto usage(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (const host::HostError& e) {
-        throw UsageError(e.what());
-    }
-}
-
-fs::path programFolder(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    return exe.parent_path();
-}
 
 // The command lines on the page name the same source, size and bundle.
 designer::CommandContext commandContext(const designer::DesignerOptions& o, const host::Project& project,
@@ -70,11 +57,20 @@ designer::CommandContext commandContext(const designer::DesignerOptions& o, cons
     std::ostringstream fps;
     fps << project.fps;
     if (project.fps != 24.0) c.options.insert(c.options.end(), {"--fps", fps.str()});
+    // The colour options as typed, the config named by its whole path ($OCIO
+    // too: a farm node's environment need not have it).
+    if (!o.colour.colorspace.empty()) c.options.insert(c.options.end(), {"--colorspace", project.colourspace});
+    const char* environment = std::getenv("OCIO");
+    const std::string ocio = !o.colour.ocio.empty() ? o.colour.ocio : environment ? environment : "";
+    if (!ocio.empty()) c.options.insert(c.options.end(), {"--ocio", fs::absolute(ocio, ec).string()});
+    if (o.colour.colorManagement != render::ColourOptions{}.colorManagement)
+        c.options.insert(c.options.end(), {"--color-management", o.colour.colorManagement});
     return c;
 }
 
 int run(const designer::DesignerOptions& o, const char* argv0) {
     designer::checkOptions(o);
+    const render::ColourSetup colour = render::colourSetup(o.colour, render::programDir(argv0));
     // Ctrl+C and a polite kill end the server, taken by one thread of ours:
     // every thread started from here on (render workers, the server's) has
     // them blocked. Renders in flight are cut short, files half-written are
@@ -84,16 +80,11 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::shared_ptr<render::SourceFiles> source;
-    if (!o.source.empty()) {
-        usage([&] { render::parsePattern(o.source); });
-        source = std::make_shared<render::SourceFiles>(o.source);
-    }
+    const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
     host::Project project;
-    project.width = o.width ? *o.width : source ? source->header().width : 1920;
-    project.height = o.height ? *o.height : source ? source->header().height : 1080;
-    project.pixelAspect = source ? source->header().pixelAspect : 1.0;
+    render::sizeProject(project, o.width, o.height, std::nullopt, source.get());
     project.fps = o.fps;
+    project.colourspace = colour.colourspace;
     if (!o.frames.empty()) {
         const std::vector<double> times = usage([&] { return render::parseFrames(o.frames); });
         project.frames = {times.front(), times.front()};
@@ -108,7 +99,10 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
 
     render::HostSwitches switches;
     switches.threads = o.threads;
-    host::Host h(usage([&] { return render::hostOptions(switches); }));
+    host::HostOptions options = usage([&] { return render::hostOptions(switches); });
+    options.colourStyle = colour.style;
+    options.colourConfig = colour.config;
+    host::Host h(options);
     host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
     // The session's instance and every batch render's are made alike.
     auto makeInstance = [&]() {
@@ -136,10 +130,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     render::EditPlan plan;
     plan.preset = o.preset;
     if (!o.project.empty()) plan.edits = render::projectEdits(*instance, o.project);
-    for (const std::string& text : o.sets)
-        plan.edits.push_back(usage([&] { return render::commandEdit(*instance, text, false); }));
-    for (const std::string& text : o.keys)
-        plan.edits.push_back(usage([&] { return render::commandEdit(*instance, text, true); }));
+    for (render::Edit& edit : render::commandEdits(*instance, o.sets, o.keys)) plan.edits.push_back(std::move(edit));
     render::applyEdits(*instance, plan, project.frames.min, warn);
 
     designer::Session session(*instance, project.frames);
@@ -149,7 +140,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     setup.session = &session;
     setup.batch = &batch;
     setup.folder = &folder;
-    setup.commands = commandContext(o, project, programFolder(argv0));
+    setup.commands = commandContext(o, project, render::programDir(argv0));
     setup.token = designer::newAccessToken();
     setup.port = o.port;
     designer::HttpApi api(setup);

@@ -40,6 +40,16 @@ protected:
         return nullptr;
     }
     static int status(const httplib::Result& r) { return r ? r->status : -1; }
+    // The Render button's progress once it stops running (two minutes at most).
+    static json finishedRender(const DesignerProcess& designer) {
+        json progress;
+        for (int i = 0; i < 1200; ++i) {
+            progress = designer.get("/api/render");
+            if (!progress["running"]) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return progress;
+    }
 };
 
 // Half floats as the page reads them.
@@ -230,12 +240,7 @@ TEST_F(DesignerHttp, TheRenderButtonWritesTheFilesTorvaneRenderWritesFromTheSave
     designer->post("/api/edit", {{"op", "key"}, {"name", "size"}, {"time", 3}, {"on", true}, {"value", 210}});
     ASSERT_EQ(status(designer->post("/api/project/save", {{"name", "look.json"}})), 200);
     ASSERT_EQ(status(designer->post("/api/render", {{"frames", "2-3"}, {"output", "shot.####.exr"}})), 200);
-    json progress;
-    for (int i = 0; i < 1200; ++i) {
-        progress = designer->get("/api/render");
-        if (!progress["running"]) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const json progress = finishedRender(*designer);
     ASSERT_EQ(progress["error"], "") << progress.dump();
     EXPECT_EQ(progress["done"], 2);
     const json lines = designer->get("/api/commands?project=look.json&frames=2-3&output=ref.%23%23%23%23.exr");
@@ -249,6 +254,49 @@ TEST_F(DesignerHttp, TheRenderButtonWritesTheFilesTorvaneRenderWritesFromTheSave
         EXPECT_EQ(ours, fileBytes(dir / ("ref." + std::string(frame) + ".exr"))) << frame;
     }
     EXPECT_NE(lines["farm"].get<std::string>().find("--frames 2-3"), std::string::npos);
+}
+
+TEST_F(DesignerHttp, InAColourspaceTheRenderButtonAndTheShownCommandsConvertAsTorvaneRenderDoes) {
+    const std::string config = (fs::path(TORVANE_RENDER_BINARY).parent_path() / "colour" / "config.ocio").string();
+    auto designer = start({"--colorspace", "acescg", "--ocio", config});
+    ASSERT_EQ(status(designer->post("/api/project/save", {{"name", "look.json"}})), 200);
+    ASSERT_EQ(status(designer->post("/api/render", {{"frames", "2"}, {"output", "shot.exr"}})), 200);
+    const json progress = finishedRender(*designer);
+    ASSERT_EQ(progress["error"], "") << progress.dump();
+    const json lines = designer->get("/api/commands?project=look.json&frames=2&output=ref.exr");
+    for (const char* which : {"render", "farm"}) {
+        const std::string line = lines[which].get<std::string>();
+        EXPECT_NE(line.find(" --colorspace ACEScg --ocio " + config), std::string::npos) << line;
+    }
+    const std::string line = lines["render"].get<std::string>();
+    const Outcome rendered = runCommand(line + " -q", dir);
+    ASSERT_EQ(rendered.status, 0) << line << "\n" << rendered.err;
+    const std::string ours = fileBytes(dir / "shot.exr");
+    EXPECT_FALSE(ours.empty());
+    EXPECT_EQ(ours, fileBytes(dir / "ref.exr"));
+    ASSERT_EQ(runCommand(std::string(TORVANE_RENDER_BINARY) + " --plate --width 320 --height 180 --frames 2 -q -o " +
+                             path("linear.exr"),
+                         dir)
+                  .status,
+              0);
+    EXPECT_NE(ours, fileBytes(dir / "linear.exr")) << "the frame was not converted";
+}
+
+TEST_F(DesignerHttp, BadColourOptionsAreUsageErrorsBeforeAnythingIsServed) {
+    const struct {
+        std::string options, message;
+    } cases[] = {
+        {"--colorspace Nope", "--colorspace \"Nope\" is not in the colour config"},
+        {"--ocio " + path("missing.ocio"), "--ocio " + path("missing.ocio") + " cannot be read"},
+        {"--color-management bad", "--color-management must be none, basic or core, not \"bad\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = runCommand(std::string(TORVANE_DESIGNER_BINARY) + " --plate " + c.options, dir);
+        EXPECT_EQ(o.status, 2) << c.options;
+        EXPECT_EQ(o.out, "") << "no address: nothing is served";
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("(see --help)"), std::string::npos) << o.err;
+    }
 }
 
 TEST_F(DesignerHttp, TwoClientsShareOneStateAndSeeEachOthersEdits) {
