@@ -76,9 +76,9 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
     for (const Attribute& a : attributes) {
         const std::vector<float>& f = a.floats;
         if (f.size() == 8)  // red, green, blue and white x, y: the chromaticities of the output's space
-            header.insert(a.name, Imf::ChromaticitiesAttribute(Imf::Chromaticities(
-                                      Imath::V2f(f[0], f[1]), Imath::V2f(f[2], f[3]), Imath::V2f(f[4], f[5]),
-                                      Imath::V2f(f[6], f[7]))));
+            header.insert(a.name, Imf::ChromaticitiesAttribute(
+                                      Imf::Chromaticities(Imath::V2f(f[0], f[1]), Imath::V2f(f[2], f[3]),
+                                                          Imath::V2f(f[4], f[5]), Imath::V2f(f[6], f[7]))));
         else if (a.isNumber)
             header.insert(a.name, Imf::FloatAttribute(static_cast<float>(a.number)));
         else

@@ -33,13 +33,12 @@
 namespace fs = std::filesystem;
 using namespace torvane;
 using host::HostError;
-using render::UsageError;
 using render::usage;
+using render::UsageError;
 
 namespace {
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str()); }
-
 
 std::vector<double> frameTimes(const render::Options& o) {
     if (o.frame) return {*o.frame};

@@ -40,7 +40,7 @@ struct Options {
     bool continueOnError = false;
     bool strictTracking = false;  // a frame whose tracking was not accepted makes the exit status 1
     bool version = false;
-    bool listOptions = false;  // the option list for scripts that pass options on
+    bool listOptions = false;                // the option list for scripts that pass options on
     HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project
     ColourOptions colour;                    // --colorspace, --ocio, --color-management

@@ -39,8 +39,12 @@ void BatchRender::cancel() { cancelled_ = true; }
 
 nlohmann::ordered_json BatchRender::status() {
     std::lock_guard lock(mutex_);
-    return {{"running", running_.load()}, {"done", progress_ ? progress_->finished() : 0}, {"total", total_},
-            {"cancelled", cancelled_.load()}, {"error", error_}, {"output", output_}};
+    return {{"running", running_.load()},
+            {"done", progress_ ? progress_->finished() : 0},
+            {"total", total_},
+            {"cancelled", cancelled_.load()},
+            {"error", error_},
+            {"output", output_}};
 }
 
 void BatchRender::run(const ParamStates& params, const std::vector<double>& times, const std::string& pattern,

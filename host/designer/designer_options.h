@@ -24,8 +24,8 @@ struct DesignerOptions {
     std::string preset, project;
     std::vector<std::string> sets, keys;
     render::ColourOptions colour;  // as torvane-render takes them
-    unsigned threads = 0;  // CPUs the multithread suite reports; 0 = this machine's
-    int port = 0;          // 0: a free one
+    unsigned threads = 0;          // CPUs the multithread suite reports; 0 = this machine's
+    int port = 0;                  // 0: a free one
     std::string outputFolder = ".";
     bool version = false;
 };

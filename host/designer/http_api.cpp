@@ -162,18 +162,14 @@ struct HttpApi::Impl {
         farm.append(" --frames ").append(shellWord(frames)).append(" --output ").append(outputPath);
         farm.append(" --render ").append(shellWord(setup.commands.renderProgram)).append(options);
         farm.append(" --project ").append(projectPath);
-        return {{"render", render},
-                {"farm", farm},
-                {"folder", folder}};
+        return {{"render", render}, {"farm", farm}, {"folder", folder}};
     }
 
     void routes() {
         Session& session = *setup.session;
-        server.Get("/", handler([this](const httplib::Request&, httplib::Response& res) {
-            servePage(res, "index.html");
-        }));
-        server.Get(R"(/page/([A-Za-z0-9_.-]+))",
-                   handler([this](const httplib::Request& req, httplib::Response& res) {
+        server.Get("/",
+                   handler([this](const httplib::Request&, httplib::Response& res) { servePage(res, "index.html"); }));
+        server.Get(R"(/page/([A-Za-z0-9_.-]+))", handler([this](const httplib::Request& req, httplib::Response& res) {
                        servePage(res, req.matches[1].str());
                    }));
         server.Get("/api/state", handler([&session](const httplib::Request& req, httplib::Response& res) {
@@ -187,36 +183,34 @@ struct HttpApi::Impl {
                         const std::vector<std::string> warnings = session.edit(bodyJson(req));
                         sendJson(res, {{"version", session.version()}, {"warnings", warnings}});
                     }));
-        server.Get("/api/frame", handler([&session](const httplib::Request& req, httplib::Response& res) {
-                       const std::string quality = req.has_param("quality") ? req.get_param_value("quality") : "full";
-                       if (quality != "draft" && quality != "full")
-                           throw RequestError("\"quality\" must be draft or full");
-                       const std::string viewer = req.get_param_value("viewer");
-                       if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
-                       const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
-                       if (format != "float" && format != "half")
-                           throw RequestError("\"format\" must be float or half");
-                       auto f = std::make_shared<std::optional<FrameImage>>(session.frame(
-                           numberParam(req, "time", session.frames().min), quality == "draft", format == "half", viewer));
-                       if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
-                       const FrameImage& frame = **f;
-                       res.set_header("X-Torvane-Version", std::to_string(frame.version));
-                       res.set_header("X-Torvane-Width", std::to_string(frame.width));
-                       res.set_header("X-Torvane-Height", std::to_string(frame.height));
-                       res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
-                       res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
-                       res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
-                       // Sent from the frame itself: a full frame is tens of megabytes.
-                       res.set_content_provider(frame.pixels.size(), "application/octet-stream",
-                                                [f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                                    return sink.write((*f)->pixels.data() + offset, length);
-                                                });
-                   }));
+        server.Get(
+            "/api/frame", handler([&session](const httplib::Request& req, httplib::Response& res) {
+                const std::string quality = req.has_param("quality") ? req.get_param_value("quality") : "full";
+                if (quality != "draft" && quality != "full") throw RequestError("\"quality\" must be draft or full");
+                const std::string viewer = req.get_param_value("viewer");
+                if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
+                const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
+                if (format != "float" && format != "half") throw RequestError("\"format\" must be float or half");
+                auto f = std::make_shared<std::optional<FrameImage>>(session.frame(
+                    numberParam(req, "time", session.frames().min), quality == "draft", format == "half", viewer));
+                if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
+                const FrameImage& frame = **f;
+                res.set_header("X-Torvane-Version", std::to_string(frame.version));
+                res.set_header("X-Torvane-Width", std::to_string(frame.width));
+                res.set_header("X-Torvane-Height", std::to_string(frame.height));
+                res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
+                res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
+                res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
+                // Sent from the frame itself: a full frame is tens of megabytes.
+                res.set_content_provider(frame.pixels.size(), "application/octet-stream",
+                                         [f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                             return sink.write((*f)->pixels.data() + offset, length);
+                                         });
+            }));
         server.Get("/api/project", handler([&session](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, session.project());
                    }));
-        server.Post("/api/project/save", handler([this, &session](const httplib::Request& req,
-                                                                  httplib::Response& res) {
+        server.Post("/api/project/save", handler([this, &session](const httplib::Request& req, httplib::Response& res) {
                         const fs::path file = setup.folder->resolve(textParam(bodyJson(req), "name"), ".json");
                         fs::create_directories(file.parent_path());
                         writeWhole(file, session.project().dump(2) + "\n");
@@ -275,9 +269,8 @@ HttpApi::HttpApi(const ServerSetup& setup) : impl_(std::make_unique<Impl>(setup)
     s.set_keep_alive_timeout(5);
     // Waiting tabs hold a thread each; frames and edits need their own.
     s.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        return impl_->guard(req, res);
-    });
+    s.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return impl_->guard(req, res); });
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
         std::string why = "internal error";
         try {

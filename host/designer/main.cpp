@@ -27,8 +27,8 @@
 
 namespace fs = std::filesystem;
 using namespace torvane;
-using render::UsageError;
 using render::usage;
+using render::UsageError;
 
 namespace {
 
@@ -52,8 +52,8 @@ designer::CommandContext commandContext(const designer::DesignerOptions& o, cons
     if (!o.bundle.empty()) c.options.insert(c.options.end(), {"--bundle", fs::absolute(o.bundle, ec).string()});
     if (!o.source.empty()) c.options.insert(c.options.end(), {"--source", fs::absolute(o.source, ec).string()});
     if (o.plate) c.options.push_back("--plate");
-    c.options.insert(c.options.end(), {"--width", std::to_string(project.width), "--height",
-                                       std::to_string(project.height)});
+    c.options.insert(c.options.end(),
+                     {"--width", std::to_string(project.width), "--height", std::to_string(project.height)});
     std::ostringstream fps;
     fps << project.fps;
     if (project.fps != 24.0) c.options.insert(c.options.end(), {"--fps", fps.str()});
@@ -88,8 +88,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     if (!o.frames.empty()) {
         const std::vector<double> times = usage([&] { return render::parseFrames(o.frames); });
         project.frames = {times.front(), times.front()};
-        for (double t : times)
-            project.frames = {std::min(project.frames.min, t), std::max(project.frames.max, t)};
+        for (double t : times) project.frames = {std::min(project.frames.min, t), std::max(project.frames.max, t)};
     } else if (source && source->frames()) {
         project.frames = *source->frames();
     } else {
@@ -170,8 +169,9 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);  // a tab closed mid-answer is not a reason to stop
     designer::DesignerOptions o;
-    CLI::App app{"torvane-designer: the look designer. Serves a page on 127.0.0.1 that shows the effect's frames and\n"
-                 "controls; prints its address, with the access token every request needs."};
+    CLI::App app{
+        "torvane-designer: the look designer. Serves a page on 127.0.0.1 that shows the effect's frames and\n"
+        "controls; prints its address, with the access token every request needs."};
     designer::addOptions(app, o);
     try {
         app.parse(argc, argv);

@@ -78,7 +78,7 @@ std::vector<double> checkedValue(Param& p, const json& value) {
     const std::string& type = p.type();
     if (p.kind() != ValueKind::Int && p.kind() != ValueKind::Double)
         throw RequestError("control " + p.name() + " is a " + render::typeName(p) + " and holds no value");
-    const bool ok = type == kOfxParamTypeBoolean ? value.is_boolean()
+    const bool ok = type == kOfxParamTypeBoolean  ? value.is_boolean()
                     : type == kOfxParamTypeChoice ? value.is_number_integer() || value.is_string()
                     : p.dimension() == 1          ? value.is_number()
                                                   : value.is_array() && static_cast<int>(value.size()) == p.dimension();
@@ -87,7 +87,7 @@ std::vector<double> checkedValue(Param& p, const json& value) {
                            (type == kOfxParamTypeBoolean  ? std::string("true or false")
                             : type == kOfxParamTypeChoice ? std::string("an option index or label")
                             : p.dimension() == 1          ? std::string("a number")
-                                                          : "an array of " + std::to_string(p.dimension()) + " numbers") +
+                                                 : "an array of " + std::to_string(p.dimension()) + " numbers") +
                            ", not " + value.dump());
     std::vector<double> v;
     try {
@@ -222,7 +222,7 @@ std::string Session::applyEdit(const std::string& op, const json& body, std::vec
     if (op == "load") {
         const json& project = field(body, "project");
         const std::string name = body.contains("file") && body["file"].is_string() ? body["file"].get<std::string>()
-                                                                                    : std::string("(loaded)");
+                                                                                   : std::string("(loaded)");
         std::vector<render::Edit> edits;
         try {
             edits = render::projectEdits(instance_, project, name);
@@ -235,9 +235,8 @@ std::string Session::applyEdit(const std::string& op, const json& body, std::vec
         restore(defaultParams(instance_), time);
         render::EditPlan plan;
         plan.edits = std::move(edits);
-        asUser([&] {
-            render::applyEdits(instance_, plan, time, [&](const std::string& w) { warnings.push_back(w); });
-        });
+        asUser(
+            [&] { render::applyEdits(instance_, plan, time, [&](const std::string& w) { warnings.push_back(w); }); });
         return "Load project " + name;
     }
     throw RequestError("unknown edit \"" + op + "\" (set, key, press, undo, redo or load)");

@@ -78,9 +78,8 @@ void expectHalfOf(const std::string& half, const std::string& full) {
 TEST_F(DesignerHttp, ListsTheControlsTorvaneRenderLists) {
     auto designer = start();
     const json state = designer->get("/api/state?time=0");
-    const Outcome listed = runCommand(std::string(TORVANE_RENDER_BINARY) +
-                                          " --plate --width 320 --height 180 --list-params --format json",
-                                      dir);
+    const Outcome listed = runCommand(
+        std::string(TORVANE_RENDER_BINARY) + " --plate --width 320 --height 180 --list-params --format json", dir);
     ASSERT_EQ(listed.status, 0) << listed.err;
     const json expected = json::parse(listed.out);
     ASSERT_EQ(state["controls"].size(), expected.size());
@@ -115,7 +114,9 @@ TEST_F(DesignerHttp, AnEditChangesTheFrameAndUndoAndRedoTakeItBackAndForth) {
 
 TEST_F(DesignerHttp, APresetPressSetsItsControlsInOneUndoStep) {
     auto designer = start();
-    ASSERT_EQ(status(designer->post("/api/edit", {{"op", "set"}, {"name", "lookPreset"}, {"value", "Suppressed / residual"}})), 200);
+    ASSERT_EQ(status(designer->post("/api/edit",
+                                    {{"op", "set"}, {"name", "lookPreset"}, {"value", "Suppressed / residual"}})),
+              200);
     ASSERT_EQ(status(designer->post("/api/edit", {{"op", "press"}, {"name", "applyLookPreset"}})), 200);
     json state = designer->get("/api/state");
     EXPECT_EQ(control(state, "model")["value"], 7);
@@ -205,24 +206,23 @@ TEST_F(DesignerHttp, RefusesBadEditsWithTheReasonAndChangesNothing) {
 TEST_F(DesignerHttp, WritesFilesOnlyInsideTheOutputFolder) {
     fs::create_directories(dir / "out");
     fs::create_directory_symlink(fs::temp_directory_path(), dir / "out" / "away");
-    {
-        std::ofstream(dir / "out" / "plate.exr") << "the source";
-    }
+    { std::ofstream(dir / "out" / "plate.exr") << "the source"; }
     const Outcome plate = runCommand(std::string(TORVANE_RENDER_BINARY) + " --plate --width 320 --height 180 -q -o " +
                                          (dir / "out" / "plate.exr").string(),
                                      dir);
     ASSERT_EQ(plate.status, 0) << plate.err;
     const std::string source = fileBytes(dir / "out" / "plate.exr");
-    DesignerProcess designer({"--source", (dir / "out" / "plate.exr").string(), "--output-folder",
-                              (dir / "out").string()});
+    DesignerProcess designer(
+        {"--source", (dir / "out" / "plate.exr").string(), "--output-folder", (dir / "out").string()});
     for (const char* name : {"../look.json", "/tmp/look.json", "a/../../look.json", "away/look.json", "./look.json",
                              "look.txt", "", "plate.exr"}) {
         auto r = designer.post("/api/project/save", {{"name", name}});
         EXPECT_EQ(status(r), 400) << name;
     }
-    for (const char* name : {"../f.####.exr", "/tmp/f.####.exr", "away/f.####.exr", "f.####.png", "f.exr",
-                             "plate.exr"}) {
-        auto r = designer.post("/api/render", {{"frames", name == std::string("plate.exr") ? "1" : "1-2"}, {"output", name}});
+    for (const char* name :
+         {"../f.####.exr", "/tmp/f.####.exr", "away/f.####.exr", "f.####.png", "f.exr", "plate.exr"}) {
+        auto r = designer.post("/api/render",
+                               {{"frames", name == std::string("plate.exr") ? "1" : "1-2"}, {"output", name}});
         EXPECT_EQ(status(r), 400) << name;
     }
     EXPECT_EQ(fileBytes(dir / "out" / "plate.exr"), source) << "the source is never written over";

@@ -37,8 +37,8 @@ TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
     const Outcome r = run("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
-                             "--no-temporal", "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"", "--colorspace",
-                             "--ocio", "--color-management"})
+                             "--no-temporal", "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"",
+                             "--colorspace", "--ocio", "--color-management"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
