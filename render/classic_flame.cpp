@@ -13,6 +13,8 @@
 #include "render/flame_extent.h"
 #include "render/hypot_exceeds.h"
 #include "render/jet_count.h"
+#include "render/lanes/classic_flame.h"
+#include "render/query_batch.h"
 
 namespace torvane {
 
@@ -146,13 +148,37 @@ ClassicFlame::Terms ClassicFlame::terms(double x3, double vw, double z3, const T
 
 void ClassicFlame::fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                           std::span<FlameSample> out) const {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = field(x[i], y[i], z[i]);
+    // The points inside the box, compacted, and their answers.
+    struct Stages {
+        std::array<int, kQueryBatch> index;
+        PointBatch points;
+        alignas(64) std::array<double, kQueryBatch> density;
+        alignas(64) std::array<double, kQueryBatch> core;
+        alignas(64) std::array<double, kQueryBatch> base;
+    } s;
+    for (std::size_t first = 0; first < out.size(); first += kQueryBatch) {
+        const std::size_t count = std::min<std::size_t>(kQueryBatch, out.size() - first);
+        int kept = 0;
+        for (std::size_t i = first; i < first + count; ++i) {
+            out[i] = {};
+            if (!withinBox(x[i], y[i], z[i])) continue;
+            const auto k = static_cast<std::size_t>(kept++);
+            s.index[k] = static_cast<int>(i);
+            s.points.x[k] = x[i];
+            s.points.y[k] = y[i];
+            s.points.z[k] = z[i];
+        }
+        if (kept == 0) continue;
+        classic_lanes::fields(*this, kept, s.points, s.density.data(), s.core.data(), s.base.data());
+        for (int j = 0; j < kept; ++j) {
+            const auto k = static_cast<std::size_t>(j);
+            out[static_cast<std::size_t>(s.index[k])] = {s.density[k], s.core[k], s.base[k]};
+        }
+    }
 }
 
 FlameSample ClassicFlame::field(double x, double y, double z) const {
-    if (x <= 0.0 || x > box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
-        return {};
-    }
+    if (!withinBox(x, y, z)) return {};
     // No tongue reaches beyond its largest radius (0.046) times the largest
     // turbulence gain (1.3), plus its largest spread, its roll-up wobble
     // (|q| x |(1, 0.65)| <= 0.0537 x rollup) and the axis wander (<= amp / sqrt 2).
