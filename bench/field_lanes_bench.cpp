@@ -94,8 +94,9 @@ const bool registered = [] {
             const ClassicFlame& flame = billowingShot().classicFlame();
             const Lines l = linesThrough(flame.bounds(), 49);
             std::vector<FlameSample> out(kQueryBatch);
+            FlameStages stages;
             run(s, t, l, [&](std::size_t i) {
-                flame.fields({&l.x[i], kQueryBatch}, {&l.y[i], kQueryBatch}, {&l.z[i], kQueryBatch}, out);
+                flame.fields({&l.x[i], kQueryBatch}, {&l.y[i], kQueryBatch}, {&l.z[i], kQueryBatch}, out, stages);
                 benchmark::DoNotOptimize(out.data());
             });
         });

@@ -14,7 +14,6 @@
 #include "render/hypot_exceeds.h"
 #include "render/jet_count.h"
 #include "render/lanes/classic_flame.h"
-#include "render/query_batch.h"
 
 namespace torvane {
 
@@ -147,34 +146,12 @@ ClassicFlame::Terms ClassicFlame::terms(double x3, double vw, double z3, const T
 }
 
 void ClassicFlame::fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                          std::span<FlameSample> out) const {
-    // The points inside the box, compacted, and their answers.
-    struct Stages {
-        std::array<int, kQueryBatch> index;
-        PointBatch points;
-        alignas(64) std::array<double, kQueryBatch> density;
-        alignas(64) std::array<double, kQueryBatch> core;
-        alignas(64) std::array<double, kQueryBatch> base;
-    } s;
-    for (std::size_t first = 0; first < out.size(); first += kQueryBatch) {
-        const std::size_t count = std::min<std::size_t>(kQueryBatch, out.size() - first);
-        int kept = 0;
-        for (std::size_t i = first; i < first + count; ++i) {
-            out[i] = {};
-            if (!withinBox(x[i], y[i], z[i])) continue;
-            const auto k = static_cast<std::size_t>(kept++);
-            s.index[k] = static_cast<int>(i);
-            s.points.x[k] = x[i];
-            s.points.y[k] = y[i];
-            s.points.z[k] = z[i];
-        }
-        if (kept == 0) continue;
-        classic_lanes::fields(*this, kept, s.points, s.density.data(), s.core.data(), s.base.data());
-        for (int j = 0; j < kept; ++j) {
-            const auto k = static_cast<std::size_t>(j);
-            out[static_cast<std::size_t>(s.index[k])] = {s.density[k], s.core[k], s.base[k]};
-        }
-    }
+                          std::span<FlameSample> out, FlameStages& stages) const {
+    flameBatches(
+        x, y, z, out, stages, [this](double px, double py, double pz) { return withinBox(px, py, pz); },
+        [this](int kept, FlameStages& s) {
+            classic_lanes::fields(*this, kept, s.points, s.density.data(), s.core.data(), s.heatOrBase.data());
+        });
 }
 
 FlameSample ClassicFlame::field(double x, double y, double z) const {

@@ -7,6 +7,7 @@
 
 #include "render/flame_noise.h"
 #include "render/flame_sample.h"
+#include "render/flame_stages.h"
 #include "render/space3d.h"
 
 namespace torvane {
@@ -61,7 +62,7 @@ public:
     // field() of each point (x[i], y[i], z[i]) into out[i], the same bits:
     // the box test first, then the rest in lanes, kQueryBatch points at a time.
     void fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                std::span<FlameSample> out) const;
+                std::span<FlameSample> out, FlameStages& stages) const;
     // The 3D flame volume in flame-scale units: (0, reach] along, +-radius across.
     const Box3D& bounds() const { return box; }
 

@@ -18,6 +18,8 @@
 #include "hwy/highway.h"
 #include "render/flame_noise.h"
 #include "render/lanes/classic_flame.h"
+#include "render/lanes/exp_or_zero-inl.h"
+#include "render/lanes/flame_vectors-inl.h"
 #include "render/lanes/hypot-inl.h"
 #include "render/lanes/smoothstep-inl.h"
 
@@ -32,15 +34,8 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
-// expOrZero (render/exp_or_zero.h): below -746 the exponential is +0 anyway.
-V expOrZero(D d, V a) {
-    const M tail = hn::Lt(a, hn::Set(d, -746.0));
-    if (hn::AllTrue(d, tail)) return hn::Zero(d);
-    return hn::IfThenZeroElse(tail, lk::exp(d, a));
-}
-
-// std::max(a, b): b where a < b, else a.
-V maxOf(V a, V b) { return hn::IfThenElse(hn::Lt(a, b), b, a); }
+using rl::expOrZero;
+using rl::maxOf;
 
 // One vector of points inside the box; their density (before flameDensity), core and base.
 void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V& outCore, V& outBase) {
@@ -56,9 +51,10 @@ void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V&
     const std::uint32_t seed = Access::seed(k);
 
     // Beyond every tongue's reach the set stays empty (see field()).
-    const V wander = hn::Mul(set(0.7072), hn::Abs(hn::Mul(hn::Add(hn::Mul(set(0.04), x3), set(0.007)), set(turbulence))));
-    const V tongueReach = hn::Mul(
-        hn::Add(set(0.0598 + Access::largestSpread(k) + 0.0537 * std::abs(rollup)), wander), set(1.0 + 1e-9));
+    const V wander =
+        hn::Mul(set(0.7072), hn::Abs(hn::Mul(hn::Add(hn::Mul(set(0.04), x3), set(0.007)), set(turbulence))));
+    const V tongueReach =
+        hn::Mul(hn::Add(set(0.0598 + Access::largestSpread(k) + 0.0537 * std::abs(rollup)), wander), set(1.0 + 1e-9));
     const M tonguesOn = hn::Not(rl::hypotExceeds(d, hn::Not(hn::Lt(zero, zero)), vw, z3, tongueReach));
 
     const V turb = lk::fbm(d, hn::Mul(set(9.0), hn::Sub(x3, set(0.32 * flow))), hn::Mul(set(23.0), vw),
@@ -66,8 +62,8 @@ void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V&
     const V fine = lk::noise(d, hn::Mul(set(kClassicFineAxialFrequency), hn::Sub(x3, set(0.4 * flow))),
                              hn::Mul(set(kClassicFineCrossFrequency), vw), hn::Mul(set(kClassicFineCrossFrequency), z3),
                              seed + 47);
-    const V side =
-        lk::noise(d, hn::Sub(hn::Mul(set(11.0), x3), set(flow)), hn::Mul(set(29.0), vw), hn::Mul(set(29.0), z3), seed + 71);
+    const V side = lk::noise(d, hn::Sub(hn::Mul(set(11.0), x3), set(flow)), hn::Mul(set(29.0), vw),
+                             hn::Mul(set(29.0), z3), seed + 71);
 
     // The flame's axis wanders with the turbulence, more so further out.
     const V xc = maxOf(x3, zero);
@@ -103,13 +99,12 @@ void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V&
         }
     }
 
-    const V body = hn::Mul(
-        hn::Mul(hn::Sub(one, smooth(hn::Div(hn::Sub(x3, set(0.7 * growth)), set(0.3 * growth)))),
-                smooth(hn::Div(x3, set(0.012)))),
-        smooth(hn::Div(hn::Sub(hn::Mul(hn::Sub(one, smooth(hn::Div(x3, set(growth)))),
-                                       hn::Add(hn::Mul(set(0.085), xc), set(0.018))),
-                               rr),
-                       set(0.018))));
+    const V body = hn::Mul(hn::Mul(hn::Sub(one, smooth(hn::Div(hn::Sub(x3, set(0.7 * growth)), set(0.3 * growth)))),
+                                   smooth(hn::Div(x3, set(0.012)))),
+                           smooth(hn::Div(hn::Sub(hn::Mul(hn::Sub(one, smooth(hn::Div(x3, set(growth)))),
+                                                          hn::Add(hn::Mul(set(0.085), xc), set(0.018))),
+                                                  rr),
+                                          set(0.018))));
     const double separation = Access::tongueSeparation(k);
     const V shapeValue = hn::Add(hn::Mul(tongue, set(separation)), hn::Mul(set(1.0 - separation), body));
 
@@ -125,8 +120,7 @@ void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V&
     if (jetCount > 0 && !hn::AllFalse(d, jetted)) {
         const V xj = hn::Sub(x3, set(0.015));
         const V ramp = smooth(hn::Div(xj, set(0.015)));
-        const V jetWidth =
-            hn::Mul(hn::Add(hn::Mul(half, turb), one), hn::Add(hn::Mul(set(0.018), xj), set(0.012)));
+        const V jetWidth = hn::Mul(hn::Add(hn::Mul(half, turb), one), hn::Add(hn::Mul(set(0.018), xj), set(0.012)));
         const V omega = hn::Mul(jetWidth, jetWidth);
         const V p = hn::Sub(hn::Mul(set(18.0), xj), set(5.0 * flow));
         const double jetStrength = Access::jetStrength(k);
@@ -150,13 +144,13 @@ void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V&
     }
 
     // A zero core width leaves no core rather than 0/0 on the axis itself.
-    const V cw = hn::Mul(hn::Add(hn::Mul(set(0.014), lk::exp(d, hn::Mul(set(-8.0), xc))), set(0.012)),
-                         set(Access::coreSize(k)));
+    const V cw =
+        hn::Mul(hn::Add(hn::Mul(set(0.014), lk::exp(d, hn::Mul(set(-8.0), xc))), set(0.012)), set(Access::coreSize(k)));
     const V cw2 = hn::Mul(cw, cw);
-    const V coreProfile =
-        hn::IfThenElseZero(hn::Gt(cw2, zero), expOrZero(d, hn::Div(hn::Neg(hn::Mul(rr, rr)), cw2)));
-    outCore = hn::Mul(hn::Mul(hn::Mul(lk::exp(d, hn::Mul(set(-11.0), xc)), coreProfile), smooth(hn::Div(x3, set(0.008)))),
-                      set(1.0 - smoothstep((Access::f(k) - 0.25) / 0.65)));
+    const V coreProfile = hn::IfThenElseZero(hn::Gt(cw2, zero), expOrZero(d, hn::Div(hn::Neg(hn::Mul(rr, rr)), cw2)));
+    outCore =
+        hn::Mul(hn::Mul(hn::Mul(lk::exp(d, hn::Mul(set(-11.0), xc)), coreProfile), smooth(hn::Div(x3, set(0.008)))),
+                set(1.0 - smoothstep((Access::f(k) - 0.25) / 0.65)));
 
     const V dx = hn::Sub(x3, set(0.02));
     outBase = expOrZero(d, hn::Neg(hn::Add(hn::Div(hn::Add(hn::Mul(vw, vw), hn::Mul(z3, z3)), set(0.0008)),
@@ -168,28 +162,8 @@ void flameVector(D d, const ClassicFlame& k, V x3, V vw, V z3, V& outDensity, V&
 
 void fields(const ClassicFlame& flame, int count, PointBatch& points, double* density, double* core, double* base) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    const auto n = static_cast<std::size_t>(count);
-    const std::size_t whole = (n + lanes - 1) / lanes * lanes;
-    for (std::size_t i = n; i < whole; ++i) {
-        points.x[i] = points.x[n - 1];
-        points.y[i] = points.y[n - 1];
-        points.z[i] = points.z[n - 1];
-    }
-    for (std::size_t i = 0; i < whole; i += lanes) {
-        V vd, vc, vb;
-        flameVector(d, flame, hn::Load(d, points.x.data() + i), hn::Load(d, points.y.data() + i),
-                    hn::Load(d, points.z.data() + i), vd, vc, vb);
-        HWY_ALIGN double sd[hn::MaxLanes(d)], sc[hn::MaxLanes(d)], sb[hn::MaxLanes(d)];
-        hn::Store(vd, d, sd);
-        hn::Store(vc, d, sc);
-        hn::Store(vb, d, sb);
-        for (std::size_t j = 0; j < lanes && i + j < n; ++j) {
-            density[i + j] = sd[j];
-            core[i + j] = sc[j];
-            base[i + j] = sb[j];
-        }
-    }
+    rl::flameVectors(d, count, points, density, core, base,
+                     [&](V x, V y, V z, V& vd, V& vc, V& vb) { flameVector(d, flame, x, y, z, vd, vc, vb); });
 }
 
 }  // namespace torvane::classic_lanes::HWY_NAMESPACE
