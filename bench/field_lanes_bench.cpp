@@ -9,6 +9,7 @@
 
 #include "base/lanes/target.h"
 #include "model/settings.h"
+#include "render/classic_flame.h"
 #include "render/detailed_flame.h"
 #include "render/instant_renderer.h"
 #include "render/query_batch.h"
@@ -86,6 +87,16 @@ const bool registered = [] {
             run(s, t, l, [&](std::size_t i) {
                 flame.turbulentFlames({&l.x[i], kQueryBatch}, {&l.y[i], kQueryBatch}, {&l.z[i], kQueryBatch}, out,
                                       scratch);
+                benchmark::DoNotOptimize(out.data());
+            });
+        });
+        benchmark::RegisterBenchmark(("BM_FieldBatch/classicFlame/" + name).c_str(), [t](benchmark::State& s) {
+            const ClassicFlame& flame = billowingShot().classicFlame();
+            const Lines l = linesThrough(flame.bounds(), 49);
+            std::vector<FlameSample> out(kQueryBatch);
+            FlameStages stages;
+            run(s, t, l, [&](std::size_t i) {
+                flame.fields({&l.x[i], kQueryBatch}, {&l.y[i], kQueryBatch}, {&l.z[i], kQueryBatch}, out, stages);
                 benchmark::DoNotOptimize(out.data());
             });
         });

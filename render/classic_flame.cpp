@@ -13,6 +13,7 @@
 #include "render/flame_extent.h"
 #include "render/hypot_exceeds.h"
 #include "render/jet_count.h"
+#include "render/lanes/classic_flame.h"
 
 namespace torvane {
 
@@ -145,14 +146,16 @@ ClassicFlame::Terms ClassicFlame::terms(double x3, double vw, double z3, const T
 }
 
 void ClassicFlame::fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                          std::span<FlameSample> out) const {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = field(x[i], y[i], z[i]);
+                          std::span<FlameSample> out, FlameStages& stages) const {
+    flameBatches(
+        x, y, z, out, stages, [this](double px, double py, double pz) { return withinBox(px, py, pz); },
+        [this](int kept, FlameStages& s) {
+            classic_lanes::fields(*this, kept, s.points, s.density.data(), s.core.data(), s.heatOrBase.data());
+        });
 }
 
 FlameSample ClassicFlame::field(double x, double y, double z) const {
-    if (x <= 0.0 || x > box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z) {
-        return {};
-    }
+    if (!withinBox(x, y, z)) return {};
     // No tongue reaches beyond its largest radius (0.046) times the largest
     // turbulence gain (1.3), plus its largest spread, its roll-up wobble
     // (|q| x |(1, 0.65)| <= 0.0537 x rollup) and the axis wander (<= amp / sqrt 2).

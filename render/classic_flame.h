@@ -1,16 +1,22 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
 #include "render/flame_noise.h"
 #include "render/flame_sample.h"
+#include "render/flame_stages.h"
 #include "render/space3d.h"
 
 namespace torvane {
 
 struct Settings;
+
+namespace classic_lanes {
+struct Access;
+}  // namespace classic_lanes
 
 // The rounded-tongue flame of one shot at one flash progress: seven hashed
 // tongues over a turbulent body, the radial jets, the white core and the blue
@@ -53,9 +59,10 @@ public:
 
     // The 3D field at a flame-local point; exactly empty outside bounds().
     FlameSample field(double x, double y, double z) const;
-    // field() of each point (x[i], y[i], z[i]) into out[i].
+    // field() of each point (x[i], y[i], z[i]) into out[i], the same bits:
+    // the box test first, then the rest in lanes, kQueryBatch points at a time.
     void fields(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                std::span<FlameSample> out) const;
+                std::span<FlameSample> out, FlameStages& stages) const;
     // The 3D flame volume in flame-scale units: (0, reach] along, +-radius across.
     const Box3D& bounds() const { return box; }
 
@@ -63,6 +70,12 @@ public:
     double growth() const { return growth_; }
 
 private:
+    friend struct classic_lanes::Access;
+
+    bool withinBox(double x, double y, double z) const {
+        return !(x <= 0.0 || x > box.max.x || std::abs(y) > box.max.y || std::abs(z) > box.max.z);
+    }
+
     struct TongueSeed {
         double length = 0.0;  // axial reach of the tongue
         double directionCos = 0.0;

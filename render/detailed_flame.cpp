@@ -164,25 +164,12 @@ bool DetailedFlame::withinSlabs(double x, double y, double z) const {
 
 void DetailedFlame::turbulentFlames(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                                     std::span<FlameSample> out, Scratch& s) const {
-    for (std::size_t first = 0; first < out.size(); first += kQueryBatch) {
-        const std::size_t count = std::min<std::size_t>(kQueryBatch, out.size() - first);
-        int kept = 0;
-        for (std::size_t i = first; i < first + count; ++i) {
-            out[i] = {};
-            if (!withinSlabs(x[i], y[i], z[i])) continue;
-            const auto k = static_cast<std::size_t>(kept++);
-            s.index[k] = static_cast<int>(i);
-            s.points.x[k] = x[i];
-            s.points.y[k] = y[i];
-            s.points.z[k] = z[i];
-        }
-        if (kept == 0) continue;
-        flame_lanes::turbulentFlames(*this, kept, s.points, s.density.data(), s.core.data(), s.heat.data());
-        for (int j = 0; j < kept; ++j) {
-            const auto k = static_cast<std::size_t>(j);
-            out[static_cast<std::size_t>(s.index[k])] = {s.density[k], s.core[k], s.heat[k]};
-        }
-    }
+    flameBatches(
+        x, y, z, out, s, [this](double px, double py, double pz) { return withinSlabs(px, py, pz); },
+        [this](int kept, FlameStages& st) {
+            flame_lanes::turbulentFlames(*this, kept, st.points, st.density.data(), st.core.data(),
+                                         st.heatOrBase.data());
+        });
 }
 
 FlameSample DetailedFlame::turbulentFlame(double x, double y, double z) const {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "render/flame_sample.h"
+#include "render/flame_stages.h"
 #include "render/query_batch.h"
 #include "render/space3d.h"
 
@@ -76,15 +77,8 @@ public:
     double growth() const { return growth_; }
 
     // What turbulentFlames() carries between its stages: the points past the
-    // box and slab tests, compacted, and their answers. Owned by the caller,
-    // one per thread; its contents are never read back.
-    struct Scratch {
-        std::array<int, kQueryBatch> index;
-        PointBatch points;
-        alignas(64) std::array<double, kQueryBatch> density;
-        alignas(64) std::array<double, kQueryBatch> core;
-        alignas(64) std::array<double, kQueryBatch> heat;
-    };
+    // box and slab tests and their answers.
+    using Scratch = FlameStages;
 
     // turbulentFlame() of each point (x[i], y[i], z[i]) into out[i], the same
     // bits: the box and slab tests first, then the rest in lanes.

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "render/detailed_flame.h"
 #include "render/flame_sample.h"
+#include "render/flame_stages.h"
 #include "render/query_batch.h"
 #include "render/smoke_field.h"
 
@@ -49,7 +49,7 @@ struct MarchScratch {
     std::array<StepLight, kQueryBatch> step;
     alignas(64) std::array<double, kQueryBatch> fade;
     SmokeField::Scratch smokeStages;
-    DetailedFlame::Scratch flameStages;
+    FlameStages flameStages;
 };
 
 }  // namespace torvane

@@ -211,7 +211,7 @@ void flameFields3D(const VolumeShot& shot, int count, MarchScratch& scratch) {
         shot.s.detailedFlame.turbulentFlames({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out,
                                              scratch.flameStages);
     } else {
-        shot.classic.fields({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out);
+        shot.classic.fields({l.x.data(), n}, {l.y.data(), n}, {l.z.data(), n}, out, scratch.flameStages);
     }
 }
 

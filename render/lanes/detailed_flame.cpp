@@ -20,6 +20,8 @@
 #include "hwy/highway.h"
 #include "render/flame_noise.h"
 #include "render/lanes/detailed_flame.h"
+#include "render/lanes/exp_or_zero-inl.h"
+#include "render/lanes/flame_vectors-inl.h"
 #include "render/lanes/hypot-inl.h"
 #include "render/lanes/smoothstep-inl.h"
 
@@ -34,15 +36,8 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
-// expOrZero (render/exp_or_zero.h): below -746 the exponential is +0 anyway.
-V expOrZero(D d, V a) {
-    const M tail = hn::Lt(a, hn::Set(d, -746.0));
-    if (hn::AllTrue(d, tail)) return hn::Zero(d);
-    return hn::IfThenZeroElse(tail, lk::exp(d, a));
-}
-
-// std::max(a, b): b where a < b, else a.
-V maxOf(V a, V b) { return hn::IfThenElse(hn::Lt(a, b), b, a); }
+using rl::expOrZero;
+using rl::maxOf;
 
 struct Field {
     double f, growth, flow, rollup, turbulence, coreSize, jetsStrength, jetScale, tongueSeparation, filaments, detail,
@@ -242,7 +237,6 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
 void turbulentFlames(const DetailedFlame& flame, int count, PointBatch& points, double* density, double* core,
                      double* heat) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
     const Field k{Access::f(flame),
                   Access::growth(flame),
                   Access::flow(flame),
@@ -260,27 +254,8 @@ void turbulentFlames(const DetailedFlame& flame, int count, PointBatch& points, 
                   Access::seed(flame),
                   flame.jets(),
                   flame.fades()};
-    const auto n = static_cast<std::size_t>(count);
-    const std::size_t whole = (n + lanes - 1) / lanes * lanes;
-    for (std::size_t i = n; i < whole; ++i) {
-        points.x[i] = points.x[n - 1];
-        points.y[i] = points.y[n - 1];
-        points.z[i] = points.z[n - 1];
-    }
-    for (std::size_t i = 0; i < whole; i += lanes) {
-        V vd, vc, vh;
-        flameVector(d, k, hn::Load(d, points.x.data() + i), hn::Load(d, points.y.data() + i),
-                    hn::Load(d, points.z.data() + i), vd, vc, vh);
-        HWY_ALIGN double sd[hn::MaxLanes(d)], sc[hn::MaxLanes(d)], sh[hn::MaxLanes(d)];
-        hn::Store(vd, d, sd);
-        hn::Store(vc, d, sc);
-        hn::Store(vh, d, sh);
-        for (std::size_t j = 0; j < lanes && i + j < n; ++j) {
-            density[i + j] = sd[j];
-            core[i + j] = sc[j];
-            heat[i + j] = sh[j];
-        }
-    }
+    rl::flameVectors(d, count, points, density, core, heat,
+                     [&](V x, V y, V z, V& vd, V& vc, V& vh) { flameVector(d, k, x, y, z, vd, vc, vh); });
 }
 
 }  // namespace torvane::flame_lanes::HWY_NAMESPACE

@@ -1,5 +1,5 @@
-// clamp01 and smoothstep (base/scalar.h) in lanes, with their bits: the
-// clamp keeps a NaN as std::clamp does. Included once per target through
+// clamp01 and smoothstep (base/scalar.h) and std::max in lanes, with their
+// bits: the clamp keeps a NaN as std::clamp does, the maximum as std::max. Included once per target through
 // Highway's re-include mechanism.
 #if defined(TORVANE_RENDER_LANES_SMOOTHSTEP_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef TORVANE_RENDER_LANES_SMOOTHSTEP_INL_H_
@@ -19,6 +19,12 @@ HWY_INLINE hn::Vec<D> clamp01(D d, hn::Vec<D> t) {
     const hn::Vec<D> zero = hn::Zero(d);
     const hn::Vec<D> one = hn::Set(d, 1.0);
     return hn::IfThenElse(hn::Lt(t, zero), zero, hn::IfThenElse(hn::Lt(one, t), one, t));
+}
+
+// std::max(a, b): b where a < b, else a.
+template <class V>
+HWY_INLINE V maxOf(V a, V b) {
+    return hn::IfThenElse(hn::Lt(a, b), b, a);
 }
 
 template <class D>
