@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,22 @@ public:
         char c;
         while (read(out[0], &c, 1) == 1 && c != '\n') printed += c;
         close(out[0]);
-        std::smatch m;
-        if (!std::regex_match(printed, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
+        // http://127.0.0.1:PORT/?token=TOKEN, the token 32 lowercase hex digits.
+        // Parsed by hand: std::regex trips g++ 12's -Wmaybe-uninitialized in
+        // the sanitizer build.
+        const std::string head = "http://127.0.0.1:", mark = "/?token=";
+        const std::size_t at = printed.find(mark);
+        const std::string digits = at == std::string::npos || printed.rfind(head, 0) != 0
+                                       ? std::string()
+                                       : printed.substr(head.size(), at - head.size());
+        const std::string hex = at == std::string::npos ? std::string() : printed.substr(at + mark.size());
+        const auto all = [](const std::string& t, const char* set) {
+            return !t.empty() && t.find_first_not_of(set) == std::string::npos;
+        };
+        if (!all(digits, "0123456789") || digits.size() > 5 || hex.size() != 32 || !all(hex, "0123456789abcdef"))
             throw std::runtime_error("torvane-designer printed \"" + printed + "\" instead of its address");
-        port = std::stoi(m[1]);
-        token = m[2];
+        port = std::stoi(digits);
+        token = hex;
     }
     ~DesignerProcess() { stop(); }
 
