@@ -21,13 +21,6 @@ Point pointAt(OfxParamHandle handle, double time) {
     return {x, y};
 }
 
-TrackingCorrection notApplied(TrackingFailure why) {
-    TrackingCorrection correction;
-    correction.status = -1;
-    correction.failure = why;
-    return correction;
-}
-
 std::function<bool()> abortQuery(OfxImageEffectHandle effect) {
     return [effect] { return effects->abort && effects->abort(effect) != 0; };
 }

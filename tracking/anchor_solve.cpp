@@ -29,25 +29,27 @@ double trackingDepthFactor(const Settings& frame) {
     return std::max(frame.cameraDistance + Pose3D(frame).origin.z, frame.nearClip) / frame.cameraDistance;
 }
 
+TrackingCorrection notApplied(TrackingFailure why) {
+    TrackingCorrection correction;
+    correction.status = -1;
+    correction.failure = why;
+    return correction;
+}
+
 TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, Point referenceRear,
                                  const TrackResult& muzzle, const std::optional<TrackResult>& rear,
                                  const PixelGrid& current) {
-    TrackingCorrection correction;
-    if (trackingOf(frame) == TrackingMode::Manual) return correction;
-    correction.status = -1;
-    correction.failure = TrackingFailure::Muzzle;
-    if (!muzzle.accepted) return correction;
+    if (trackingOf(frame) == TrackingMode::Manual) return {};
+    if (!muzzle.accepted) return notApplied(TrackingFailure::Muzzle);
     const Point m = pixelToCanonical(current, muzzle.position);
 
     double rotationChange = 0.0;
     double scaleRatio = 1.0;
     if (trackingOf(frame) == TrackingMode::PositionRotationScale) {
-        correction.failure = TrackingFailure::Rear;
-        if (!rear || !rear->accepted) return correction;
+        if (!rear || !rear->accepted) return notApplied(TrackingFailure::Rear);
         const BarrelMotion motion =
             barrelMotion(referenceCenter, referenceRear, m, pixelToCanonical(current, rear->position));
-        correction.failure = TrackingFailure::Implausible;
-        if (!motion.plausible) return correction;
+        if (!motion.plausible) return notApplied(TrackingFailure::Implausible);
         rotationChange = motion.rotationChange;
         scaleRatio = motion.scaleRatio;
     }
@@ -56,12 +58,11 @@ TrackingCorrection solveTracking(const Settings& frame, Point referenceCenter, P
     const Point shift{f * (m.x - referenceCenter.x), f * (m.y - referenceCenter.y)};
     // A camera record that no parameter read can produce (a camera distance
     // of 0, say) must not turn the placement into infinities.
-    correction.failure = TrackingFailure::Implausible;
     if (!(std::isfinite(shift.x) && std::isfinite(shift.y) && std::isfinite(rotationChange) &&
           std::isfinite(scaleRatio)))
-        return correction;
+        return notApplied(TrackingFailure::Implausible);
+    TrackingCorrection correction;
     correction.status = 1;
-    correction.failure = TrackingFailure::None;
     correction.centerShift = shift;
     correction.rotationChange = rotationChange;
     correction.scaleRatio = scaleRatio;

@@ -44,6 +44,9 @@ struct TrackingCorrection {
     TrackingFailure failure = TrackingFailure::None;
 };
 
+// The correction of a tracked frame that gets none (status -1), and why.
+TrackingCorrection notApplied(TrackingFailure why);
+
 // Solves the correction from the tracker's results. `muzzle` (and `rear`,
 // needed only with rotation and scale) are results of `track` whose positions
 // are pixel indices of the current image described by `current`; the
