@@ -25,12 +25,13 @@ namespace {
 
 class TorvaneCommand : public ScratchFolderTest {
 protected:
-    // A tiny project.
-    Outcome command(const std::string& args) {
-        return runCommand(
-            std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR + " --width 64 --height 36 " + args,
-            dir);
+    // The command line of a tiny project.
+    static std::string commandLine(const std::string& args) {
+        return std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR + " --width 64 --height 36 " +
+               args;
     }
+
+    Outcome command(const std::string& args) { return runCommand(commandLine(args), dir); }
 
     // The same in Draft, so every case renders in a moment.
     Outcome run(const std::string& args) { return command("--set quality=Draft --set temporalQuality=Draft " + args); }
@@ -241,11 +242,9 @@ TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
             for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path());
             return files;
         };
-        const std::string args =
-            " --width 64 --height 36 --set quality=Draft --plate --frames 1-100000 --jobs 4 -q -o ";
         const std::string output = (out / "f.####.").string() + c.extension;
         const pid_t pid =
-            startCommand(std::string(TORVANE_RENDER_BINARY) + " --bundle " + TORVANE_BUNDLE_DIR + args + output, dir);
+            startCommand(commandLine("--set quality=Draft --plate --frames 1-100000 --jobs 4 -q -o " + output), dir);
         ASSERT_GT(pid, 0);
         // Mid-sequence: some frames written, four in flight.
         for (int wait = 0; wait < 600 && frames().size() < 6; ++wait)
