@@ -170,11 +170,12 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             std::cout << render::listText(instance, editTime);
         return 0;
     }
-    if (o.check && o.listFrames) {
-        std::cout << render::framePlan(project, colour, o.output, times);
-        return 0;
-    }
     if (o.check) {
+        // --list-frames is --check that tells a script what it passed.
+        if (o.listFrames) {
+            std::cout << render::framePlan(project, colour, o.output, times);
+            return 0;
+        }
         std::printf("torvane-render: check passed: %zu %s to %s; nothing rendered\n", times.size(),
                     times.size() == 1 ? "frame" : "frames", o.output.c_str());
         return 0;

@@ -211,14 +211,14 @@ oiiotool --fail 0.004 "$tmp/aces.png" --ch R,G,B "$tmp/aces/farm-job/contact_she
 # and the check job joins each frame's bands into the file a whole-frame
 # render writes, byte for byte. A lost task leaves its frames missing; the
 # same command then renders only the bands they lack.
-tiled=(--tiles 3 --chunk 2 --frames 0-2 --render "$render" --output "$tmp/tiled/f.####.exr" "${shot[@]}" --set showAxes=1)
+tiled=(--tiles 3 --chunk 2 --frames 0-2 --render "$render" --output "$out/tiled/f.####.exr" "${shot[@]}" --set showAxes=1)
 "$farm" "${tiled[@]}" --dry-run >"$tmp/bands.txt" || fail "tiled dry run: $(cat "$tmp/bands.txt")"
 for band in "band 0: rows 0-5, --region 0,0,32,6" "band 2: rows 12-17, --region 0,12,32,18" "chunk 0-1, band 1" "chunk 2, band 2"; do
     grep -qF -- "# $band" "$tmp/bands.txt" || fail "tiled dry run: no $band in $(cat "$tmp/bands.txt")"
 done
-[ ! -e "$tmp/tiled" ] || fail "a tiled dry run wrote files"
+[ ! -e "$out/tiled" ] || fail "a tiled dry run wrote files"
 if FAKE_SBATCH_LOSE=2 "$farm" "${tiled[@]}" >"$tmp/tiled.txt" 2>&1; then :; else fail "tiled: $(cat "$tmp/tiled.txt")"; fi
-tjob="$tmp/tiled/farm-job"
+tjob="$out/tiled/farm-job"
 [ "$(cat "$tjob/submit-1/chunks.txt")" = $'0-1 0\n2 0\n0-1 1\n2 1\n0-1 2\n2 2' ] ||
     fail "tiled tasks: $(cat "$tjob/submit-1/chunks.txt")"
 grep -q "2 of 3 frames missing or damaged: 0 1" "$tjob"/submit-1/logs/check-*.log ||
@@ -228,16 +228,17 @@ grep -q "2 of 3 frames missing or damaged: 0 1" "$tjob"/submit-1/logs/check-*.lo
 grep -q "all 3 frames are whole" "$tjob"/submit-2/logs/check-*.log || fail "tiled: $(cat "$tjob"/submit-2/logs/*.log)"
 "$render" "${shot[@]}" --set showAxes=1 --frames 0-2 --output "$tmp/whole.####.exr" 2>/dev/null
 for f in 0000 0001 0002; do
-    cmp -s "$tmp/whole.$f.exr" "$tmp/tiled/f.$f.exr" || fail "frame $f joined from bands is not the whole frame's file"
+    cmp -s "$tmp/whole.$f.exr" "$out/tiled/f.$f.exr" || fail "frame $f joined from bands is not the whole frame's file"
 done
+[ ! -e "$tmp/pwned" ] || fail "a file name was run as a command"
 [ -z "$(ls -A "$tjob/bands")" ] || fail "joined bands were left: $(ls "$tjob/bands")"
 # A check job that never ran leaves whole bands: the next run joins them at once.
-rm "$tmp/tiled/f.0002.exr"
+rm "$out/tiled/f.0002.exr"
 if FAKE_SBATCH_REFUSE=torvane-check "$farm" "${tiled[@]}" >/dev/null 2>&1; then fail "a refused check job"; fi
 "$farm" "${tiled[@]}" >"$tmp/tiled.txt" 2>&1 || fail "joining whole bands: $(cat "$tmp/tiled.txt")"
 grep -q "joined 1 frame(s) from their bands" "$tmp/tiled.txt" && grep -q "nothing to render" "$tmp/tiled.txt" ||
     fail "whole bands: $(cat "$tmp/tiled.txt")"
-cmp -s "$tmp/whole.0002.exr" "$tmp/tiled/f.0002.exr" || fail "frame 2 joined at submission is not the whole frame's file"
+cmp -s "$tmp/whole.0002.exr" "$out/tiled/f.0002.exr" || fail "frame 2 joined at submission is not the whole frame's file"
 
 # Bad arguments are one clear line each.
 while IFS='|' read -r bad said; do
