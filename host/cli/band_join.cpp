@@ -27,9 +27,7 @@ OfxRectI rect(const Imath::Box2i& b) { return {b.min.x, b.min.y, b.max.x + 1, b.
 
 long area(const OfxRectI& r) { return static_cast<long>(r.x2 - r.x1) * (r.y2 - r.y1); }
 
-bool overlap(const OfxRectI& a, const OfxRectI& b) {
-    return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
-}
+bool overlap(const OfxRectI& a, const OfxRectI& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
 
 OfxRectI unite(const OfxRectI& a, const OfxRectI& b) {
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
@@ -98,8 +96,7 @@ void joinRegions(const std::vector<std::string>& files, const std::string& outpu
         if (r.window.x1 < frame.x1 || r.window.y1 < frame.y1 || r.window.x2 > frame.x2 || r.window.y2 > frame.y2)
             throw UsageError(r.file + " reaches outside its frame");
         for (std::size_t j = 0; j < i; ++j)
-            if (overlap(r.window, regions[j].window))
-                throw UsageError(r.file + " and " + regions[j].file + " overlap");
+            if (overlap(r.window, regions[j].window)) throw UsageError(r.file + " and " + regions[j].file + " overlap");
         covered += area(r.window);
     }
     if (covered != area(frame))

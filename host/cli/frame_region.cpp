@@ -35,7 +35,8 @@ OfxRectI parseRegion(const std::string& text, int width, int height) {
         throw UsageError(quoted + " holds no pixel: X1 must be above X0 and Y1 above Y0 (X1 and Y1 are not included)");
     if (r.x1 < 0 || r.y1 < 0 || r.x2 > width || r.y2 > height)
         throw UsageError(quoted + " reaches outside the " + std::to_string(width) + " x " + std::to_string(height) +
-                         " frame (0,0," + std::to_string(width) + "," + std::to_string(height) + " is the whole frame)");
+                         " frame (0,0," + std::to_string(width) + "," + std::to_string(height) +
+                         " is the whole frame)");
     return r;
 }
 

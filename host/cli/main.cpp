@@ -80,8 +80,9 @@ std::optional<OfxRectI> region(const render::Options& o, const host::Project& pr
         throw UsageError("--region writes EXR, whose data window holds a part of the frame: " + o.output +
                          " must end in .exr");
     if (scale.x != 1.0 || scale.y != 1.0)
-        throw UsageError("--region takes the pixels of the full-resolution frame: it cannot be combined with "
-                         "--render-scale");
+        throw UsageError(
+            "--region takes the pixels of the full-resolution frame: it cannot be combined with "
+            "--render-scale");
     return render::parseRegion(*o.region, project.width, project.height);
 }
 

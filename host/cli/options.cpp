@@ -39,11 +39,11 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
 
 One frame in parts: --region X0,Y0,X1,Y1 renders only that window of the frame, in full-resolution pixels as
   the effect counts them: columns X0 to X1-1 from the left, rows Y0 to Y1-1 up from the bottom row 0 (as
-  --set center counts y), at render scale 1. The EXR's display window is the whole frame and its data window
-  the region (PNG has no data window: refused); EXR and OpenImageIO count rows top down, so rows Y0..Y1-1 are
-  the file's rows H-Y1..H-Y0-1 of a frame H high.
-  Its pixels are those of the whole frame's render, bit for bit. --join FILE... -o FRAME.exr joins regions
-  that cover a frame into the file the whole frame's render writes, byte for byte (torvane-farm --tiles).
+  --set center counts y), at render scale 1. Its pixels are those of the whole frame's render, bit for bit.
+  The EXR's display window is the whole frame and its data window the region (PNG has no data window: it is
+  refused); EXR and OpenImageIO count rows top down, so rows Y0..Y1-1 are the file's rows H-Y1..H-Y0-1 of a
+  frame H high. --join FILE... -o FRAME.exr joins regions that cover a frame into the file the whole
+  frame's render writes, byte for byte (torvane-farm --tiles renders frames so).
 Checking first: --check runs every check of the same command's render (options, frames, output pattern and
   folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
   and stops before the first frame: nothing is rendered or written, and the exit status is the render's.

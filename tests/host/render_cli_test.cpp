@@ -36,10 +36,10 @@ protected:
 TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
     const Outcome r = run("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
-                             "--no-temporal", "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"",
-                             "--colorspace", "--ocio", "--color-management", "--region", "--join",
-                             "rows Y0 to Y1-1 up from the bottom row 0"})
+    for (const char* word :
+         {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate", "--no-temporal",
+          "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"", "--colorspace", "--ocio",
+          "--color-management", "--region", "--join", "rows Y0 to Y1-1 up from the bottom row 0"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
