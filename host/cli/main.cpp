@@ -11,11 +11,14 @@
 #include <iostream>
 #include <memory>
 
+#include "host/cli/band_join.h"
 #include "host/cli/colour_options.h"
 #include "host/cli/default_bundle.h"
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/frame_plan.h"
+#include "host/cli/frame_region.h"
 #include "host/cli/interrupts.h"
 #include "host/cli/option_words.h"
 #include "host/cli/options.h"
@@ -70,7 +73,33 @@ void refuseOverwrite(const std::string& output, const std::vector<double>& times
     }
 }
 
+// The window of --region, checked against the frame before the bundle loads.
+std::optional<OfxRectI> region(const render::Options& o, const host::Project& project, OfxPointD scale) {
+    if (!o.region || o.listParams) return std::nullopt;
+    if (!render::isExr(o.output))
+        throw UsageError("--region writes EXR, whose data window holds a part of the frame: " + o.output +
+                         " must end in .exr");
+    if (scale.x != 1.0 || scale.y != 1.0)
+        throw UsageError(
+            "--region takes the pixels of the full-resolution frame: it cannot be combined with "
+            "--render-scale");
+    return render::parseRegion(*o.region, project.width, project.height);
+}
+
+// --join: the files of --region renders into the frame they cover.
+int join(const render::Options& o, const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options())
+        if (option->count() > 0 && option->get_name() != "--join" && option->get_name() != "--output" &&
+            option->get_name() != "--quiet")
+            throw UsageError("--join takes only --output: the region files hold everything else, not " +
+                             option->get_name());
+    if (o.output.empty()) throw UsageError("--join needs --output FRAME.exr");
+    render::joinRegions(o.join, o.output);
+    return 0;
+}
+
 int run(const render::Options& o, const CLI::App& app, const char* argv0) {
+    if (!o.join.empty()) return join(o, app);
     render::checkUsage(app, o);
     const std::vector<double> times = frameTimes(o);
     const OfxPointD scale = renderScale(o.scale);
@@ -95,6 +124,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         project.frames.max = std::max(project.frames.max, t);
     }
     usage([&] { render::letterbox(project, o.projectOffset, o.projectSize); });
+    const std::optional<OfxRectI> window = region(o, project, scale);
     if (source) {
         source->useProject(project.width, project.height, project.pixelAspect);
         if (!o.listParams) refuseOverwrite(o.output, times, *source);
@@ -142,6 +172,11 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         return 0;
     }
     if (o.check) {
+        // --list-frames is --check that tells a script what it passed.
+        if (o.listFrames) {
+            std::cout << render::framePlan(project, colour, o.output, times);
+            return 0;
+        }
         std::printf("torvane-render: check passed: %zu %s to %s; nothing rendered\n", times.size(),
                     times.size() == 1 ? "frame" : "frames", o.output.c_str());
         return 0;
@@ -165,8 +200,10 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.instance = &instance;
     setup.scale = scale;
     setup.draft = o.draftRender;
+    setup.window = window;
     setup.output = o.output;
     setup.format.half = o.half;
+    setup.format.region = window;
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
     if (colour.config && colour.colourspace != host::kDefaultColourspace)
@@ -248,6 +285,7 @@ int main(int argc, char** argv) {
         std::cout << render::optionList(app);
         return 0;
     }
+    o.check = o.check || o.listFrames;
     try {
         return run(o, app, argv[0]);
     } catch (const UsageError& e) {

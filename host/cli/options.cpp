@@ -37,6 +37,13 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
   canonical coordinates. Every entry is applied as a user edit; --set and --key on the command line
   come after the file. Unknown names or labels are errors.
 
+One frame in parts: --region X0,Y0,X1,Y1 renders only that window of the frame, in full-resolution pixels as
+  the effect counts them: columns X0 to X1-1 from the left, rows Y0 to Y1-1 up from the bottom row 0 (as
+  --set center counts y), at render scale 1. Its pixels are those of the whole frame's render, bit for bit.
+  The EXR's display window is the whole frame and its data window the region (PNG has no data window: it is
+  refused); EXR and OpenImageIO count rows top down, so rows Y0..Y1-1 are the file's rows H-Y1..H-Y0-1 of a
+  frame H high. --join FILE... -o FRAME.exr joins regions that cover a frame into the file the whole
+  frame's render writes, byte for byte (torvane-farm --tiles renders frames so).
 Checking first: --check runs every check of the same command's render (options, frames, output pattern and
   folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
   and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
@@ -68,6 +75,7 @@ std::string optionHint(const std::string& typed, const CLI::App& app) {
     if (word.empty()) return "";
     std::vector<std::string> names;
     for (const CLI::Option* option : app.get_options()) {
+        if (option->get_group().empty()) continue;  // options for scripts are no one's typo
         for (const std::string& s : option->get_snames())
             if (word.size() == 1 && lowercase(word) == lowercase(s)) return "; did you mean \"-" + s + "\"?";
         for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
@@ -113,6 +121,13 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--height", o.height, "Full-resolution project height in pixels (default: the source's, else 1080)");
     app.add_option("--render-scale", o.scale,
                    "Render scale S or SX,SY in (0, 1]: the output is round(W*SX) x round(H*SY) pixels");
+    app.add_option("--region", o.region,
+                   "Render only the window X0,Y0,X1,Y1 of the frame (full-resolution pixels, y up from the bottom; "
+                   "X1, Y1 not included) into an EXR whose data window it is (below)");
+    app.add_option("--join", o.join,
+                   "Join EXR files of --region renders that cover one frame into --output, the file the whole "
+                   "frame's render writes")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--draft-render", o.draftRender,
                  "Ask the effect for a draft of every frame, as a host does while scrubbing (Torvane renders "
                  "with Draft render and shutter quality); the EXR header marks the frame as a draft");
@@ -186,6 +201,10 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--version", o.version, "Print the version and exit");
     // Left out of --help: it is read by scripts, and host/README.md describes it.
     app.add_flag("--list-options", o.listOptions, "Print every option and whether it takes a value")->group("");
+    app.add_flag("--list-frames", o.listFrames,
+                 "--check, then print the frame size, the colourspace and config, and each frame's file")
+        ->group("")
+        ->excludes(list);
 }
 
 std::string optionList(const CLI::App& app) {
@@ -236,6 +255,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--strict-tracking", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},
+        {"--region", o.listParams, "--list-params renders nothing"},
         {"--draft-render", o.listParams, "--list-params renders nothing"},
         {"--depth", o.listParams, "--list-params renders nothing"},
     };

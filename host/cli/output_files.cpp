@@ -9,6 +9,7 @@
 
 #include "host/cli/exr_writer.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/frame_region.h"
 #include "host/cli/png_writer.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
@@ -46,28 +47,26 @@ host::Rgba display(host::Rgba v, View view, bool converted) {
     return v;
 }
 
-// File rows run top down: the box of pixels with any channel not zero (NaN
-// included), in file coordinates; one black pixel when there is none, as
-// a data window cannot be empty.
-OfxRectI dataWindow(const std::vector<float>& pixels, int w, int h) {
-    OfxRectI box{w, h, 0, 0};
-    for (int row = 0; row < h; ++row)
-        for (int x = 0; x < w; ++x) {
-            const float* p = &pixels[(static_cast<std::size_t>(row) * w + x) * 4];
-            if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f || p[3] != 0.0f) {
-                box.x1 = std::min(box.x1, x);
-                box.y1 = std::min(box.y1, row);
-                box.x2 = std::max(box.x2, x + 1);
-                box.y2 = std::max(box.y2, row + 1);
-            }
-        }
-    if (box.x1 >= box.x2) return {0, 0, 1, 1};
-    return box;
-}
-
 }  // namespace
 
 bool isPng(const std::string& path) { return extension(path) == ".png"; }
+bool isExr(const std::string& path) { return extension(path) == ".exr"; }
+
+std::optional<OfxRectI> nonzeroBox(const float* rgba, int width, const OfxRectI& box) {
+    OfxRectI found{box.x2, box.y2, box.x1, box.y1};
+    for (int row = box.y1; row < box.y2; ++row)
+        for (int x = box.x1; x < box.x2; ++x) {
+            const float* p = &rgba[(static_cast<std::size_t>(row) * width + x) * 4];
+            if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f || p[3] != 0.0f) {
+                found.x1 = std::min(found.x1, x);
+                found.y1 = std::min(found.y1, row);
+                found.x2 = std::max(found.x2, x + 1);
+                found.y2 = std::max(found.y2, row + 1);
+            }
+        }
+    if (found.x1 >= found.x2) return std::nullopt;
+    return found;
+}
 
 void checkOutput(const std::string& pattern, bool sequence) {
     const std::string ext = extension(pattern);
@@ -113,6 +112,31 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         for (std::size_t i = 0; i < pixels.size(); ++i)
             if (i % 4 != 3) pixels[i] = clamp01(pixels[i]);
     }
+    const auto write = [&](const std::string& temporary) {
+        if (png) {
+            writePng(temporary, {pixels.data(), w, h, format.pngBits, format.view});
+            return;
+        }
+        ExrPicture picture;
+        picture.rgba = pixels.data();
+        picture.width = w;
+        picture.height = h;
+        picture.half = format.half;
+        picture.pixelAspect = static_cast<float>(image.pixelAspect);
+        if (format.region) {
+            // A region's file holds the region, and what the frame joined from it needs.
+            picture.dataWindow = fileRows(*format.region, h);
+            picture.regionNonzero = nonzeroBox(pixels.data(), w, picture.dataWindow);
+        } else {
+            // File rows run top down; a data window cannot be empty: one black pixel when all are zero.
+            picture.dataWindow = nonzeroBox(pixels.data(), w, {0, 0, w, h}).value_or(OfxRectI{0, 0, 1, 1});
+        }
+        writeExr(temporary, picture, attributes);
+    };
+    writeWhole(path, write);
+}
+
+void writeWhole(const std::string& path, const std::function<void(const std::string& temporary)>& write) {
     const fs::path final(path);
     // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
     // about a literal + string in optimised builds.
@@ -123,13 +147,7 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
     bool ok = true;
     std::string why;
     try {
-        if (png)
-            writePng(temporary.string(), {pixels.data(), w, h, format.pngBits, format.view});
-        else
-            writeExr(
-                temporary.string(),
-                {pixels.data(), w, h, dataWindow(pixels, w, h), format.half, static_cast<float>(image.pixelAspect)},
-                attributes);
+        write(temporary.string());
     } catch (const std::exception& e) {
         ok = false;
         why = e.what();

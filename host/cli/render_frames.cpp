@@ -87,6 +87,7 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         host::RenderOptions options;
         options.scale = setup.scale;
         options.draft = setup.draft;
+        options.window = setup.window;
         options.cpus = cpus;
         options.spare = spare;
         options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };

@@ -3,6 +3,7 @@
 // written on its own, so a failed frame never takes the written ones along.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace torvane::render {
 struct FrameSetup {
     host::Instance* instance = nullptr;
     OfxPointD scale{1.0, 1.0};
-    bool draft = false;  // every frame asks the effect for a draft
-    std::string output;  // pattern
+    bool draft = false;              // every frame asks the effect for a draft
+    std::optional<OfxRectI> window;  // the pixels rendered; none = the whole frame
+    std::string output;              // pattern
     OutputFormat format;
     bool stats = false;  // the per-frame details line
     JobPlan jobs;        // frames in flight and the CPUs of each

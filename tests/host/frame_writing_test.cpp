@@ -171,7 +171,7 @@ TEST(FrameWriting, AFullDiskIsAFailureOfEitherWriter) {
         return std::string("no error");
     };
     EXPECT_EQ(full([&] {
-                  render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f}, {});
+                  render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f, std::nullopt}, {});
               }),
               std::strerror(ENOSPC));
     EXPECT_EQ(full([&] {

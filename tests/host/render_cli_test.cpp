@@ -36,9 +36,10 @@ protected:
 TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
     const Outcome r = run("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
-                             "--no-temporal", "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"",
-                             "--colorspace", "--ocio", "--color-management"})
+    for (const char* word :
+         {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate", "--no-temporal",
+          "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"", "--colorspace", "--ocio",
+          "--color-management", "--region", "--join", "rows Y0 to Y1-1 up from the bottom row 0"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -356,6 +357,21 @@ TEST_F(RenderCommand, CheckStopsWhereTheRenderWouldAndWritesNothing) {
         for (const fs::directory_entry& e : fs::directory_iterator(dir))
             EXPECT_TRUE(e.path().extension() == ".txt" || e.path().filename() == "broken.exr") << e.path();
     }
+}
+
+TEST_F(RenderCommand, ListFramesIsACheckThatNamesTheFrameSizeAndEveryFramesFile) {
+    // What scripts that split a command into tasks read: one line each, the path to the end of its line.
+    const Outcome r = run("--list-frames --frames 3-7x2,-1,12.5 -o \"" + path("a b.%03d.exr") + "\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "size 16 8\nframe 3 " + path("a b.003.exr") + "\nframe 5 " + path("a b.005.exr") + "\nframe 7 " +
+                         path("a b.007.exr") + "\nframe -1 " + path("a b.-001.exr") + "\nframe 12.5 " +
+                         path("a b.012.5.exr") + "\n");
+    // It fails where --check fails, with the same message, and writes nothing.
+    const Outcome bad = run("--list-frames --frames 1-3 --set gian=2 -o " + path("f.####.exr"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("did you mean \"gain\""), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+    EXPECT_FALSE(fs::exists(path("f.0001.exr")));
 }
 
 TEST_F(RenderCommand, RefusesToOverwriteTheSource) {
