@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "host/cli/help_layout.h"
 #include "host/cli/name_suggestions.h"
 #include "host/cli/option_words.h"
 #include "host/cli/output_files.h"
@@ -75,6 +76,19 @@ std::string optionHint(const std::string& typed, const CLI::App& app) {
     return word.size() == 1 ? "" : didYouMean("--" + word, names);
 }
 
+// A count of 0 or more, checked on the words typed so that "-1" is named
+// as a value out of range rather than one CLI11 cannot convert.
+// CLI11 puts the option's name in front of the message.
+CLI::Validator count() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 9 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? "" : "must be a whole number, 0 or more, not \"" + text + "\"";
+        },
+        "N");
+}
+
 // "-5" and "-0.5" are values that lost their option, not options.
 bool looksLikeOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) && arg[1] != '.';
@@ -99,7 +113,7 @@ void refuseUnknownArguments(const CLI::App& app) {
 
 void addOptions(CLI::App& app, Options& o) {
     app.footer(kFooter);
-    app.get_formatter()->column_width(34);
+    app.formatter(std::make_shared<HelpLayout>());
     // Unknown arguments are left for refuseUnknownArguments, which names the option meant.
     app.allow_extras();
     // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
@@ -119,7 +133,9 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--pixel-aspect", o.pixelAspect,
                    "Pixel aspect ratio A: the project extent is W*A by H, offset 0,0 (default: the source's, else 1)");
     app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
-    app.add_option("--context", o.context, "Effect context: filter, general or generator (default general)");
+    app.add_option("--context", o.context,
+                   "Effect context: filter, general or generator (default general, else the first context the host "
+                   "offers that the effect has)");
     app.add_option("--set", o.sets,
                    "Set a parameter: name=value (choices by index or option label, booleans 0/1/true/false, 2D points "
                    "as x,y in canonical coordinates); repeatable")
@@ -137,16 +153,19 @@ void addOptions(CLI::App& app, Options& o) {
                    "Output pattern (####, %04d or @ for the frame number): .exr (float RGBA, premultiplied linear, "
                    "what made it in the header) or .png (sRGB view)");
     app.add_option("--depth", o.depth,
-                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
-    app.add_flag("--half", o.half, "Write EXR as half float");
+                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float); half "
+                   "renders float and writes EXR as 16-bit half float, as --half does");
+    app.add_flag("--half", o.half, "Write EXR as half float (16-bit float)");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
     addColourOptions(app, o.colour);
     app.add_option(
         "--threads", o.hostSwitches.threads,
-        "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
+        "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)")
+        ->check(count());
     app.add_option(
         "--jobs", o.jobs,
-        "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
+        "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)")
+        ->check(count());
     app.add_flag("--no-threads", o.hostSwitches.noThreads, "Offer no multithread suite");
     app.add_flag("--no-temporal", o.hostSwitches.noTemporal, "Report no temporal clip access");
     app.add_option(
@@ -178,6 +197,9 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
+    app.add_flag("--skip-existing", o.skipExisting,
+                 "Render only the frames whose output file is missing or does not read in full (a render cut "
+                 "short, a farm task that failed); the others are left as they are");
     app.add_flag("--strict-tracking", o.strictTracking,
                  "Exit 1 when the effect did not accept its tracking on any frame (the frames are still written)");
     auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
@@ -216,7 +238,9 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
     if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
     if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
-    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8");
+    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, half, 16 or 8");
+    if (o.depth == "half" && !o.listParams && isPng(o.output))
+        throw UsageError("--depth half is a 16-bit float, which PNG does not store; PNG takes --depth 16 or 8");
     if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");
 }
 
@@ -242,7 +266,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
     for (const Row& r : rows)
         if (r.idle && app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
     // The effect renders into a clip of that depth; the file keeps float or half all the same.
-    if (exr && !o.listParams && o.depth != "float") {
+    if (exr && !o.listParams && o.depth != "float" && o.depth != "half") {
         std::string why = "--depth " + o.depth;
         why += " is the depth of the clip the effect renders into; EXR stores float or half (--half), so the ";
         why += o.depth;
