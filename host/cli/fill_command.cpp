@@ -13,7 +13,10 @@ std::string quoted(const std::string& word) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                std::string_view("_./=:,@%+-").find(c) != std::string_view::npos;
     };
-    if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return word;
+    // A # starts a comment only at the start of a word: shot.####.exr is plain.
+    if (!word.empty() && word[0] != '#' &&
+        std::all_of(word.begin(), word.end(), [&](char c) { return c == '#' || plain(c); }))
+        return word;
     std::string out = "'";
     for (char c : word) {
         if (c == '\'')
