@@ -238,7 +238,7 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
     if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
     if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
-    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, half, 16 or 8");
+    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8 (or half, EXR's half float)");
     if (o.depth == "half" && !o.listParams && isPng(o.output))
         throw UsageError("--depth half is a 16-bit float, which PNG does not store; PNG takes --depth 16 or 8");
     if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");

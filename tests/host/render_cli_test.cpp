@@ -514,7 +514,7 @@ TEST_F(RenderCommand, MessagesNameTheFileAndTheReason) {
          "project file " + path("broken.json") + " is not valid JSON: parse error at line 1, column 23"},
         {"--list-params --threads -1", 2, "--threads: must be a whole number, 0 or more, not \"-1\""},
         {"--list-params --jobs -2", 2, "--jobs: must be a whole number, 0 or more, not \"-2\""},
-        {"--list-params --depth 12", 2, "--depth must be float, half, 16 or 8"},
+        {"--list-params --depth 12", 2, "--depth must be float, 16 or 8 (or half, EXR's half float)"},
         {"--depth half -o " + path("a.png"), 2, "--depth half is a 16-bit float, which PNG does not store"},
         // The message's own pointer is the only one.
         {"--list-params --set mode=Sideways", 2, "or their labels; see --list-params)\n"},
