@@ -1,7 +1,9 @@
 #include "host/cli/existing_frames.h"
 
+#include <cstdio>
 #include <filesystem>
 
+#include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
 #include "host/cli/source_reader.h"
 
@@ -44,6 +46,17 @@ ExistingFrames existingFrames(const std::string& pattern, const std::vector<doub
         }
     }
     return frames;
+}
+
+void sayExisting(const ExistingFrames& frames) {
+    const std::size_t written = frames.written.size(), damaged = frames.damaged.size();
+    if (written)
+        std::fprintf(stderr, "torvane-render: skipping %zu %s already written: %s\n", written,
+                     written == 1 ? "frame" : "frames", framesText(frames.written).c_str());
+    if (damaged)
+        std::fprintf(stderr, "torvane-render: warning: rendering again %s %s, whose %s not read in full\n",
+                     damaged == 1 ? "frame" : "frames", framesText(frames.damaged).c_str(),
+                     damaged == 1 ? "file does" : "files do");
 }
 
 }  // namespace torvane::render

@@ -21,4 +21,7 @@ struct ExistingFrames {
 // Sorts `times` by the state of their files of output `pattern`.
 ExistingFrames existingFrames(const std::string& pattern, const std::vector<double>& times);
 
+// On standard error: the frames skipped, and a warning for the damaged ones.
+void sayExisting(const ExistingFrames& frames);
+
 }  // namespace torvane::render

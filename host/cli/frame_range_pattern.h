@@ -9,7 +9,7 @@
 namespace torvane::render {
 
 struct RangedPattern {
-    std::string pattern;             // the frame-number pattern as torvane-render writes it
+    std::string pattern;                // the frame-number pattern as torvane-render writes it
     std::optional<std::string> frames;  // "1001-1036", as --frames takes it
 };
 

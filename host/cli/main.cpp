@@ -178,15 +178,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     std::vector<double> frames = times;
     if (o.skipExisting) {
         const render::ExistingFrames existing = render::existingFrames(o.output, times);
-        if (!existing.written.empty())
-            std::fprintf(stderr, "torvane-render: skipping %zu %s already written: %s\n", existing.written.size(),
-                         existing.written.size() == 1 ? "frame" : "frames",
-                         render::framesText(existing.written).c_str());
-        if (!existing.damaged.empty())
-            warn("rendering again " +
-                 std::string(existing.damaged.size() == 1 ? "frame " : "frames ") +
-                 render::framesText(existing.damaged) +
-                 (existing.damaged.size() == 1 ? ", whose file does not read in full" : ", whose files do not read in full"));
+        render::sayExisting(existing);
         frames = existing.toRender;
     }
 
@@ -199,7 +191,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
         if (!coverage.missing.empty() && (!o.continueOnError || o.check)) {
             std::string all;
             for (const std::string& m : coverage.missing) all += (all.empty() ? "" : "; ") + m;
-            if (!o.check) throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
+            if (!o.check)
+                throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
             throw HostError("check failed: " + all +
                             (o.continueOnError ? "; --continue-on-error would render the others and exit 1"
                                                : "; the render would stop before the first frame"));
@@ -260,7 +253,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     for (const std::string& m : coverage.missing) std::fprintf(stderr, "torvane-render: not rendered: %s\n", m.c_str());
     report.failed += coverage.left;
     if (report.failed) {
-        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed, frames.size() + coverage.left);
+        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed,
+                     frames.size() + coverage.left);
         return 1;
     }
     return o.strictTracking && !report.notTracked.empty() ? 1 : 0;

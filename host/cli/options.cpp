@@ -82,8 +82,8 @@ std::string optionHint(const std::string& typed, const CLI::App& app) {
 CLI::Validator count() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.size() <= 9 &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
             return digits ? "" : "must be a whole number, 0 or more, not \"" + text + "\"";
         },
         "N");
@@ -160,12 +160,11 @@ void addOptions(CLI::App& app, Options& o) {
     addColourOptions(app, o.colour);
     app.add_option(
         "--threads", o.hostSwitches.threads,
-        "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)")
-        ->check(count());
+        "Number of CPUs the host reports to the effect, shared among the frame jobs (default: this machine's)");
     app.add_option(
         "--jobs", o.jobs,
-        "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)")
-        ->check(count());
+        "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
+    for (const char* counted : {"--threads", "--jobs"}) app.get_option(counted)->check(count());
     app.add_flag("--no-threads", o.hostSwitches.noThreads, "Offer no multithread suite");
     app.add_flag("--no-temporal", o.hostSwitches.noTemporal, "Report no temporal clip access");
     app.add_option(

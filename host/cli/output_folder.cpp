@@ -24,8 +24,8 @@ OutputFolder outputFolder(const std::string& pattern) {
         throw HostError("output folder " + folder.path.string() + " cannot be made: " + there.string() +
                         " is not a folder");
     if (access(there.c_str(), W_OK | X_OK) != 0)
-        throw HostError(folder.missing ? "output folder " + folder.path.string() + " cannot be made: " +
-                                             there.string() + " is not writable"
+        throw HostError(folder.missing ? "output folder " + folder.path.string() +
+                                             " cannot be made: " + there.string() + " is not writable"
                                        : "output folder " + folder.path.string() + " is not writable");
     return folder;
 }

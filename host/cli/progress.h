@@ -49,7 +49,7 @@ private:
     std::mutex mutex_;
     std::size_t done_ = 0, failed_ = 0;
     std::map<std::string, std::chrono::steady_clock::time_point> running_;  // frames in flight, since when
-    std::vector<double> durations_;                                          // of the frames written
+    std::vector<double> durations_;                                         // of the frames written
     bool barShown_ = false;
 };
 

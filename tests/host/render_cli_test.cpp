@@ -571,9 +571,9 @@ TEST_F(RenderCommand, DepthHalfWritesTheHalfFloatFileThatHalfDoes) {
 }
 
 TEST_F(RenderCommand, AHostWithoutTheGeneralContextListsAndRendersInTheOneItOffers) {
-    for (const std::string& args : {std::string("--list-params --host-profile minimal"),
-                                    std::string("--list-params --contexts filter"),
-                                    "--host-profile minimal --plate -q -o " + path("f.exr")}) {
+    for (const std::string& args :
+         {std::string("--list-params --host-profile minimal"), std::string("--list-params --contexts filter"),
+          "--host-profile minimal --plate -q -o " + path("f.exr")}) {
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     }
@@ -616,7 +616,9 @@ TEST_F(RenderCommand, ASourceNamedWithItsFramesAsOiiotoolNamesOneIsThoseFrames) 
         // Without --frames, the frames named; with it, those of the clip.
         {"--source " + path("s.1002-1004#.exr"), 0, {"c.1002.exr", "c.1003.exr", "c.1004.exr"}, ""},
         {"--source " + path("s.1002-1004#.exr") + " --frames 1003", 0, {"c.1003.exr"}, ""},
-        {"--source " + path("s.1002-1004#.exr") + " --frames 1004-1005", 1, {},
+        {"--source " + path("s.1002-1004#.exr") + " --frames 1004-1005",
+         1,
+         {},
          "frame 1005 is not in the source sequence " + path("s.1002-1004#.exr") + " (it has 1002-1004)"},
         // oiiotool's # is four digits, its @ one.
         {"--source " + path("p.8-9#.exr"), 0, {"c.0008.exr", "c.0009.exr"}, ""},
@@ -647,8 +649,8 @@ TEST_F(RenderCommand, AMissingOutputFolderIsMadeAndSaidSoButNeverPastAFile) {
         {"new/f.####.exr", 0, "made output folder " + path("new") + "\n", "new"},
         {"a/b/c/f.####.png", 0, "made output folder " + path("a/b/c") + "\n", "a/b/c"},
         {"new/g.####.exr", 0, "", "new"},  // there now: nothing to say
-        {"file/f.####.exr", 1, "output folder " + path("file") + " cannot be made: " + path("file") + " is not a folder",
-         ""},
+        {"file/f.####.exr", 1,
+         "output folder " + path("file") + " cannot be made: " + path("file") + " is not a folder", ""},
         {"file/x/f.####.exr", 1, "cannot be made: " + path("file") + " is not a folder", ""},
     };
     for (const Case& c : cases) {
@@ -673,7 +675,7 @@ TEST_F(RenderCommand, SkipExistingRendersOnlyTheFramesMissingOrNotWhole) {
     const std::string whole = test::fileBytes(path("f.0003.exr"));
     fs::remove(path("f.0002.exr"));
     std::ofstream(path("f.0003.exr"), std::ios::trunc) << whole.substr(0, whole.size() / 2);  // cut short
-    std::ofstream(path("f.0004.exr"), std::ios::trunc);                                     // empty
+    std::ofstream(path("f.0004.exr"), std::ios::trunc);                                       // empty
     const auto kept = fs::last_write_time(path("f.0005.exr"));
     const Outcome r = run("--skip-existing --frames 1-6 -o " + path("f.####.exr"));
     ASSERT_EQ(r.status, 0) << r.err;

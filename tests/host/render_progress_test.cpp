@@ -23,9 +23,11 @@ TEST(TimeLeft, CountsTheFramesInFlightSoTheFirstFrameOfAParallelRenderGivesAFair
         // One job: frames one after another.
         {"one job, one frame of 10 s done", {48, 1, {10}, {}, 10}, 470},
         // Eight jobs of 10 s frames: the first finishes with seven more almost done.
-        {"eight jobs, the first of eight done", {48, 1, {10}, {10, 10, 10, 10, 10, 10, 10}, 10},
+        {"eight jobs, the first of eight done",
+         {48, 1, {10}, {10, 10, 10, 10, 10, 10, 10}, 10},
          10.0 / 7.3 * (48 - 7.3)},
-        {"eight jobs, half way", {48, 24, std::vector<double>(24, 10.0), {5, 5, 5, 5, 5, 5, 5, 5}, 35},
+        {"eight jobs, half way",
+         {48, 24, std::vector<double>(24, 10.0), {5, 5, 5, 5, 5, 5, 5, 5}, 35},
          35.0 / 28.0 * 20},
         {"a frame in flight for longer than the average counts nine tenths", {2, 1, {10}, {30}, 30}, 30.0 / 1.9 * 0.1},
         {"failed frames count as done", {10, 5, {4}, {}, 20}, 20},

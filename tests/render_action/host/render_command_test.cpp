@@ -323,13 +323,16 @@ TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
             << r.err;
         // The frames not written, however they finished, and how to render only those.
         std::set<int> written;
-        for (const std::filesystem::path& file : left) written.insert(std::stoi(file.stem().extension().string().substr(1)));
+        for (const std::filesystem::path& file : left)
+            written.insert(std::stoi(file.stem().extension().string().substr(1)));
         std::vector<int> missing;
         for (int f = 1; f <= 100000; ++f)
             if (!written.count(f)) missing.push_back(f);
         EXPECT_NE(r.err.find("not written: frames " + framesText(missing) + "\n"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("to render only those: " + commandLine("--set quality=Draft --plate --frames 1-100000 "
-                                                                    "--jobs 4 -q -o " + output) +
+        EXPECT_NE(r.err.find("to render only those: " +
+                             commandLine("--set quality=Draft --plate --frames 1-100000 "
+                                         "--jobs 4 -q -o " +
+                                         output) +
                              " --skip-existing\n"),
                   std::string::npos)
             << r.err;
