@@ -16,7 +16,9 @@ namespace {
 const char* kFooter = R"(
 Frames: --frames 1-48, 1-48x2 (every second frame), 1,5,9 or 1-10,20-30; --frame T for one host time.
   Output and source patterns take the frame number as #### (one digit per #), %04d or @ (one digit per @);
-  a single frame written to a pattern gets its number too.
+  a single frame written to a pattern gets its number too. A source may also be named as oiiotool names
+  a clip with its frames: shot.1001-1036#.exr (# four digits there, @ one), which renders those frames
+  unless --frames is given. A missing output folder is made before the first frame is written.
 
 Placing the muzzle: --set center=X,Y in canonical pixels of the full-resolution project, x from the left,
   y up from the bottom (the default is the middle of the frame). In the 3D placements ("Perspective 3D", the
@@ -40,7 +42,8 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
 
 Checking first: --check runs every check of the same command's render (options, frames, output pattern and
   folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
-  and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
+  and stops before the first frame: nothing is rendered or written, and the exit status is the render's
+  (1 for frames the source does not have, named as ranges).
 Colour: --colorspace ACEScg renders into an ACEScg project: the source is read as ACEScg and converted
   into the effect's working space (lin_rec709_srgb), and the output converted back; EXR headers carry the
   output's chromaticities, PNG goes through the config's srgb_display. --ocio FILE (or $OCIO) names
@@ -57,7 +60,8 @@ Exit status:
      parameter, option label, preset or colourspace (typed or in a --project file), an unreadable
      colour config
   130, 143  interrupted by SIGINT or SIGTERM: no new frame starts, the frames in flight are dropped,
-     and only whole frames are left ("interrupted after N frames")
+     and only whole frames are left ("interrupted after N frames", then the frames not written and
+     the same command with --skip-existing, which renders only those)
 )";
 
 // The option a mistyped one most likely meant: a single letter among the
