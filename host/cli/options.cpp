@@ -260,6 +260,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--format", !o.listParams, "it formats --list-params"},
         {"--output", o.listParams, "--list-params renders nothing"},
         {"--continue-on-error", o.listParams, "--list-params renders nothing"},
+        {"--skip-existing", o.listParams, "--list-params renders nothing"},
         {"--strict-tracking", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},

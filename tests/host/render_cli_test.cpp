@@ -5,6 +5,8 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +299,7 @@ TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
         {"--format json -o " + path("b.exr"), "--format does nothing here"},
         {"--list-params --stats", "--stats does nothing here"},
         {"--list-params --draft-render", "--draft-render does nothing here"},
+        {"--list-params --skip-existing", "--skip-existing does nothing here"},
         // The effect renders into a clip of that depth, but EXR keeps float or half.
         {"--depth 8 -o " + path("c.exr"),
          "--depth 8 is the depth of the clip the effect renders into; EXR stores "
@@ -531,6 +534,16 @@ TEST_F(RenderCommand, MessagesNameTheFileAndTheReason) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(path("a.png")));
+    // A file the user may not read (root reads every file).
+    if (::geteuid() != 0) {
+        std::ofstream(path("locked.json")) << "{}";
+        fs::permissions(path("locked.json"), fs::perms::none);
+        const Outcome r = run("--list-params --project " + path("locked.json"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot read project file " + path("locked.json") + ": Permission denied"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(RenderCommand, WithoutABundleBesideItTheProgramSaysWhereItLookedAndHowToNameOne) {
