@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "host/cli/help_layout.h"
 #include "host/cli/name_suggestions.h"
 #include "host/cli/option_words.h"
 #include "host/cli/output_files.h"
@@ -15,7 +16,9 @@ namespace {
 const char* kFooter = R"(
 Frames: --frames 1-48, 1-48x2 (every second frame), 1,5,9 or 1-10,20-30; --frame T for one host time.
   Output and source patterns take the frame number as #### (one digit per #), %04d or @ (one digit per @);
-  a single frame written to a pattern gets its number too.
+  a single frame written to a pattern gets its number too. A source may also be named as oiiotool names
+  a clip with its frames: shot.1001-1036#.exr (# four digits there, @ one), which renders those frames
+  unless --frames is given. A missing output folder is made before the first frame is written.
 
 Placing the muzzle: --set center=X,Y in canonical pixels of the full-resolution project, x from the left,
   y up from the bottom (the default is the middle of the frame). In the 3D placements ("Perspective 3D", the
@@ -46,7 +49,8 @@ One frame in parts: --region X0,Y0,X1,Y1 renders only that window of the frame, 
   frame's render writes, byte for byte (torvane-farm --tiles renders frames so).
 Checking first: --check runs every check of the same command's render (options, frames, output pattern and
   folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
-  and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
+  and stops before the first frame: nothing is rendered or written, and the exit status is the render's
+  (1 for frames the source does not have, named as ranges).
 Colour: --colorspace ACEScg renders into an ACEScg project: the source is read as ACEScg and converted
   into the effect's working space (lin_rec709_srgb), and the output converted back; EXR headers carry the
   output's chromaticities, PNG goes through the config's srgb_display. --ocio FILE (or $OCIO) names
@@ -63,7 +67,8 @@ Exit status:
      parameter, option label, preset or colourspace (typed or in a --project file), an unreadable
      colour config
   130, 143  interrupted by SIGINT or SIGTERM: no new frame starts, the frames in flight are dropped,
-     and only whole frames are left ("interrupted after N frames")
+     and only whole frames are left ("interrupted after N frames", then the frames not written and
+     the same command with --skip-existing, which renders only those)
 )";
 
 // The option a mistyped one most likely meant: a single letter among the
@@ -81,6 +86,19 @@ std::string optionHint(const std::string& typed, const CLI::App& app) {
         for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
     }
     return word.size() == 1 ? "" : didYouMean("--" + word, names);
+}
+
+// A count of 0 or more, checked on the words typed so that "-1" is named
+// as a value out of range rather than one CLI11 cannot convert.
+// CLI11 puts the option's name in front of the message.
+CLI::Validator count() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const bool digits =
+                !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? "" : "must be a whole number, 0 or more, not \"" + text + "\"";
+        },
+        "N");
 }
 
 // "-5" and "-0.5" are values that lost their option, not options.
@@ -107,7 +125,7 @@ void refuseUnknownArguments(const CLI::App& app) {
 
 void addOptions(CLI::App& app, Options& o) {
     app.footer(kFooter);
-    app.get_formatter()->column_width(34);
+    app.formatter(std::make_shared<HelpLayout>());
     // Unknown arguments are left for refuseUnknownArguments, which names the option meant.
     app.allow_extras();
     // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
@@ -134,7 +152,9 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--pixel-aspect", o.pixelAspect,
                    "Pixel aspect ratio A: the project extent is W*A by H, offset 0,0 (default: the source's, else 1)");
     app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
-    app.add_option("--context", o.context, "Effect context: filter, general or generator (default general)");
+    app.add_option("--context", o.context,
+                   "Effect context: filter, general or generator (default general, else the first context the host "
+                   "offers that the effect has)");
     app.add_option("--set", o.sets,
                    "Set a parameter: name=value (choices by index or option label, booleans 0/1/true/false, 2D points "
                    "as x,y in canonical coordinates); repeatable")
@@ -152,8 +172,9 @@ void addOptions(CLI::App& app, Options& o) {
                    "Output pattern (####, %04d or @ for the frame number): .exr (float RGBA, premultiplied linear, "
                    "what made it in the header) or .png (sRGB view)");
     app.add_option("--depth", o.depth,
-                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
-    app.add_flag("--half", o.half, "Write EXR as half float");
+                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float); half "
+                   "renders float and writes EXR as 16-bit half float, as --half does");
+    app.add_flag("--half", o.half, "Write EXR as half float (16-bit float)");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
     addColourOptions(app, o.colour);
     app.add_option(
@@ -162,6 +183,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option(
         "--jobs", o.jobs,
         "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
+    for (const char* counted : {"--threads", "--jobs"}) app.get_option(counted)->check(count());
     app.add_flag("--no-threads", o.hostSwitches.noThreads, "Offer no multithread suite");
     app.add_flag("--no-temporal", o.hostSwitches.noTemporal, "Report no temporal clip access");
     app.add_option(
@@ -193,6 +215,9 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
+    app.add_flag("--skip-existing", o.skipExisting,
+                 "Render only the frames whose output file is missing or does not read in full (a render cut "
+                 "short, a farm task that failed); the others are left as they are");
     app.add_flag("--strict-tracking", o.strictTracking,
                  "Exit 1 when the effect did not accept its tracking on any frame (the frames are still written)");
     auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
@@ -235,7 +260,9 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
     if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
     if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
-    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8");
+    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8 (or half, EXR's half float)");
+    if (o.depth == "half" && !o.listParams && isPng(o.output))
+        throw UsageError("--depth half is a 16-bit float, which PNG does not store; PNG takes --depth 16 or 8");
     if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");
 }
 
@@ -252,6 +279,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--format", !o.listParams, "it formats --list-params"},
         {"--output", o.listParams, "--list-params renders nothing"},
         {"--continue-on-error", o.listParams, "--list-params renders nothing"},
+        {"--skip-existing", o.listParams, "--list-params renders nothing"},
         {"--strict-tracking", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},
@@ -262,7 +290,7 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
     for (const Row& r : rows)
         if (r.idle && app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
     // The effect renders into a clip of that depth; the file keeps float or half all the same.
-    if (exr && !o.listParams && o.depth != "float") {
+    if (exr && !o.listParams && o.depth != "float" && o.depth != "half") {
         std::string why = "--depth " + o.depth;
         why += " is the depth of the clip the effect renders into; EXR stores float or half (--half), so the ";
         why += o.depth;

@@ -40,6 +40,7 @@ struct Options {
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;
     bool continueOnError = false;
+    bool skipExisting = false;    // frames whose files are there and read in full are not rendered again
     bool strictTracking = false;  // a frame whose tracking was not accepted makes the exit status 1
     bool version = false;
     bool listOptions = false;                // the option list for scripts that pass options on

@@ -1,7 +1,5 @@
 #include "host/cli/output_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -74,10 +72,6 @@ void checkOutput(const std::string& pattern, bool sequence) {
     if (sequence && !isSequence(pattern))
         throw UsageError("output " + pattern +
                          " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
-    const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");
-    if (access(dir.c_str(), W_OK) != 0) throw HostError("output folder " + dir.string() + " is not writable");
 }
 
 void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,

@@ -41,8 +41,7 @@ bool isPng(const std::string& path);
 bool isExr(const std::string& path);
 
 // Checks the pattern before any rendering: a wrong extension or a single
-// file for several frames is a UsageError, a folder that is missing or not
-// writable a HostError.
+// file for several frames is a UsageError (its folder: output_folder.h).
 void checkOutput(const std::string& pattern, bool sequence);
 
 // Writes top row first to a temporary name and renames it when complete.

@@ -93,6 +93,7 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };
         if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();
+        progress.frameStarted(framePath("#", time));
         return setup.instance->render(time, options);
     };
     auto done = [&](FrameDone& frame) {

@@ -1,7 +1,6 @@
 #include "host/cli/user_edits.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
 
@@ -9,6 +8,7 @@
 
 #include "host/cli/control_modes.h"
 #include "host/cli/param_values.h"
+#include "host/cli/project_text.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
 
@@ -78,13 +78,18 @@ std::vector<Edit> projectEdits(host::Instance& instance, const json& project, co
 }
 
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw HostError("cannot read project file " + path);
+    const std::string text = projectText(path);
     json project;
     try {
-        project = json::parse(in);
+        project = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // "parse error at line 2, column 7: ...", without the library's "[json.exception...]" tag.
+        std::string why = e.what();
+        if (const std::size_t tag = why.find("] "); why.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+            why.erase(0, tag + 2);
+        throw UsageError("project file " + path + " is not valid JSON: " + why);
     } catch (const json::exception& e) {
-        throw UsageError("project file " + path + ": is not valid JSON: " + std::string(e.what()));
+        throw UsageError("project file " + path + " is not valid JSON: " + std::string(e.what()));
     }
     return projectEdits(instance, project, path);
 }
