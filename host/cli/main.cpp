@@ -23,6 +23,7 @@
 #include "host/cli/param_values.h"
 #include "host/cli/progress.h"
 #include "host/cli/render_frames.h"
+#include "host/cli/source_colour.h"
 #include "host/cli/source_coverage.h"
 #include "host/cli/source_files.h"
 #include "host/cli/user_edits.h"
@@ -81,10 +82,18 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         usage([&] { render::parsePattern(o.output); });
         render::checkOutput(o.output, times.size() > 1);
     }
-    const render::ColourSetup colour = render::colourSetup(o, render::programDir(argv0));
-
-    // The project takes the source's size and pixel aspect unless given.
+    // The project takes the source's size and pixel aspect unless given, and
+    // its colourspace from the source's header unless --colorspace is typed.
     const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
+    const render::ColourSetup colour = render::taggedColourSetup(
+        o.colour, source.get(),
+        [&](const render::ColourOptions& c) {
+            render::Options typed = o;
+            typed.colour = c;
+            return render::colourSetup(typed, render::programDir(argv0));
+        },
+        [](const std::string& line) { std::fprintf(stderr, "torvane-render: %s\n", line.c_str()); },
+        warn);
     host::Project project;
     render::sizeProject(project, o.width, o.height, o.pixelAspect, source.get());
     project.fps = o.fps;
