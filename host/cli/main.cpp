@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "host/cli/source_colour.h"
 #include "host/cli/source_coverage.h"
 #include "host/cli/source_files.h"
+#include "host/cli/track_check.h"
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
 #include "host/instance.h"
@@ -78,7 +80,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     const host::Depth depth = *render::depthNamed(o.depth);  // checkUsage refused any other word
     const std::string context = render::contextNamed(o.context);
     if (!o.source.empty() && o.plate) throw UsageError("--source and --plate cannot be combined");
-    if (!o.listParams) {
+    if (!o.listParams && !o.trackCheck) {
         usage([&] { render::parsePattern(o.output); });
         render::checkOutput(o.output, times.size() > 1);
     }
@@ -106,7 +108,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     usage([&] { render::letterbox(project, o.projectOffset, o.projectSize); });
     if (source) {
         source->useProject(project.width, project.height, project.pixelAspect);
-        if (!o.listParams) refuseOverwrite(o.output, times, *source);
+        if (!o.listParams && !o.trackCheck) refuseOverwrite(o.output, times, *source);
     }
 
     host::HostOptions options = usage([&] { return render::hostOptions(o.hostSwitches); });
@@ -143,6 +145,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     render::applyEdits(instance, plan, editTime, warn);
 
     for (const std::string& idle : render::idleOptions(app, o)) warn(idle);
+    for (const std::string& idle : render::trackCheckIdleOptions(app, o)) warn(idle);
+    if (o.trackCheck && !wantsSource) throw UsageError("--track-check needs --source (or --plate) to track in");
     if (o.listParams) {
         if (o.format == "json")
             std::cout << render::listJson(instance, editTime).dump(2) << "\n";
@@ -168,6 +172,15 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
         }
         frames = coverage.held;
+    }
+
+    if (o.trackCheck) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<render::TrackVerdict> verdicts = render::trackFrames(
+            instance, frames, render::planJobs(o.jobs, frames.size(), h.cpus()), source ? source->frames() : std::nullopt);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const std::string& m : coverage.missing) std::fprintf(stderr, "torvane-render: not checked: %s\n", m.c_str());
+        return std::max(render::reportTrackCheck(verdicts, seconds), coverage.left ? 1 : 0);
     }
 
     render::FrameSetup setup;
