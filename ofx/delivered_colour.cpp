@@ -41,15 +41,15 @@ constexpr KnownSpace spaces[] = {
 // The options of "Project working space", in their order.
 constexpr const char* workingSpaces[] = {"lin_rec709_srgb", "ACEScg", "ACES2065-1", "lin_p3d65", "lin_rec2020"};
 
-bool sameChromaticities(const Chromaticities& a, const Chromaticities& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool sameChromaticities(const Chromaticities& a, const Chromaticities& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 float component(const Matrix3& m, int row, const Pixel& p) {
     return static_cast<float>(m[row][0] * p.r + m[row][1] * p.g + m[row][2] * p.b);
 }
 
-Pixel times(const Matrix3& m, const Pixel& p) { return {component(m, 0, p), component(m, 1, p), component(m, 2, p), p.a}; }
+Pixel times(const Matrix3& m, const Pixel& p) {
+    return {component(m, 0, p), component(m, 1, p), component(m, 2, p), p.a};
+}
 
 // The sRGB curve (IEC 61966-2-1) continues its straight toe below zero and
 // its power above one, as the native config's texture spaces do.
@@ -115,8 +115,8 @@ Pixel LightConversion::spilled(const Pixel& linearSource, double spill) const {
     if (spill == 0.0) return linearSource;
     const Pixel& p = linearSource;
     const auto lit = [&](int row, float c) {
-        return c + static_cast<float>(spill * (spillTint_[row][0] * p.r + spillTint_[row][1] * p.g +
-                                               spillTint_[row][2] * p.b));
+        return c + static_cast<float>(spill *
+                                      (spillTint_[row][0] * p.r + spillTint_[row][1] * p.g + spillTint_[row][2] * p.b));
     };
     return {lit(0, p.r), lit(1, p.g), lit(2, p.b), p.a};
 }

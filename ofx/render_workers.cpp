@@ -47,8 +47,9 @@ Pixel outputPixel(const FrameWork& work, Output mode, const Pixel& flash, const 
                   int32_t row, double cx, double cy) {
     const LightConversion* colour = work.colour;
     if (mode == Output::Composite)
-        return colour ? colour->encoded(over(colour->light(flash), background(work, *colour, source, column, row, cx, cy)))
-                      : over(flash, background(work, source, column, row, cx, cy));
+        return colour
+                   ? colour->encoded(over(colour->light(flash), background(work, *colour, source, column, row, cx, cy)))
+                   : over(flash, background(work, source, column, row, cx, cy));
     if (mode == Output::Element) return colour ? colour->encoded(colour->light(flash)) : flash;
     return Pixel{flash.a, flash.a, flash.a, 1.0f};
 }

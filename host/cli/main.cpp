@@ -94,8 +94,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             typed.colour = c;
             return render::colourSetup(typed, render::programDir(argv0));
         },
-        [](const std::string& line) { std::fprintf(stderr, "torvane-render: %s\n", line.c_str()); },
-        warn);
+        [](const std::string& line) { std::fprintf(stderr, "torvane-render: %s\n", line.c_str()); }, warn);
     host::Project project;
     render::sizeProject(project, o.width, o.height, o.pixelAspect, source.get());
     project.fps = o.fps;
@@ -176,10 +175,12 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
 
     if (o.trackCheck) {
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<render::TrackVerdict> verdicts = render::trackFrames(
-            instance, frames, render::planJobs(o.jobs, frames.size(), h.cpus()), source ? source->frames() : std::nullopt);
+        const std::vector<render::TrackVerdict> verdicts =
+            render::trackFrames(instance, frames, render::planJobs(o.jobs, frames.size(), h.cpus()),
+                                source ? source->frames() : std::nullopt);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (const std::string& m : coverage.missing) std::fprintf(stderr, "torvane-render: not checked: %s\n", m.c_str());
+        for (const std::string& m : coverage.missing)
+            std::fprintf(stderr, "torvane-render: not checked: %s\n", m.c_str());
         return std::max(render::reportTrackCheck(verdicts, seconds), coverage.left ? 1 : 0);
     }
 

@@ -88,12 +88,12 @@ std::vector<std::string> trackCheckIdleOptions(const CLI::App& app, const Option
     return idle;
 }
 
-std::vector<TrackVerdict> trackFrames(host::Instance& instance, const std::vector<double>& times,
-                                      const JobPlan& plan, std::optional<OfxRangeD> clipFrames) {
-    if (std::none_of(times.begin(), times.end(),
-                     [&](double t) { return valueAt(instance, "tracking", t) != 0.0; }))
-        throw UsageError("--track-check: \"Tracking\" is \"Manual / host tracking\" on every frame; set tracking to "
-                         "a built-in mode");
+std::vector<TrackVerdict> trackFrames(host::Instance& instance, const std::vector<double>& times, const JobPlan& plan,
+                                      std::optional<OfxRangeD> clipFrames) {
+    if (std::none_of(times.begin(), times.end(), [&](double t) { return valueAt(instance, "tracking", t) != 0.0; }))
+        throw UsageError(
+            "--track-check: \"Tracking\" is \"Manual / host tracking\" on every frame; set tracking to "
+            "a built-in mode");
     std::vector<TrackVerdict> verdicts(times.size());
     std::mutex mutex;
     auto render = [&](double time, unsigned cpus, host::SpareCpus*) {

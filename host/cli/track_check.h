@@ -37,8 +37,8 @@ struct TrackVerdict {
 // per frame, in order. `clipFrames` is the source's frame range, into which
 // the effect clamps the reference frame. Throws UsageError when no frame
 // has built-in tracking on.
-std::vector<TrackVerdict> trackFrames(host::Instance& instance, const std::vector<double>& times,
-                                      const JobPlan& plan, std::optional<OfxRangeD> clipFrames);
+std::vector<TrackVerdict> trackFrames(host::Instance& instance, const std::vector<double>& times, const JobPlan& plan,
+                                      std::optional<OfxRangeD> clipFrames);
 
 // Prints the verdicts, one line a frame, and a summary to stdout; answers
 // the exit status: 0 when every frame was accepted, 1 otherwise.

@@ -84,8 +84,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     const render::ColourSetup colour = render::taggedColourSetup(
         o.colour, source.get(),
         [&](const render::ColourOptions& c) { return render::colourSetup(c, render::programDir(argv0)); },
-        [](const std::string& line) { std::fprintf(stderr, "torvane-designer: %s\n", line.c_str()); },
-        warn);
+        [](const std::string& line) { std::fprintf(stderr, "torvane-designer: %s\n", line.c_str()); }, warn);
     host::Project project;
     render::sizeProject(project, o.width, o.height, std::nullopt, source.get());
     project.fps = o.fps;

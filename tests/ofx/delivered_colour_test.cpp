@@ -19,23 +19,33 @@ TEST(DeliveredColour, MatricesAreThePublishedOnes) {
         Chromaticities from, to;
         Matrix3 expected;
     } cases[] = {
-        {"Rec.709 to AP1", kRec709Chromaticities, ap1,
+        {"Rec.709 to AP1",
+         kRec709Chromaticities,
+         ap1,
          {{{0.6130974024, 0.3395231462, 0.0473794514},
            {0.0701937225, 0.9163538790, 0.0134523985},
            {0.0206155929, 0.1095697729, 0.8698146342}}}},
-        {"AP1 to Rec.709", ap1, kRec709Chromaticities,
+        {"AP1 to Rec.709",
+         ap1,
+         kRec709Chromaticities,
          {{{1.7050509927, -0.6217921206, -0.0832588720},
            {-0.1302564175, 1.1408047366, -0.0105483190},
            {-0.0240033569, -0.1289689761, 1.1529723329}}}},
-        {"Rec.709 to AP0", kRec709Chromaticities, ap0,
+        {"Rec.709 to AP0",
+         kRec709Chromaticities,
+         ap0,
          {{{0.4396329819, 0.3829886982, 0.1773783199},
            {0.0897764430, 0.8134394287, 0.0967841283},
            {0.0175411704, 0.1115465533, 0.8709122763}}}},
-        {"AP0 to AP1, one white", ap0, ap1,
+        {"AP0 to AP1, one white",
+         ap0,
+         ap1,
          {{{1.4514393161, -0.2365107469, -0.2149285693},
            {-0.0765537734, 1.1762296998, -0.0996759264},
            {0.0083161484, -0.0060324498, 0.9977163014}}}},
-        {"Rec.709 to itself", kRec709Chromaticities, kRec709Chromaticities,
+        {"Rec.709 to itself",
+         kRec709Chromaticities,
+         kRec709Chromaticities,
          {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}}},
     };
     for (const auto& c : cases) {
@@ -77,8 +87,8 @@ TEST(DeliveredColour, OnlySpacesOfOtherLinearLightOrASimpleCurveConvert) {
 TEST(DeliveredColour, CurvesRoundTripAndKeepCoverage) {
     for (const char* name : {"srgb_tx", "g24_rec709_tx"}) {
         const LightConversion conversion(*knownSpace(name));
-        for (const Pixel p : {Pixel{0.0f, 0.001f, 0.18f, 1.0f}, Pixel{0.25f, 2.0f, -0.01f, 0.5f},
-                              Pixel{0.3f, 0.0f, 0.0f, 0.0f}}) {
+        for (const Pixel p :
+             {Pixel{0.0f, 0.001f, 0.18f, 1.0f}, Pixel{0.25f, 2.0f, -0.01f, 0.5f}, Pixel{0.3f, 0.0f, 0.0f, 0.0f}}) {
             const Pixel back = conversion.linear(conversion.encoded(p));
             EXPECT_NEAR(back.r, p.r, 1e-6f * (1 + p.r)) << name;
             EXPECT_NEAR(back.g, p.g, 1e-6f * (1 + p.g)) << name;

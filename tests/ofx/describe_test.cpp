@@ -148,8 +148,7 @@ TEST(Describe, DefinitionOrder) {
         return out;
     };
     EXPECT_EQ(childrenOf("master"), (std::vector<std::string>{"lookPreset", "applyLookPreset", "output", "model",
-                                                              "intensity", "exposure", "opacity",
-                                                              "workingPrimaries"}));
+                                                              "intensity", "exposure", "opacity", "workingPrimaries"}));
     EXPECT_EQ(childrenOf("placement"), (std::vector<std::string>{"size", "width", "rotation", "viewAngle", "offsetX",
                                                                  "offsetY", "projection", "center", "rear"}));
 }

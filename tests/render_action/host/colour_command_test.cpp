@@ -130,8 +130,9 @@ TEST_F(ColourCommand, UnderTheBasicStyleTheProjectWorkingSpaceGivesTheFlashOfThe
     writePlates();
     const std::string element = " --source " + path("plateACEScg.exr") + " --colorspace ACEScg --set output=1";
     ASSERT_EQ(run(element + " -o " + path("core.exr")).status, 0);
-    ASSERT_EQ(run(element + " --color-management basic --set 'workingPrimaries=ACEScg (AP1)' -o " + path("basic.exr")).status,
-              0);
+    ASSERT_EQ(
+        run(element + " --color-management basic --set 'workingPrimaries=ACEScg (AP1)' -o " + path("basic.exr")).status,
+        0);
     ASSERT_EQ(run(element + " --color-management basic -o " + path("before.exr")).status, 0);
     const Picture core = readPicture(dir / "core.exr"), basic = readPicture(dir / "basic.exr"),
                   before = readPicture(dir / "before.exr");
@@ -155,8 +156,8 @@ TEST_F(ColourCommand, APlateTaggedWithItsPrimariesIsReadInTheirSpace) {
     ASSERT_EQ(run("--source " + path("plateACEScg.exr") + " --colorspace ACEScg -o " + path("named.exr")).status, 0);
     const struct {
         std::string args, file;
-        std::string said;     // on stderr
-        bool sameAsNamed;     // the same bytes as the plate named ACEScg
+        std::string said;  // on stderr
+        bool sameAsNamed;  // the same bytes as the plate named ACEScg
     } cases[] = {
         {"", "tag.exr", "is tagged ACEScg by its OpenEXR chromaticities: read and written as ACEScg", true},
         {"--colorspace ACEScg", "both.exr", "", true},

@@ -219,11 +219,12 @@ TEST(ColourManagement, TheProjectWorkingSpaceStandsInForASpaceTheHostDoesNotName
     }
     // A host that names its space is followed, whatever the control says.
     EXPECT_TRUE(sameBytes(*picture(ColourStyle::Core, 2.0), *named));
-    Rig rec709(kGeneral, smallProject(), managed(ColourStyle::Core)), plain(kGeneral, smallProject(),
-                                                                            managed(ColourStyle::Core));
-    rec709.set("workingPrimaries", 1.0);
-    EXPECT_TRUE(sameBytes(*flashIn(rec709, 0, {0.2f, 0.3f, 0.4f, 1.0f}).image,
-                          *flashIn(plain, 0, {0.2f, 0.3f, 0.4f, 1.0f}).image));
+    // And a host naming linear Rec.709 gets today's pixels under any setting.
+    Rig set(kGeneral, smallProject(), managed(ColourStyle::Core));
+    Rig unset(kGeneral, smallProject(), managed(ColourStyle::Core));
+    set.set("workingPrimaries", 1.0);
+    EXPECT_TRUE(sameBytes(*flashIn(set, 0, {0.2f, 0.3f, 0.4f, 1.0f}).image,
+                          *flashIn(unset, 0, {0.2f, 0.3f, 0.4f, 1.0f}).image));
 }
 
 // A colour-managed host may still not know a property the effect sets:

@@ -88,9 +88,8 @@ TEST_F(TrackCheck, TellsPerFrameWhatTheFullResolutionRenderAccepts) {
     const Outcome full = run("--frames 0-5 --set quality=Draft --set temporalQuality=Draft -o " + path("full.#.exr"));
     EXPECT_EQ(full.status, 0) << full.err;
     EXPECT_EQ(notTracked(full.err), (std::set<int>{1, 2, 3, 4, 5}));
-    const Outcome quarter =
-        run("--frames 0-5 --render-scale 0.25 --set quality=Draft --set temporalQuality=Draft -o " +
-            path("quarter.#.exr"));
+    const Outcome quarter = run("--frames 0-5 --render-scale 0.25 --set quality=Draft --set temporalQuality=Draft -o " +
+                                path("quarter.#.exr"));
     EXPECT_EQ(quarter.status, 0) << quarter.err;
     EXPECT_EQ(notTracked(quarter.err).count(1), 0u) << "the stripes are gone at a quarter of the resolution";
 }
