@@ -32,13 +32,17 @@ Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t colum
     return back;
 }
 
-// The same in a space other than linear Rec.709: the source as linear light
-// of that space, warmed by the spill as Rec.709 light would be.
-Pixel background(const FrameWork& work, const LightConversion& colour, const PixelBuffer& source, int32_t column,
-                 int32_t row, double cx, double cy) {
-    Pixel back;
-    if (work.source && work.source->contains(column, row)) back = colour.linear(readPixel(source, column, row));
-    return colour.spilled(back, work.renderer.illumination(cx, cy));
+// The composite in a space other than linear Rec.709: made in linear light
+// of that space, the source warmed by the spill as Rec.709 light would be.
+// Where the effect adds no light, the plate comes back as it went in, even
+// through a curve.
+Pixel composite(const FrameWork& work, const LightConversion& colour, const Pixel& flash, const PixelBuffer& source,
+                int32_t column, int32_t row, double cx, double cy) {
+    Pixel plate;
+    if (work.source && work.source->contains(column, row)) plate = readPixel(source, column, row);
+    const double spill = work.renderer.illumination(cx, cy);
+    if (spill == 0.0 && flash == Pixel{}) return plate;
+    return colour.encoded(over(colour.light(flash), colour.spilled(colour.linear(plate), spill)));
 }
 
 // One pixel of the output mode, in the host's space: the coverage view is
@@ -47,9 +51,8 @@ Pixel outputPixel(const FrameWork& work, Output mode, const Pixel& flash, const 
                   int32_t row, double cx, double cy) {
     const LightConversion* colour = work.colour;
     if (mode == Output::Composite)
-        return colour
-                   ? colour->encoded(over(colour->light(flash), background(work, *colour, source, column, row, cx, cy)))
-                   : over(flash, background(work, source, column, row, cx, cy));
+        return colour ? composite(work, *colour, flash, source, column, row, cx, cy)
+                      : over(flash, background(work, source, column, row, cx, cy));
     if (mode == Output::Element) return colour ? colour->encoded(colour->light(flash)) : flash;
     return Pixel{flash.a, flash.a, flash.a, 1.0f};
 }

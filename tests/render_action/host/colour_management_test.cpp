@@ -184,6 +184,10 @@ TEST(ColourManagement, ASourceTheHostCannotConvertGetsTheFlashInItsOwnSpace) {
             const Agreement a = agreement(*r.image, *reference.image, c.convert);
             EXPECT_GT(a.peak, 1.0f) << "the flash is brighter than the plate";
             EXPECT_LE(a.worst, 1e-6f * a.peak) << "peak " << a.peak;
+            // Beyond the flash's reach the plate is what went in, bit for bit.
+            if (output == 0) {
+                EXPECT_GT(find(*r.image, c.convert(plate709)).count, 100);
+            }
         }
 }
 
