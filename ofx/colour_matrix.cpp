@@ -23,8 +23,13 @@ Vec3d times(const Matrix3& m, const Vec3d& v) {
 // XYZ of a chromaticity at luminance 1.
 Vec3d xyz(double x, double y) { return {x / y, 1.0, (1.0 - x - y) / y}; }
 
-// RGB to XYZ: the primaries' XYZ as columns, scaled so RGB 1, 1, 1 is the white.
+// RGB to XYZ: the primaries' XYZ as columns, scaled so RGB 1, 1, 1 is the
+// white; XYZ's own axes have no chromaticity to scale and map to themselves.
 Matrix3 toXyz(const Chromaticities& c) {
+    const Chromaticities& axes = kXyzD65Chromaticities;
+    if (c.rx == axes.rx && c.ry == axes.ry && c.gx == axes.gx && c.gy == axes.gy && c.bx == axes.bx &&
+        c.by == axes.by)
+        return {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
     const Vec3d r = xyz(c.rx, c.ry), g = xyz(c.gx, c.gy), b = xyz(c.bx, c.by);
     Matrix3 m = {{{r[0], g[0], b[0]}, {r[1], g[1], b[1]}, {r[2], g[2], b[2]}}};
     const Vec3d s = times(inverse(m), xyz(c.wx, c.wy));

@@ -15,6 +15,8 @@ struct Chromaticities {
 };
 
 inline constexpr Chromaticities kRec709Chromaticities{0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290};
+// CIE XYZ itself, as OpenEXR writes it: its "primaries" are the axes.
+inline constexpr Chromaticities kXyzD65Chromaticities{1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.3127, 0.3290};
 
 // RGB of `from` to RGB of `to`: rows times a column of RGB.
 Matrix3 conversionMatrix(const Chromaticities& from, const Chromaticities& to);

@@ -15,7 +15,7 @@ constexpr Chromaticities ap1{0.713, 0.293, 0.165, 0.830, 0.128, 0.044, 0.32168, 
 constexpr Chromaticities ap0{0.7347, 0.2653, 0.0, 1.0, 0.0001, -0.0770, 0.32168, 0.33767};
 constexpr Chromaticities p3d65{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
 constexpr Chromaticities rec2020{0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 0.3127, 0.3290};
-constexpr Chromaticities xyzD65{1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.3127, 0.3290};
+constexpr Chromaticities xyzD65 = kXyzD65Chromaticities;
 
 // The core spaces of linear light or a simple curve, and the roles the
 // native config gives them.

@@ -18,6 +18,7 @@ TEST(DeliveredColour, MatricesAreThePublishedOnes) {
         const char* name;
         Chromaticities from, to;
         Matrix3 expected;
+        double tolerance = 2e-9;  // of the published digits
     } cases[] = {
         {"Rec.709 to AP1",
          kRec709Chromaticities,
@@ -43,6 +44,11 @@ TEST(DeliveredColour, MatricesAreThePublishedOnes) {
          {{{1.4514393161, -0.2365107469, -0.2149285693},
            {-0.0765537734, 1.1762296998, -0.0996759264},
            {0.0083161484, -0.0060324498, 0.9977163014}}}},
+        {"Rec.709 to CIE XYZ, one white",
+         kRec709Chromaticities,
+         kXyzD65Chromaticities,
+         {{{0.4123908, 0.3575843, 0.1804808}, {0.2126390, 0.7151687, 0.0721923}, {0.0193308, 0.1191948, 0.9505322}}},
+         1e-7},
         {"Rec.709 to itself",
          kRec709Chromaticities,
          kRec709Chromaticities,
@@ -51,7 +57,7 @@ TEST(DeliveredColour, MatricesAreThePublishedOnes) {
     for (const auto& c : cases) {
         const Matrix3 m = conversionMatrix(c.from, c.to);
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) EXPECT_NEAR(m[i][j], c.expected[i][j], 2e-9) << c.name << " " << i << j;
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(m[i][j], c.expected[i][j], c.tolerance) << c.name << " " << i << j;
     }
 }
 
