@@ -81,7 +81,6 @@ std::vector<std::string> trackCheckIdleOptions(const CLI::App& app, const Option
         {"--render-scale", "--track-check tracks at full resolution, as the final render does"},
         {"--draft-render", "--track-check renders no flash"},
         {"--strict-tracking", "--track-check exits 1 when a frame was not accepted"},
-        {"--continue-on-error", "--track-check checks every frame"},
     };
     for (const auto& r : rows)
         if (app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
