@@ -38,9 +38,6 @@ constexpr KnownSpace spaces[] = {
     {"g22_ap1_tx", ap1, Encoding::Gamma, 2.2},
 };
 
-// The options of "Project working space", in their order.
-constexpr const char* workingSpaces[] = {"lin_rec709_srgb", "ACEScg", "ACES2065-1", "lin_p3d65", "lin_rec2020"};
-
 bool sameChromaticities(const Chromaticities& a, const Chromaticities& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 float component(const Matrix3& m, int row, const Pixel& p) {
@@ -78,9 +75,14 @@ std::optional<KnownSpace> knownSpace(const std::string& name) {
 }
 
 std::optional<KnownSpace> workingSpace(const Settings& s) {
-    const auto index = static_cast<std::int32_t>(workingPrimariesOf(s));
-    if (index < 0 || index >= static_cast<std::int32_t>(std::size(workingSpaces))) return std::nullopt;
-    return knownSpace(workingSpaces[index]);
+    switch (workingPrimariesOf(s)) {
+        case WorkingPrimaries::Rec709: return knownSpace("lin_rec709_srgb");
+        case WorkingPrimaries::AcesCg: return knownSpace("ACEScg");
+        case WorkingPrimaries::Aces2065: return knownSpace("ACES2065-1");
+        case WorkingPrimaries::P3D65: return knownSpace("lin_p3d65");
+        case WorkingPrimaries::Rec2020: return knownSpace("lin_rec2020");
+    }
+    return std::nullopt;
 }
 
 LightConversion::LightConversion(const KnownSpace& space)
