@@ -140,6 +140,8 @@ struct Settings {
     double smokeBillow = 0.0;        // Detailed 3D smoke billow
     double smokeErosion = 0.0;       // Detailed 3D smoke edge erosion
     double plumeBounce = 0.0;        // Detailed 3D flame light scattered into smoke
+    // primaries of the project's linear working space, for hosts that do not name it
+    std::int32_t workingPrimaries = 0;
 
     // Placement points (2D parameters), canonical coordinates.
     Point center{960.0, 540.0};  // muzzle position

@@ -299,6 +299,9 @@ const std::array<ParamDef, paramCount> paramDefs = {{
          "Detailed 3D: opens finer gaps in low-density smoke edges while retaining denser interiors. Zero retains the original erosion threshold."),
     real(FIELD(plumeBounce), "Flame light in smoke", "particles", 0.0, 0.0, 4.0,
          "Detailed 3D: scatters warm light from the growing flame into smoke. Zero retains the original shading."),
+    still(choice(FIELD(workingPrimaries), "Project working space", "master", 0,
+           "Linear Rec.709 (sRGB primaries)|ACEScg (AP1)|ACES2065-1 (AP0)|Linear P3-D65|Linear Rec.2020",
+           "The linear space your project works in, for hosts that do not tell the effect (most hosts today, and hosts with basic colour management): the flash is converted into its primaries so it keeps its colour. A host that names its space is followed instead.")),
 }};
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "compositor/renderer.h"
 #include "model/choices.h"
 #include "model/settings.h"
+#include "ofx/delivered_colour.h"
 #include "ofx/host_suites.h"
 #include "ofx/status.h"
 
@@ -29,6 +30,31 @@ Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t colum
     back.g *= static_cast<float>(1.0 + 0.55 * light);
     back.b *= static_cast<float>(1.0 + 0.16 * light);
     return back;
+}
+
+// The composite in a space other than linear Rec.709: made in linear light
+// of that space, the source warmed by the spill as Rec.709 light would be.
+// Where the effect adds no light, the plate comes back as it went in, even
+// through a curve.
+Pixel composite(const FrameWork& work, const LightConversion& colour, const Pixel& flash, const PixelBuffer& source,
+                int32_t column, int32_t row, double cx, double cy) {
+    Pixel plate;
+    if (work.source && work.source->contains(column, row)) plate = readPixel(source, column, row);
+    const double spill = work.renderer.illumination(cx, cy);
+    if (spill == 0.0 && flash == Pixel{}) return plate;
+    return colour.encoded(over(colour.light(flash), colour.spilled(colour.linear(plate), spill)));
+}
+
+// One pixel of the output mode, in the host's space: the coverage view is
+// coverage, not light, and stays as it is.
+Pixel outputPixel(const FrameWork& work, Output mode, const Pixel& flash, const PixelBuffer& source, int32_t column,
+                  int32_t row, double cx, double cy) {
+    const LightConversion* colour = work.colour;
+    if (mode == Output::Composite)
+        return colour ? composite(work, *colour, flash, source, column, row, cx, cy)
+                      : over(flash, background(work, source, column, row, cx, cy));
+    if (mode == Output::Element) return colour ? colour->encoded(colour->light(flash)) : flash;
+    return Pixel{flash.a, flash.a, flash.a, 1.0f};
 }
 
 template <class T>
@@ -59,13 +85,7 @@ void renderRowsAs(FrameWork& work) {
             if (column != span->columnBegin && (column - area.x1) % 16 == 0 && stopped(work)) return;
             const double cx = (column + 0.5) * work.pixelAspect / work.renderScaleX;
             const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
-            Pixel out;
-            if (mode == Output::Composite)
-                out = over(flash, background(work, source, column, row, cx, cy));
-            else if (mode == Output::Element)
-                out = flash;
-            else
-                out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+            Pixel out = outputPixel(work, mode, flash, source, column, row, cx, cy);
             drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY, work.pixelAspect);
             if (unpremultiply) {
                 if (out.a > 1e-6f) {

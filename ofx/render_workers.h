@@ -16,6 +16,7 @@
 
 namespace torvane {
 
+class LightConversion;
 class Renderer;
 struct Settings;
 
@@ -35,6 +36,8 @@ struct FrameWork {
     const Settings& settings;
     const Image* source = nullptr;  // none when the source is missing or unconnected
     const Guides& guides;
+    // Into the space the host delivers; none: the flash as linear Rec.709 light.
+    const LightConversion* colour = nullptr;
 };
 
 // Columns [columnBegin, columnEnd) of one row: the unit of work a worker takes.

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,10 @@
 #include "host/cli/param_values.h"
 #include "host/cli/progress.h"
 #include "host/cli/render_frames.h"
+#include "host/cli/source_colour.h"
 #include "host/cli/source_coverage.h"
 #include "host/cli/source_files.h"
+#include "host/cli/track_check.h"
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
 #include "host/instance.h"
@@ -130,15 +133,22 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     std::string context = render::contextNamed(o.context);
     if (!o.source.empty() && o.plate) throw UsageError("--source and --plate cannot be combined");
     render::OutputFolder folder;
-    if (!o.listParams) {
+    if (!o.listParams && !o.trackCheck) {
         usage([&] { render::parsePattern(o.output); });
         render::checkOutput(o.output, times.size() > 1);
         folder = render::outputFolder(o.output);
     }
-    const render::ColourSetup colour = render::colourSetup(o, render::programDir(argv0));
-
-    // The project takes the source's size and pixel aspect unless given.
+    // The project takes the source's size and pixel aspect unless given, and
+    // its colourspace from the source's header unless --colorspace is typed.
     const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
+    const render::ColourSetup colour = render::taggedColourSetup(
+        o.colour, source.get(),
+        [&](const render::ColourOptions& c) {
+            render::Options typed = o;
+            typed.colour = c;
+            return render::colourSetup(typed, render::programDir(argv0));
+        },
+        [](const std::string& line) { std::fprintf(stderr, "torvane-render: %s\n", line.c_str()); }, warn);
     host::Project project;
     render::sizeProject(project, o.width, o.height, o.pixelAspect, source.get());
     project.fps = o.fps;
@@ -152,7 +162,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     const std::optional<OfxRectI> window = region(o, project, scale);
     if (source) {
         source->useProject(project.width, project.height, project.pixelAspect);
-        if (!o.listParams) refuseOverwrite(o.output, times, *source);
+        if (!o.listParams && !o.trackCheck) refuseOverwrite(o.output, times, *source);
     }
 
     host::HostOptions options = usage([&] { return render::hostOptions(o.hostSwitches); });
@@ -196,6 +206,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     render::applyEdits(instance, plan, editTime, warn);
 
     for (const std::string& idle : render::idleOptions(app, o)) warn(idle);
+    for (const std::string& idle : render::trackCheckIdleOptions(app, o)) warn(idle);
+    if (o.trackCheck && !wantsSource) throw UsageError("--track-check needs --source (or --plate) to track in");
     if (o.listParams) {
         if (o.format == "json")
             std::cout << render::listJson(instance, editTime).dump(2) << "\n";
@@ -243,6 +255,17 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     if (folder.missing) {
         render::makeOutputFolder(folder);
         std::fprintf(stderr, "torvane-render: made output folder %s\n", folder.path.string().c_str());
+    }
+
+    if (o.trackCheck) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<render::TrackVerdict> verdicts =
+            render::trackFrames(instance, frames, render::planJobs(o.jobs, frames.size(), h.cpus()),
+                                source ? source->frames() : std::nullopt);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const std::string& m : coverage.missing)
+            std::fprintf(stderr, "torvane-render: not checked: %s\n", m.c_str());
+        return std::max(render::reportTrackCheck(verdicts, seconds), coverage.left ? 1 : 0);
     }
 
     render::FrameSetup setup;

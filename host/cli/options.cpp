@@ -8,6 +8,7 @@
 #include "host/cli/name_suggestions.h"
 #include "host/cli/option_words.h"
 #include "host/cli/output_files.h"
+#include "host/cli/track_check.h"
 
 namespace torvane::render {
 
@@ -212,6 +213,7 @@ void addOptions(CLI::App& app, Options& o) {
                  "Check everything a render checks, load the bundle and apply the settings, then stop: render and "
                  "write nothing (exit status as the render's)")
         ->excludes(list);
+    addTrackCheckOption(app, o.trackCheck);
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
@@ -252,7 +254,8 @@ void checkUsage(const CLI::App& app, const Options& o) {
         if (option->get_type_size_max() > 0 && option->get_items_expected_max() == 1 && option->count() > 1)
             throw UsageError(option->get_name() + " was given " + std::to_string(option->count()) +
                              " times; it takes one value");
-    if (!o.listParams && o.output.empty()) throw UsageError("--output is required unless --list-params is given");
+    if (!o.listParams && !o.trackCheck && o.output.empty())
+        throw UsageError("--output is required unless --list-params or --track-check is given");
     for (const std::optional<int>& size : {o.width, o.height})
         if (size && (*size <= 0 || *size > 32768)) throw UsageError("--width and --height must be between 1 and 32768");
     if (o.pixelAspect && (!std::isfinite(*o.pixelAspect) || *o.pixelAspect <= 0))

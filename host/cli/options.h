@@ -37,6 +37,7 @@ struct Options {
     unsigned jobs = 0;  // frames in flight; 0 = automatic
     bool listParams = false;
     bool check = false;  // everything a render checks, then stop before the first frame
+    bool trackCheck = false;  // only the built-in tracking of the frames, at full resolution
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;
     bool continueOnError = false;

@@ -68,6 +68,10 @@ SourceFiles::SourceFiles(const std::string& pattern)
     header_.height = info.height;
     header_.pixelAspect = std::isfinite(info.pixelAspect) && info.pixelAspect > 0 ? info.pixelAspect : 1.0;
     alpha_ = info.hasAlpha != 0;
+    if (info.hasChromaticities) {
+        header_.chromaticities.emplace();
+        std::copy(std::begin(info.chromaticities), std::end(info.chromaticities), header_.chromaticities->begin());
+    }
 }
 
 void SourceFiles::useProject(int width, int height, double pixelAspect) {

@@ -44,6 +44,9 @@ inline const std::vector<ExpectedParam> expectedParams = {
     {4, "opacity", "OfxParamTypeDouble", "Opacity", "master", 1.0, 0.0, 1.0, 0.0, 1.0, 0.01, 3, true,
      {},
      "Scales both RGB and alpha together."},
+    {114, "workingPrimaries", "OfxParamTypeChoice", "Project working space", "master", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, false,
+     {"Linear Rec.709 (sRGB primaries)", "ACEScg (AP1)", "ACES2065-1 (AP0)", "Linear P3-D65", "Linear Rec.2020"},
+     "The linear space your project works in, for hosts that do not tell the effect (most hosts today, and hosts with basic colour management): the flash is converted into its primaries so it keeps its colour. A host that names its space is followed instead."},
     // placement
     {5, "size", "OfxParamTypeDouble", "Length (px / world units)", "placement", 240.0, 1.0, 4000.0, 1.0, 4000.0, 0.01, 3, true,
      {},
