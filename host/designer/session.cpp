@@ -136,7 +136,32 @@ json Session::state(double time) {
             {"undo", undo_.empty() ? json(nullptr) : json(undo_.back().label)},
             {"redo", redo_.empty() ? json(nullptr) : json(redo_.back().label)},
             {"keyTimes", std::move(keyTimes)},
+            {"frameWarnings", frameWarningsJson()},
             {"controls", controlsJson(instance_, time)}};
+}
+
+json Session::frameWarningsJson() {
+    std::lock_guard lock(warningsMutex_);
+    json list = json::array();
+    for (const auto& [t, w] : frameWarnings_) list.push_back({{"time", t}, {"version", w.version}, {"text", w.text}});
+    return list;
+}
+
+// What the effect left on the instance at `time`, by the messages of its
+// render there: a persistent warning (or error) marks the frame, a render
+// without one clears the mark.
+void Session::noteWarnings(double time, long version, const std::vector<host::Message>& messages) {
+    const host::Message* left = nullptr;
+    for (const host::Message& m : messages)
+        if (m.persistent && (m.type == kOfxMessageWarning || m.type == kOfxMessageError)) left = &m;
+    std::lock_guard lock(warningsMutex_);
+    if (!left) {
+        frameWarnings_.erase(time);
+        return;
+    }
+    // Any time may be asked for; a long session forgets the marks it gathered.
+    if (frameWarnings_.size() >= 4096 && !frameWarnings_.count(time)) frameWarnings_.clear();
+    frameWarnings_[time] = {version, left->text};
 }
 
 std::vector<std::string> Session::edit(const json& body) {
@@ -287,14 +312,14 @@ namespace {
 
 // Rows top first, as the page draws them.
 void encodePixels(const host::ImageBuffer& image, FrameImage& f) {
-    const std::size_t values = static_cast<std::size_t>(f.width) * f.height * 4;
+    const std::size_t values = static_cast<std::size_t>(f.width) * (f.rowTo - f.rowFrom) * 4;
     f.pixels.resize(values * (f.half ? sizeof(std::uint16_t) : sizeof(float)));
     char* out = f.pixels.data();
     const OfxRectI b = image.bounds();
     const bool asStored = image.depth() == host::Depth::Float && image.premult() == host::Premult::PreMultiplied;
     const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4 * sizeof(float);
     std::vector<float> row(static_cast<std::size_t>(f.width) * 4);
-    for (int y = b.y2 - 1; y >= b.y1; --y) {
+    for (int y = b.y2 - 1 - f.rowFrom; y >= b.y2 - f.rowTo; --y) {
         if (asStored && f.width > 0) {
             // What premultiplied() answers, a whole row at once.
             if (!f.half) {
@@ -329,7 +354,30 @@ void encodePixels(const host::ImageBuffer& image, FrameImage& f) {
 }  // namespace
 
 std::optional<FrameImage> Session::frame(double time, bool draft, bool half, const std::string& viewer) {
+    FrameAsk ask;
+    ask.time = time;
+    ask.draft = draft;
+    ask.scale = draft ? kDraftScale : 1.0;
+    ask.half = half;
+    return frame(ask, viewer);
+}
+
+std::optional<FrameImage> Session::frame(const FrameAsk& ask, const std::string& viewer) {
+    const double time = ask.time;
     if (!std::isfinite(time)) throw RequestError("the frame time must be a finite number");
+    if (!std::isfinite(ask.scale) || ask.scale <= 0.0 || ask.scale > 1.0)
+        throw RequestError("the render scale must be above 0 and at most 1");
+    const OfxPointD scale{ask.scale, ask.scale};
+    const OfxRectI bounds = instance_.outputBounds(scale);
+    const int rows = bounds.y2 - bounds.y1;
+    if (bounds.x2 <= bounds.x1 || rows <= 0) throw RequestError("the render scale leaves no pixel");
+    if (ask.bands < 1 || ask.bands > rows || ask.band < 0 || ask.band >= ask.bands)
+        throw RequestError("the band must be one of 1 to " + std::to_string(rows) + " bands at this scale");
+    // Band rows top first; the render window counts from the bottom.
+    const int rowFrom = static_cast<int>(static_cast<long>(rows) * ask.band / ask.bands);
+    const int rowTo = static_cast<int>(static_cast<long>(rows) * (ask.band + 1) / ask.bands);
+    const OfxRectI window{bounds.x1, bounds.y2 - rowTo, bounds.x2, bounds.y2 - rowFrom};
+    const bool draft = ask.draft, half = ask.half;
     const std::shared_ptr<std::atomic<long>> latest = viewerTicket(viewer);
     const long ticket = ++tickets_;
     *latest = ticket;
@@ -344,8 +392,9 @@ std::optional<FrameImage> Session::frame(double time, bool draft, bool half, con
         std::atomic<bool> cut{false};
         auto stale = [&] { return editsWaiting_ > 0 || version_ != version || *latest != ticket || closed_; };
         host::RenderOptions options;
-        options.scale = draft ? OfxPointD{kDraftScale, kDraftScale} : OfxPointD{1.0, 1.0};
+        options.scale = scale;
         options.draft = draft;
+        if (ask.bands > 1) options.window = window;
         options.abort = [&] {
             if (!stale()) return false;
             cut = true;
@@ -359,11 +408,14 @@ std::optional<FrameImage> Session::frame(double time, bool draft, bool half, con
         }
         if (r.status != kOfxStatOK || !r.image)
             throw RequestError("the effect answered " + host::statusName(r.status) + " to " + r.failedAction, 500);
+        noteWarnings(time, version, r.messages);
         const host::ImageBuffer& image = *r.image;
         FrameImage f;
         f.version = version;
         f.width = image.width();
         f.height = image.height();
+        f.rowFrom = rowFrom;
+        f.rowTo = rowTo;
         f.scale = options.scale.x;
         f.draft = draft;
         f.seconds = r.seconds;
