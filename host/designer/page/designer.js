@@ -74,6 +74,8 @@ async function loadState() {
   slider.min = s.frames[0];
   slider.max = s.frames[1];
   drawKeyMarks(s.keyTimes, s.frames);
+  drawWarningMarks(s.frameWarnings, s.frames, s.version);
+  orderByUse();
   placeHandles();
   return s;
 }
@@ -185,7 +187,7 @@ function focusRow() {
 // One rung, band by band; each band is drawn over the picture below it.
 async function renderRung(job, rung, under) {
   const quality = rung.draft ? 'draft' : 'full';
-  const format = rung.draft ? 'half' : 'float';
+  const pixelFormat = rung.draft ? 'half' : 'float';
   let picture = null;
   const order = Preview.bandOrder(rung.bands, focusRow());
   for (let i = 0; i < order.length; ++i) {
@@ -196,7 +198,7 @@ async function renderRung(job, rung, under) {
                                  : `${Preview.rungLabel(rung.scale)} ${rung.draft ? 'draft' : 'final'}`;
     markWaiting();
     const q = `time=${job.time}&quality=${quality}&scale=${rung.scale}&band=${order[i]}&bands=${rung.bands}` +
-              `&format=${format}&viewer=${viewerId}`;
+              `&format=${pixelFormat}&viewer=${viewerId}`;
     let res, data;
     try {
       res = await request(`/api/frame?${q}`, { signal: controller.signal });
@@ -403,6 +405,7 @@ function layoutStage() {
   $('zoom-fit').classList.toggle('on', view.fit);
   $('zoom-1').classList.toggle('on', !view.fit && view.zoom === 1);
   for (const h of document.querySelectorAll('.handle')) h.style.scale = String(1 / view.zoom);
+  spreadHandleLabels();
 }
 
 function zoomAt(factor, cx, cy) {
@@ -439,10 +442,28 @@ function placeHandles() {
     if (el.classList.contains('dragging')) continue;
     el.style.left = `${(c.value[0] / w) * 100}%`;
     el.style.top = `${(1 - c.value[1] / h) * 100}%`;
-    el.classList.toggle('disabled', c.enabled === false);
+    // A point the effect does not use now is not offered for dragging.
+    el.hidden = c.enabled === false;
     el.title = `${c.label}${c.hint ? `: ${c.hint}` : ''}`;
   }
   layoutStage();
+}
+
+// Each handle's name goes where it covers no other name: above right, above
+// left, below right or below left of its dot, the first of these that is free.
+function spreadHandleLabels() {
+  const taken = [...document.querySelectorAll('.handle:not([hidden]) .dot')].map((d) => d.getBoundingClientRect());
+  const overlaps = (r) => taken.some((t) => r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom);
+  const places = [['12px', '', '-22px'], ['', '12px', '-22px'], ['12px', '', '8px'], ['', '12px', '8px']];
+  for (const name of document.querySelectorAll('.handle:not([hidden]) .name')) {
+    let r;
+    for (const [left, right, top] of places) {
+      Object.assign(name.style, { left: left || 'auto', right: right || 'auto', top });
+      r = name.getBoundingClientRect();
+      if (!overlaps(r)) break;
+    }
+    taken.push(r);
+  }
 }
 
 function makeHandle(c) {
@@ -520,15 +541,39 @@ function buildControls(controls) {
   built = controls.map((c) => c.name).join(',');
 }
 
+// In each group the controls the effect uses now come first and those it
+// has disabled follow under a divider, in their own order, so the controls
+// of one mode (frames or milliseconds, say) stand together.
+function orderByUse() {
+  for (const group of document.querySelectorAll('#controls details')) {
+    const rows = [...group.children].filter((e) => e.classList.contains('control'))
+      .sort((x, y) => x.dataset.order - y.dataset.order);
+    const unused = rows.filter((r) => r.classList.contains('disabled'));
+    let divider = [...group.children].find((e) => e.classList.contains('unused'));
+    if (!unused.length || unused.length === rows.length) { divider?.remove(); continue; }
+    if (!divider) {
+      divider = document.createElement('div');
+      divider.className = 'unused';
+      divider.textContent = 'Not used in this mode';
+    }
+    const nested = [...group.children].filter((e) => e.tagName === 'DETAILS');
+    for (const r of rows) if (!r.classList.contains('disabled')) group.insertBefore(r, nested[0] || null);
+    group.insertBefore(divider, nested[0] || null);
+    for (const r of unused) group.insertBefore(r, nested[0] || null);
+  }
+}
+
 function makeControl(c) {
   const row = document.createElement('div');
   row.className = 'control';
   row.dataset.name = c.name;
   row.dataset.type = c.type;
+  row.dataset.order = widgets.size;
   if (c.hint) row.title = c.hint;
   const name = document.createElement('label');
   name.className = 'name';
   name.textContent = c.label || c.name;
+  name.title = c.hint ? `${c.label || c.name}: ${c.hint}` : (c.label || c.name);
   const value = document.createElement('div');
   value.className = 'value';
   row.append(name, value);
@@ -538,32 +583,35 @@ function makeControl(c) {
   const send = (v, moving) => edit({ op: 'set', name: c.name, value: v, gesture: gesture || undefined }, moving);
 
   if (c.type === 'double' || c.type === 'int') {
-    const isInt = c.type === 'int';
-    const lo = c.displayMin ?? c.min ?? 0, hi = c.displayMax ?? c.max ?? Math.max(1, Math.abs(c.default) * 4);
+    const scale = SliderScale.fit(c);
+    const digits = scale.whole ? 0 : c.digits;
     const range = document.createElement('input');
     range.type = 'range';
-    range.min = lo;
-    range.max = hi;
-    range.step = isInt ? 1 : (c.increment || (hi - lo) / 1000);
+    range.min = 0;
+    range.max = scale.steps;
+    range.step = 1;
+    range.dataset.scale = scale.kind;
+    range.title = `${format(scale.lo, digits)} to ${format(scale.hi, digits)}${scale.kind === 'linear' ? '' : ', logarithmic'}; type any value in the field`;
     const number = document.createElement('input');
     number.type = 'number';
-    number.step = isInt ? 1 : (c.increment || 'any');
+    number.step = scale.whole ? 1 : (c.increment || 'any');
     if (c.min !== undefined) number.min = c.min;
     if (c.max !== undefined) number.max = c.max;
+    const sliderValue = () => scale.value(Number(range.value));
     range.addEventListener('pointerdown', () => { gesture = newGesture(); });
     range.addEventListener('input', () => {
-      number.value = format(Number(range.value), isInt ? 0 : c.digits);
-      send(Number(range.value), true);
+      number.value = format(sliderValue(), digits);
+      send(sliderValue(), true);
     });
-    range.addEventListener('change', () => { send(Number(range.value), false); gesture = null; });
+    range.addEventListener('change', () => { send(sliderValue(), false); gesture = null; });
     number.addEventListener('change', () => {
       if (number.value !== '' && Number.isFinite(Number(number.value))) send(Number(number.value), false);
     });
     value.append(range, number);
     inputs.push(range, number);
     update = (s) => {
-      if (document.activeElement !== number) number.value = format(s.value, isInt ? 0 : s.digits);
-      if (!gesture) range.value = s.value;
+      if (document.activeElement !== number) number.value = format(s.value, digits);
+      if (!gesture) range.value = scale.position(s.value);
     };
   } else if (c.type === 'boolean') {
     const box = document.createElement('input');
@@ -591,7 +639,7 @@ function makeControl(c) {
   } else if (Array.isArray(c.value)) {
     // 2D and 3D values and colours: one field per component.
     value.classList.add('vector');
-    const isInt = c.type.startsWith('int');
+    const isInt = c.type.startsWith('int') || !!c.whole;
     const fields = c.value.map((_, i) => {
       const f = document.createElement('input');
       f.type = 'number';
@@ -642,6 +690,23 @@ function makeControl(c) {
     },
   });
   return row;
+}
+
+// Frames whose latest render left a warning on the effect (Torvane's:
+// tracking not accepted there), under the slider; those of older settings dimmer.
+function drawWarningMarks(warnings, frames, current) {
+  const marks = $('warning-marks');
+  marks.textContent = '';
+  const span = frames[1] - frames[0];
+  for (const w of warnings || []) {
+    if (w.time < frames[0] || w.time > frames[1]) continue;
+    const m = document.createElement('span');
+    m.style.left = `${span > 0 ? ((w.time - frames[0]) / span) * 100 : 0}%`;
+    m.dataset.time = w.time;
+    m.classList.toggle('older', w.version !== current);
+    m.title = `Frame ${w.time}: ${w.text}${w.version !== current ? ' (rendered with earlier settings)' : ''}`;
+    marks.appendChild(m);
+  }
 }
 
 function drawKeyMarks(times, frames) {
