@@ -502,7 +502,9 @@ function makeHandle(c) {
 
 // ---- Controls, from the descriptors ----------------------------------------
 
-const format = (x, digits) => (Number.isInteger(x) && digits === undefined ? String(x) : x.toFixed(digits ?? 3));
+// With the effect's digits, zeros past the third decimal dropped (24.000000 is 24.000).
+const format = (x, digits) => (Number.isInteger(x) && digits === undefined ? String(x)
+  : x.toFixed(digits ?? 3).replace(/(\.\d{3}\d*?)0+$/, '$1'));
 
 function buildControls(controls) {
   const panel = $('controls');

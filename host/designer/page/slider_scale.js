@@ -33,7 +33,8 @@ const SliderScale = (() => {
       kind = 'log';
       to = (v) => Math.log(v + unit);
       from = (x) => Math.exp(x) - unit;
-    } else if (lo < 0 && hi > 0 && Math.max(-lo, hi) / Math.max(unit, 1) >= 1000) {
+    } else if (!ownDisplay && lo < 0 && hi > 0 && Math.max(-lo, hi) / Math.max(unit, 1) >= 1000) {
+      // A hard range far wider than any value used (a display range is the effect's own choice).
       kind = 'symlog';
       const u = Math.max(unit, 1);
       to = (v) => Math.sign(v) * Math.log1p(Math.abs(v) / u);
