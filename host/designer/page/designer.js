@@ -12,7 +12,7 @@ const designer = window.torvaneDesigner = {
   state: null,        // the last state from the server
   lastFull: null,     // {version, time, width, height, pixels: Float32Array}
   shown: { version: 0, time: 0, quality: '', count: 0 },  // the last whole picture
-  pictures: [],       // every picture and band shown: {version, time, scale, draft, complete, bands, at}
+  pictures: [],       // every picture and band shown: {version, time, scale, draft, complete, bands, seconds, at}
   draftLatencies: [], // ms from an edit leaving to its first picture on screen
   frameLatencies: [], // ms from a frame change to its first picture on screen
   edit: (body, moving) => edit(body, moving),
@@ -219,7 +219,8 @@ async function renderRung(job, rung, under) {
     const height = Number(res.headers.get('X-Torvane-Height'));
     const [from, to] = (res.headers.get('X-Torvane-Rows') || `0-${height}`).split('-').map(Number);
     const half = res.headers.get('X-Torvane-Format') === 'half';
-    cost.note(job.time, rung.draft, Number(res.headers.get('X-Torvane-Render-Seconds')), width * (to - from));
+    const seconds = Number(res.headers.get('X-Torvane-Render-Seconds'));
+    cost.note(job.time, rung.draft, seconds, width * (to - from));
     if (!picture) {
       picture = { version: v, time: job.time, scale: rung.scale, draft: rung.draft, width, height, half,
                   pixels: half ? new Uint16Array(width * height * 4) : new Float32Array(width * height * 4),
@@ -229,6 +230,7 @@ async function renderRung(job, rung, under) {
     picture.rows.push([from, to]);
     picture.complete = picture.rows.length === rung.bands;
     if (picture.complete) picture.under = null;
+    picture.seconds = seconds;
     show(job, picture, [from, to]);
   }
   return picture;
@@ -246,7 +248,7 @@ function show(job, picture, rows) {
   if (fresh || !rows) drawFrame(); else drawRows(rows[0], rows[1]);
   const now = performance.now();
   designer.pictures.push({ version: picture.version, time: picture.time, scale: picture.scale, draft: picture.draft,
-                           complete: picture.complete, bands: picture.bands, at: now });
+                           complete: picture.complete, bands: picture.bands, seconds: picture.seconds, at: now });
   if (designer.pictures.length > 500) designer.pictures.shift();
   if (!job.shownAt) {
     job.shownAt = now;

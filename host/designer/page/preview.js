@@ -8,7 +8,7 @@
 const Preview = (() => {
   // Draft render scales, smallest first; the exact frame follows them.
   const scales = [1 / 64, 1 / 32, 1 / 16, 1 / 8, 1 / 4, 1 / 2];
-  const firstBudget = 0.05;   // s of render for the first picture
+  const firstBudget = 0.07;   // s of render for the first picture
   const bandBudget = 0.35;    // s of render for one band of a slow picture
   const maxBands = 64;
 
