@@ -155,8 +155,11 @@ void Session::noteWarnings(double time, long version, const std::vector<host::Me
     for (const host::Message& m : messages)
         if (m.persistent && (m.type == kOfxMessageWarning || m.type == kOfxMessageError)) left = &m;
     std::lock_guard lock(warningsMutex_);
+    // Renders of one frame for two versions may finish in either order.
+    const auto known = frameWarnings_.find(time);
+    if (known != frameWarnings_.end() && known->second.version > version) return;
     if (!left) {
-        frameWarnings_.erase(time);
+        if (known != frameWarnings_.end()) frameWarnings_.erase(known);
         return;
     }
     // Any time may be asked for; a long session forgets the marks it gathered.

@@ -193,7 +193,7 @@ async function renderRung(job, rung, under) {
   for (let i = 0; i < order.length; ++i) {
     if (i > 0 && wanted) return null;
     const controller = new AbortController();
-    frameFetch = { controller, first: !under && i === 0 };
+    frameFetch = { controller, first: !job.shownAt && i === 0 };
     ladderState = rung.bands > 1 ? `${Preview.rungLabel(rung.scale)} ${rung.draft ? 'draft' : 'final'}, band ${i + 1} of ${rung.bands}`
                                  : `${Preview.rungLabel(rung.scale)} ${rung.draft ? 'draft' : 'final'}`;
     markWaiting();
@@ -560,10 +560,12 @@ function orderByUse() {
       divider.className = 'unused';
       divider.textContent = 'Not used in this mode';
     }
-    const nested = [...group.children].filter((e) => e.tagName === 'DETAILS');
-    for (const r of rows) if (!r.classList.contains('disabled')) group.insertBefore(r, nested[0] || null);
-    group.insertBefore(divider, nested[0] || null);
-    for (const r of unused) group.insertBefore(r, nested[0] || null);
+    const wanted = [...rows.filter((r) => !r.classList.contains('disabled')), divider, ...unused];
+    const now = [...group.children].filter((e) => e.classList.contains('control') || e === divider);
+    // Moving a row would end a drag or typing in it: only when the order changes.
+    if (wanted.length === now.length && wanted.every((e, i) => e === now[i])) continue;
+    const nested = [...group.children].find((e) => e.tagName === 'DETAILS') || null;
+    for (const e of wanted) group.insertBefore(e, nested);
   }
 }
 
