@@ -255,6 +255,20 @@ try {
   const afterEdit = await page3.evaluate((v) => window.torvaneDesigner.pictures.filter((p) => p.version > v), vHeavy);
   check(afterEdit.length > 0 && afterEdit[0].scale < 1 && afterEdit[0].draft,
         `an edit cuts the refinement short for a new small draft (scale ${afterEdit[0]?.scale})`);
+  // A scrub across the burst: pictures keep coming along the way (each
+  // one's first small draft is let through), the last of the frame it stops at.
+  const scrubFrom = await page3.evaluate(() => window.torvaneDesigner.pictures.length);
+  for (let t = 13; t <= 20; ++t) {
+    await page3.evaluate((f) => {
+      const slider = document.getElementById('frame');
+      slider.value = String(f);
+      slider.dispatchEvent(new Event('input'));
+    }, t);
+    await page3.waitForTimeout(20);
+  }
+  await page3.waitForFunction(() => window.torvaneDesigner.pictures.at(-1).time === 20, null, { timeout: 120000 });
+  const scrubbed = await page3.evaluate((k) => window.torvaneDesigner.pictures.slice(k).map((p) => p.time), scrubFrom);
+  check(new Set(scrubbed).size >= 2 && scrubbed.at(-1) === 20, `a scrub shows pictures along the way (frames ${[...new Set(scrubbed)]})`);
   await page3.waitForFunction(() => document.querySelectorAll('#warning-marks span').length >= 2, null, { timeout: 60000 });
   const marks = await page3.evaluate(() => [...document.querySelectorAll('#warning-marks span')].map((m) => [Number(m.dataset.time), m.title]));
   check(marks.some(([t, title]) => t === 12 && title.includes('tracking not accepted on frame 12')) && marks.some(([t]) => t === 1),
