@@ -167,7 +167,8 @@ async function pumpFrames() {
 async function runLadder(job) {
   let best = cache.best(job.version, job.time);
   if (best) show(job, best);
-  if (best && (!best.draft || job.mode === 'play')) return;
+  // While something moves or plays, a picture kept from before is enough.
+  if (best && (!best.draft || job.mode !== 'rest')) return;
   const rungs = Preview.plan(cost, job.time, project.width, project.height, best, job.mode !== 'rest');
   for (const rung of rungs) {
     if (wanted) return;
