@@ -1,8 +1,11 @@
 // The frames the page refines a picture with: any render scale, a draft or
-// the exact frame, one band of rows at a time, and the frames whose render
-// left a warning on the instance, which the frame slider marks.
+// the exact frame, one band of rows at a time; the frames whose render
+// left a warning on the instance, which the frame slider marks; and the
+// numbers the effect takes as whole ones, which the page steps by 1.
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "tests/designer/designer_process.h"
 #include "tests/support/command.h"
@@ -76,6 +79,17 @@ TEST_F(DesignerPreview, FramesWhoseTrackingWasNotAcceptedAreListedUntilARenderAc
     EXPECT_EQ(marks[0]["time"], 5.0);
     EXPECT_LT(marks[0]["version"].get<long>(), designer->get("/api/state")["version"].get<long>())
         << "the mark says it is of older settings";
+}
+
+TEST_F(DesignerPreview, ControlsSayWhichNumbersTheEffectTakesAsWholeOnes) {
+    auto designer = start({"--plate"});
+    const json state = designer->get("/api/state");
+    std::map<std::string, bool> whole;
+    for (const json& c : state["controls"]) whole[c["name"]] = c.value("whole", false);
+    // Their hints say the effect rounds them; the others are fractional.
+    for (const char* name : {"shots", "jetCount", "sparkCount"}) EXPECT_TRUE(whole[name]) << name;
+    for (const char* name : {"intensity", "size", "start", "center", "model", "showAxes"})
+        EXPECT_FALSE(whole[name]) << name;
 }
 
 }  // namespace
