@@ -328,10 +328,17 @@ function halfDisplayTable(alpha) {
   return halfTable;
 }
 
+// Pixels of the exact frame magnified are shown as squares; drafts, scaled
+// up from a fraction of the size, smoothly.
+function sharpPixels() {
+  $('picture').classList.toggle('pixels', view.zoom >= 1 && (!current || current.scale >= 1));
+}
+
 // The picture on screen: under a picture still coming band by band, the
 // coarser one it refines, scaled up.
 function drawFrame() {
   if (!current) return;
+  sharpPixels();
   const canvas = $('picture');
   const { width, height } = current;
   const ctx = canvas.getContext('2d');
@@ -403,7 +410,7 @@ function layoutStage() {
   stage.style.width = `${w}px`;
   stage.style.height = `${h}px`;
   stage.style.transform = `translate(${view.panX}px, ${view.panY}px) scale(${view.zoom})`;
-  $('picture').classList.toggle('pixels', view.zoom >= 1);
+  sharpPixels();
   $('zoom-label').textContent = `${Math.round(view.zoom * 100)}%`;
   $('zoom-fit').classList.toggle('on', view.fit);
   $('zoom-1').classList.toggle('on', !view.fit && view.zoom === 1);
