@@ -69,7 +69,10 @@ async function measure(browser, name) {
         slider.value = String(t);
         slider.dispatchEvent(new Event('change'));
       }, f);
-      await page.waitForFunction((k) => window.torvaneDesigner.frameLatencies.length > k, n, { timeout: 120000 });
+      await page.waitForFunction((k) => window.torvaneDesigner.frameLatencies.length > k, n, { timeout: 120000 }).catch(async (e) => {
+        console.log(f, await page.evaluate(() => JSON.stringify([document.getElementById("picture-badge").textContent, window.torvaneDesigner.pictures.slice(-5)])));
+        throw e;
+      });
       changed.push(await page.evaluate(() => window.torvaneDesigner.frameLatencies.at(-1)));
       const v = await page.evaluate(() => window.torvaneDesigner.state.version);
       const p = await firstOf(v, f);

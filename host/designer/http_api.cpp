@@ -62,6 +62,9 @@ FrameAsk frameAsk(const httplib::Request& req, Session& session, bool draft, boo
         throw RequestError("\"band\" and \"bands\" must be whole numbers");
     ask.band = static_cast<int>(band);
     ask.bands = static_cast<int>(bands);
+    const double order = numberParam(req, "seq", 0);
+    if (order != std::floor(order) || order < 0 || order > 9e15) throw RequestError("\"seq\" must be a whole number");
+    ask.order = static_cast<long>(order);
     return ask;
 }
 

@@ -299,16 +299,16 @@ void Session::close() {
     versionChanged_.notify_all();
 }
 
-std::shared_ptr<std::atomic<long>> Session::viewerTicket(const std::string& viewer) {
+std::shared_ptr<Session::Viewer> Session::viewerOf(const std::string& viewer) {
     std::lock_guard lock(viewersMutex_);
-    auto& ticket = viewers_[viewer];
-    if (!ticket) {
+    auto& known = viewers_[viewer];
+    if (!known) {
         // Tabs come and go; forgetting the oldest viewers bounds the table.
         if (viewers_.size() > 256) viewers_.clear();
-        ticket = std::make_shared<std::atomic<long>>(0);
-        viewers_[viewer] = ticket;
+        known = std::make_shared<Viewer>();
+        viewers_[viewer] = known;
     }
-    return ticket;
+    return known;
 }
 
 namespace {
@@ -381,9 +381,16 @@ std::optional<FrameImage> Session::frame(const FrameAsk& ask, const std::string&
     const int rowTo = static_cast<int>(static_cast<long>(rows) * (ask.band + 1) / ask.bands);
     const OfxRectI window{bounds.x1, bounds.y2 - rowTo, bounds.x2, bounds.y2 - rowFrom};
     const bool draft = ask.draft, half = ask.half;
-    const std::shared_ptr<std::atomic<long>> latest = viewerTicket(viewer);
+    const std::shared_ptr<Viewer> asker = viewerOf(viewer);
     const long ticket = ++tickets_;
-    *latest = ticket;
+    {
+        std::lock_guard lock(viewersMutex_);
+        // Requests of one viewer may arrive out of order on their connections.
+        if (ask.order > 0 && ask.order < asker->order) return std::nullopt;
+        asker->order = std::max(asker->order, ask.order);
+        asker->ticket = ticket;
+    }
+    const std::atomic<long>& latest = asker->ticket;
     // A render cut short by an edit that was then refused is rendered again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::shared_lock<std::shared_mutex> lock;
@@ -393,7 +400,7 @@ std::optional<FrameImage> Session::frame(const FrameAsk& ask, const std::string&
         }
         const long version = version_;
         std::atomic<bool> cut{false};
-        auto stale = [&] { return editsWaiting_ > 0 || version_ != version || *latest != ticket || closed_; };
+        auto stale = [&] { return editsWaiting_ > 0 || version_ != version || latest != ticket || closed_; };
         host::RenderOptions options;
         options.scale = scale;
         options.draft = draft;
@@ -406,7 +413,7 @@ std::optional<FrameImage> Session::frame(const FrameAsk& ask, const std::string&
         host::RenderResult r = instance_.render(time, options);
         if (cut) {
             lock.unlock();
-            if (version_ != version || *latest != ticket || closed_) return std::nullopt;
+            if (version_ != version || latest != ticket || closed_) return std::nullopt;
             continue;
         }
         if (r.status != kOfxStatOK || !r.image)

@@ -35,6 +35,10 @@ struct FrameAsk {
     int band = 0;        // of `bands`, top first
     int bands = 1;
     bool half = false;
+    // The viewer's own count of its requests, when it sends one: a request
+    // that reaches the server after a newer one of the same viewer is
+    // refused rather than taken as the newest.
+    long order = 0;
 };
 
 // A rendered frame, or one band of it, as the page draws it: float or half
@@ -103,7 +107,11 @@ private:
     std::string applyEdit(const std::string& op, const json& body, std::vector<std::string>& warnings);
     void restore(const ParamStates& states, double time);
     void bumpVersion();
-    std::shared_ptr<std::atomic<long>> viewerTicket(const std::string& viewer);
+    struct Viewer {
+        std::atomic<long> ticket{0};  // of the latest frame asked
+        long order = 0;               // the highest order asked, under viewersMutex_
+    };
+    std::shared_ptr<Viewer> viewerOf(const std::string& viewer);
     json frameWarningsJson();
     void noteWarnings(double time, long version, const std::vector<host::Message>& messages);
 
@@ -124,7 +132,7 @@ private:
     std::vector<Step> undo_, redo_;  // under paramsMutex_, held alone
 
     std::mutex viewersMutex_;
-    std::map<std::string, std::shared_ptr<std::atomic<long>>> viewers_;  // latest frame asked per viewer
+    std::map<std::string, std::shared_ptr<Viewer>> viewers_;
     std::atomic<long> tickets_{0};
 
     std::mutex warningsMutex_;

@@ -58,6 +58,21 @@ TEST_F(DesignerPreview, BandsOfAFramePutTogetherAreTheWholeFrame) {
     }
 }
 
+TEST_F(DesignerPreview, AViewersRequestThatArrivesAfterANewerOneIsRefused) {
+    auto designer = start({"--plate"});
+    auto status = [&](const std::string& query, const std::string& viewer = "v") {
+        auto r = designer->client()->Get(("/api/frame?quality=draft&scale=0.125&viewer=" + viewer + "&" + query).c_str());
+        return r ? r->status : -1;
+    };
+    EXPECT_EQ(status("seq=5"), 200);
+    EXPECT_EQ(status("seq=3"), 409) << "older than the viewer's newest";
+    EXPECT_EQ(status("seq=6"), 200);
+    EXPECT_EQ(status("seq=6"), 200) << "the same one again";
+    EXPECT_EQ(status("seq=2", "w"), 200) << "another viewer counts its own";
+    EXPECT_EQ(status(""), 200) << "without a count, as before";
+    for (const char* bad : {"seq=-1", "seq=1.5", "seq=x"}) EXPECT_EQ(status(bad), 400) << bad;
+}
+
 TEST_F(DesignerPreview, FramesWhoseTrackingWasNotAcceptedAreListedUntilARenderAcceptsIt) {
     // No source to track in: built-in tracking is refused on every frame rendered.
     auto designer = start({});

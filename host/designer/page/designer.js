@@ -133,6 +133,7 @@ let wanted = null;         // the newest job, not started yet
 let running = null;        // the job whose ladder is rendering
 let frameFetch = null;     // {controller, first} of the request in flight
 let ladderState = '';      // what the ladder is doing, for the badge
+let frameRequests = 0;     // sent with each, so the server never takes an older one for the newest
 
 // mode: 'draft' (something moves: the first picture only), 'play' (the same,
 // from the cache where it can) or 'rest' (on to the exact frame). Answers once
@@ -202,9 +203,15 @@ async function renderRung(job, rung, under) {
               `&format=${pixelFormat}&viewer=${viewerId}`;
     let res, data;
     try {
-      res = await request(`/api/frame?${q}`, { signal: controller.signal });
+      for (let attempt = 0; ; ++attempt) {
+        res = await request(`/api/frame?${q}&seq=${++frameRequests}`, { signal: controller.signal });
+        // 409: the settings changed or this viewer moved on, and a newer job
+        // follows; when none does, the render was cut short by an edit that
+        // changed nothing, and is asked again.
+        if (res.status === 409 && !wanted && job.version === version && attempt < 2) continue;
+        break;
+      }
       if (!res.ok) {
-        // 409: the settings changed or this viewer moved on; a newer job follows.
         if (res.status !== 409) say((await res.json().catch(() => ({}))).error || res.statusText);
         return null;
       }
@@ -221,7 +228,7 @@ async function renderRung(job, rung, under) {
     const [from, to] = (res.headers.get('X-Torvane-Rows') || `0-${height}`).split('-').map(Number);
     const half = res.headers.get('X-Torvane-Format') === 'half';
     const seconds = Number(res.headers.get('X-Torvane-Render-Seconds'));
-    cost.note(job.time, rung.draft, seconds, width * (to - from));
+    cost.note(job.time, rung.draft, seconds, width * (to - from), rung.scale);
     if (!picture) {
       picture = { version: v, time: job.time, scale: rung.scale, draft: rung.draft, width, height, half,
                   pixels: half ? new Uint16Array(width * height * 4) : new Float32Array(width * height * 4),

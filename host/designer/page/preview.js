@@ -12,28 +12,40 @@ const Preview = (() => {
   const bandBudget = 0.35;    // s of render for one band of a slow picture
   const maxBands = 64;
 
-  // Seconds per output pixel, of drafts and of exact frames, as renders
-  // measured them: per frame (a look's cost changes along the shot), else the
-  // dearest of the latest.
+  // What a render costs, as renders measured it: per frame (a look's cost
+  // changes along the shot) and per scale, a fixed part and a part per output
+  // pixel from the smallest and largest pictures measured there; for a frame
+  // not measured yet, the dearest per pixel of the latest renders.
   class Cost {
     constructor() { this.byTime = new Map(); this.recent = []; }
-    note(time, draft, seconds, pixels) {
+    note(time, draft, seconds, pixels, scale) {
       if (!(pixels > 0) || !(seconds >= 0)) return;
-      const perPixel = seconds / pixels;
       const key = `${draft ? 'd' : 'f'}${time}`;
+      const sizes = this.byTime.get(key) || new Map();
+      sizes.set(scale, { pixels, seconds });
       this.byTime.delete(key);
-      this.byTime.set(key, perPixel);
+      this.byTime.set(key, sizes);
       if (this.byTime.size > 4096) this.byTime.delete(this.byTime.keys().next().value);
-      this.recent.push({ draft, perPixel });
+      this.recent.push({ draft, perPixel: seconds / pixels });
       if (this.recent.length > 12) this.recent.shift();
     }
-    perPixel(time, draft) {
-      const known = this.byTime.get(`${draft ? 'd' : 'f'}${time}`);
-      if (known !== undefined) return known;
+    known(time, draft) { return this.byTime.has(`${draft ? 'd' : 'f'}${time}`) || this.recent.some((r) => r.draft === draft); }
+    // Seconds for a picture of `pixels`, or undefined when nothing is known.
+    guess(time, draft, pixels) {
+      const sizes = this.byTime.get(`${draft ? 'd' : 'f'}${time}`);
+      if (sizes) {
+        const m = [...sizes.values()].sort((x, y) => x.pixels - y.pixels);
+        const lo = m[0], hi = m[m.length - 1];
+        if (hi.pixels > lo.pixels * 2 && hi.seconds > lo.seconds) {
+          const perPixel = (hi.seconds - lo.seconds) / (hi.pixels - lo.pixels);
+          return Math.max(0, lo.seconds - perPixel * lo.pixels) + perPixel * pixels;
+        }
+        return (hi.seconds / hi.pixels) * pixels;
+      }
       const same = this.recent.filter((r) => r.draft === draft).map((r) => r.perPixel);
-      if (same.length) return Math.max(...same);
-      // An exact frame costs about four drafts at the same size.
-      if (!draft) { const d = this.perPixel(time, true); return d === undefined ? undefined : d * 4; }
+      if (same.length) return Math.max(...same) * pixels;
+      // An exact frame costs about four drafts of its size.
+      if (!draft) { const d = this.guess(time, true, pixels); return d === undefined ? undefined : d * 4; }
       return undefined;
     }
   }
@@ -44,11 +56,10 @@ const Preview = (() => {
   // {scale, draft, bands}. `from` is the best picture already there (or null).
   function plan(cost, time, width, height, from, firstOnly) {
     const pixels = (s) => Math.max(1, Math.round(width * s)) * Math.max(1, Math.round(height * s));
-    const guess = (s, draft) => { const p = cost.perPixel(time, draft); return p === undefined ? undefined : p * pixels(s); };
+    const guess = (s, draft) => cost.guess(time, draft, pixels(s));
     const rungs = [];
     let start = 1;  // index into scales of the first draft: 1/32 when nothing is known yet
-    const known = cost.perPixel(time, true);
-    if (known !== undefined) {
+    if (cost.known(time, true)) {
       start = 0;
       for (let i = 0; i < scales.length; ++i) if (guess(scales[i], true) <= firstBudget) start = i;
     }
