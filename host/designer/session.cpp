@@ -301,14 +301,14 @@ void Session::close() {
 
 std::shared_ptr<Session::Viewer> Session::viewerOf(const std::string& viewer) {
     std::lock_guard lock(viewersMutex_);
-    auto& known = viewers_[viewer];
-    if (!known) {
-        // Tabs come and go; forgetting the oldest viewers bounds the table.
-        if (viewers_.size() > 256) viewers_.clear();
-        known = std::make_shared<Viewer>();
-        viewers_[viewer] = known;
-    }
-    return known;
+    const auto known = viewers_.find(viewer);
+    if (known != viewers_.end()) return known->second;
+    // Tabs come and go; forgetting the viewers seen so far bounds the table
+    // (before the new one goes in: clearing drops every entry).
+    if (viewers_.size() >= 256) viewers_.clear();
+    auto made = std::make_shared<Viewer>();
+    viewers_.emplace(viewer, made);
+    return made;
 }
 
 namespace {

@@ -73,6 +73,14 @@ TEST_F(DesignerPreview, AViewersRequestThatArrivesAfterANewerOneIsRefused) {
     for (const char* bad : {"seq=-1", "seq=1.5", "seq=x"}) EXPECT_EQ(status(bad), 400) << bad;
 }
 
+TEST_F(DesignerPreview, ViewersBeyondTheTableItKeepsAreServedAlike) {
+    // The table of viewers is emptied once it holds 256; the viewer that asks then is still served.
+    auto designer = start({"--plate"});
+    for (int i = 0; i < 300; ++i)
+        ASSERT_FALSE(designer->frame("quality=draft&scale=0.03125&viewer=tab-" + std::to_string(i)).empty()) << i;
+    EXPECT_TRUE(designer->alive());
+}
+
 TEST_F(DesignerPreview, FramesWhoseTrackingWasNotAcceptedAreListedUntilARenderAcceptsIt) {
     // No source to track in: built-in tracking is refused on every frame rendered.
     auto designer = start({});
