@@ -69,10 +69,12 @@ async function measure(browser, name) {
         slider.value = String(t);
         slider.dispatchEvent(new Event('change'));
       }, f);
-      await page.waitForFunction((k) => window.torvaneDesigner.frameLatencies.length > k, n, { timeout: 120000 }).catch(async (e) => {
-        console.log(f, await page.evaluate(() => JSON.stringify([document.getElementById("picture-badge").textContent, window.torvaneDesigner.pictures.slice(-5)])));
-        throw e;
-      });
+      await page.waitForFunction((k) => window.torvaneDesigner.frameLatencies.length > k, n, { timeout: 120000 })
+        .catch(async (e) => {
+          // What the viewer was doing when no picture came.
+          const badge = await page.evaluate(() => document.getElementById('picture-badge').textContent);
+          throw new Error(`no picture of frame ${f} (the viewer says "${badge}"): ${e.message}`);
+        });
       changed.push(await page.evaluate(() => window.torvaneDesigner.frameLatencies.at(-1)));
       const v = await page.evaluate(() => window.torvaneDesigner.state.version);
       const p = await firstOf(v, f);
