@@ -45,8 +45,8 @@ struct FrameAsk {
 // float RGBA, premultiplied, scene-linear, the top row first.
 struct FrameImage {
     long version = 0;
-    int width = 0, height = 0;  // of the whole picture at this scale
-    int rowFrom = 0, rowTo = 0; // the rows `pixels` holds, top first, rowTo excluded
+    int width = 0, height = 0;   // of the whole picture at this scale
+    int rowFrom = 0, rowTo = 0;  // the rows `pixels` holds, top first, rowTo excluded
     double scale = 1.0;
     bool draft = false;
     bool half = false;

@@ -34,8 +34,8 @@ TEST_F(DesignerPreview, BandsOfAFramePutTogetherAreTheWholeFrame) {
         std::string joined;
         int next = 0;
         for (int band = 0; band < 7; ++band) {
-            auto r = designer->client()->Get(
-                ("/api/frame?" + ask + "&band=" + std::to_string(band) + "&bands=7").c_str());
+            auto r =
+                designer->client()->Get(("/api/frame?" + ask + "&band=" + std::to_string(band) + "&bands=7").c_str());
             ASSERT_TRUE(r && r->status == 200) << quality << " band " << band;
             EXPECT_EQ(r->get_header_value("X-Torvane-Height"), "45") << "the whole picture's height";
             const std::string rows = r->get_header_value("X-Torvane-Rows");
@@ -61,7 +61,8 @@ TEST_F(DesignerPreview, BandsOfAFramePutTogetherAreTheWholeFrame) {
 TEST_F(DesignerPreview, AViewersRequestThatArrivesAfterANewerOneIsRefused) {
     auto designer = start({"--plate"});
     auto status = [&](const std::string& query, const std::string& viewer = "v") {
-        auto r = designer->client()->Get(("/api/frame?quality=draft&scale=0.125&viewer=" + viewer + "&" + query).c_str());
+        auto r =
+            designer->client()->Get(("/api/frame?quality=draft&scale=0.125&viewer=" + viewer + "&" + query).c_str());
         return r ? r->status : -1;
     };
     EXPECT_EQ(status("seq=5"), 200);
@@ -86,7 +87,8 @@ TEST_F(DesignerPreview, FramesWhoseTrackingWasNotAcceptedAreListedUntilARenderAc
     auto designer = start({});
     EXPECT_TRUE(designer->get("/api/state")["frameWarnings"].empty());
     designer->post("/api/edit", {{"op", "set"}, {"name", "tracking"}, {"value", 1}});
-    for (const char* time : {"2", "5"}) ASSERT_FALSE(designer->frame(std::string("quality=draft&scale=0.125&time=") + time).empty());
+    for (const char* time : {"2", "5"})
+        ASSERT_FALSE(designer->frame(std::string("quality=draft&scale=0.125&time=") + time).empty());
     json marks = designer->get("/api/state")["frameWarnings"];
     ASSERT_EQ(marks.size(), 2u) << marks.dump();
     EXPECT_EQ(marks[0]["time"], 2.0);
