@@ -269,6 +269,18 @@ try {
   await page3.waitForFunction(() => window.torvaneDesigner.pictures.at(-1).time === 20, null, { timeout: 120000 });
   const scrubbed = await page3.evaluate((k) => window.torvaneDesigner.pictures.slice(k).map((p) => p.time), scrubFrom);
   check(new Set(scrubbed).size >= 2 && scrubbed.at(-1) === 20, `a scrub shows pictures along the way (frames ${[...new Set(scrubbed)]})`);
+  // Back to a frame seen with these settings: its kept picture is on screen at once, before any request.
+  await page3.waitForFunction(() => document.getElementById('picture-badge').dataset.state === 'done', null, { timeout: 120000 });
+  const seenFrame = scrubbed.find((t) => t !== 20);
+  const back = await page3.evaluate((f) => {
+    const slider = document.getElementById('frame');
+    slider.value = String(f);
+    slider.dispatchEvent(new Event('input'));
+    return { picture: window.torvaneDesigner.pictures.at(-1),
+             waiting: document.getElementById('viewport').classList.contains('waiting') };
+  }, seenFrame);
+  check(back.picture.time === seenFrame && !back.waiting,
+        `a frame seen before shows its kept picture at once (${back.picture.time} for ${seenFrame})`);
   await page3.waitForFunction(() => document.querySelectorAll('#warning-marks span').length >= 2, null, { timeout: 60000 });
   const marks = await page3.evaluate(() => [...document.querySelectorAll('#warning-marks span')].map((m) => [Number(m.dataset.time), m.title]));
   check(marks.some(([t, title]) => t === 12 && title.includes('tracking not accepted on frame 12')) && marks.some(([t]) => t === 1),
