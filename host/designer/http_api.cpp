@@ -49,6 +49,28 @@ double numberParam(const httplib::Request& req, const char* name, double fallbac
     return v;
 }
 
+// The frame a request asks for: time, scale (drafts default to the draft
+// scale) and band.
+FrameAsk frameAsk(const httplib::Request& req, Session& session, bool draft, bool half) {
+    FrameAsk ask;
+    ask.time = numberParam(req, "time", session.frames().min);
+    ask.draft = draft;
+    ask.half = half;
+    ask.scale = numberParam(req, "scale", draft ? Session::kDraftScale : 1.0);
+    const double band = numberParam(req, "band", 0), bands = numberParam(req, "bands", 1);
+    if (band != std::floor(band) || bands != std::floor(bands) || std::abs(band) > 1e6 || std::abs(bands) > 1e6)
+        throw RequestError("\"band\" and \"bands\" must be whole numbers");
+    ask.band = static_cast<int>(band);
+    ask.bands = static_cast<int>(bands);
+    const double order = numberParam(req, "seq", 0);
+    if (order != std::floor(order) || order < 0 || order > 9e15) throw RequestError("\"seq\" must be a whole number");
+    ask.order = static_cast<long>(order);
+    return ask;
+}
+
+// The rows a band holds, "A-B" from the top, B excluded.
+std::string rowsText(const FrameImage& f) { return std::to_string(f.rowFrom) + "-" + std::to_string(f.rowTo); }
+
 std::string textParam(const json& body, const char* name) {
     if (!body.is_object() || !body.contains(name) || !body[name].is_string())
         throw RequestError(std::string("the request needs \"") + name + "\" as a string");
@@ -191,13 +213,14 @@ struct HttpApi::Impl {
                 if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
                 const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
                 if (format != "float" && format != "half") throw RequestError("\"format\" must be float or half");
-                auto f = std::make_shared<std::optional<FrameImage>>(session.frame(
-                    numberParam(req, "time", session.frames().min), quality == "draft", format == "half", viewer));
+                const FrameAsk ask = frameAsk(req, session, quality == "draft", format == "half");
+                auto f = std::make_shared<std::optional<FrameImage>>(session.frame(ask, viewer));
                 if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
                 const FrameImage& frame = **f;
                 res.set_header("X-Torvane-Version", std::to_string(frame.version));
                 res.set_header("X-Torvane-Width", std::to_string(frame.width));
                 res.set_header("X-Torvane-Height", std::to_string(frame.height));
+                res.set_header("X-Torvane-Rows", rowsText(frame));
                 res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
                 res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
                 res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
