@@ -7,14 +7,6 @@ namespace torvane {
 // Every random-looking value of the flash comes from these functions. They
 // keep no state and use no tables; all integer arithmetic wraps modulo 2^32.
 
-// v / (2^24 - 1) for a whole v in [0, 2^24), without the division: the
-// quotient's leading 48 bits are v (2^-24 + 2^-48), exact in one product,
-// and the rest is v 2^-72 (1 + 2^-24 + ...). The quotient is never closer
-// than 2^-24 of a half unit to a rounding boundary while the second product
-// errs by under 2^-49 of a unit, so the sum rounds as the division does (a
-// test checks every v).
-inline double unitScale(double v) { return v * 0x1.000001p-24 + v * 0x1.000001000001p-72; }
-
 // Integer finaliser normalised to 24 bits: a number in [0, 1], both ends included.
 inline double unitHash(std::uint32_t n) {
     std::uint32_t h = n;
@@ -23,7 +15,7 @@ inline double unitHash(std::uint32_t n) {
     h ^= h >> 15;
     h *= 0x846CA68Bu;
     h ^= h >> 16;
-    return unitScale(static_cast<double>(h & 0xFFFFFFu));
+    return static_cast<double>(h & 0xFFFFFFu) / 16777215.0;
 }
 
 namespace noise_detail {

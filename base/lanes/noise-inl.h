@@ -30,10 +30,9 @@ HWY_INLINE hn::Vec<D> unitHash(D d, hn::Vec<Index<D>> n) {
     h = hn::Xor(h, hn::ShiftRight<15>(h));
     h = hn::Mul(h, hn::Set(du, 0x846CA68Bu));
     h = hn::Xor(h, hn::ShiftRight<16>(h));
-    // 24 bits fit a signed 32-bit integer, which converts to a double exactly;
-    // unitScale's two products.
+    // 24 bits fit a signed 32-bit integer, which converts to a double exactly.
     const hn::Vec<D> v = hn::PromoteTo(d, hn::BitCast(di, hn::And(h, hn::Set(du, 0xFFFFFFu))));
-    return hn::Add(hn::Mul(v, hn::Set(d, 0x1.000001p-24)), hn::Mul(v, hn::Set(d, 0x1.000001000001p-72)));
+    return hn::Div(v, hn::Set(d, 16777215.0));
 }
 
 namespace noise_detail {
