@@ -148,7 +148,6 @@ void moveAndSum(const SmokeField& field, int count, SmokeField::Scratch& s) {
     const bool billowed = look.billow > 0.0;
     const V b = hn::Set(d, look.billow);
     const auto& puffs = field.puffs();
-    const auto& cuts = field.cuts();
     for (std::size_t k = 0; k < whole; k += lanes) {
         const V x = hn::Load(d, s.moved.x.data() + k);
         const V y = hn::Load(d, s.moved.y.data() + k);
@@ -189,32 +188,16 @@ void moveAndSum(const SmokeField& field, int count, SmokeField::Scratch& s) {
             const SmokeField::Puff& puff = puffs[i];
             const auto bit = hn::Set(du, std::uint64_t{1} << i);
             const auto has = hn::RebindMask(d, hn::Ne(hn::And(reached, bit), hn::Zero(du)));
-            const V da = hn::Sub(mx, hn::Set(d, puff.axial));
-            const V dl = hn::Sub(my, hn::Set(d, puff.lateral));
-            const V dd = hn::Sub(mz, hn::Set(d, puff.depth));
-            // The offsets times inverse radii rounded down: as rounding is
-            // monotonic, never above q, so from 9 on the puff adds nothing
-            // and its divisions are skipped.
-            const SmokeField::Cut& cut = cuts[i];
-            const V ba = hn::Mul(hn::Abs(da), hn::Set(d, cut.inverse.x));
-            const V bl = hn::Mul(hn::Abs(dl), hn::Set(d, cut.inverse.y));
-            const V bd = hn::Mul(hn::Abs(dd), hn::Set(d, cut.inverse.z));
-            const V below = hn::Add(hn::Add(hn::Mul(ba, ba), hn::Mul(bl, bl)), hn::Mul(bd, bd));
-            if (hn::AllFalse(d, hn::And(has, hn::Lt(below, hn::Set(d, 9.0))))) continue;
-            const V qa = hn::Div(da, hn::Set(d, puff.axialRadius));
-            const V ql = hn::Div(dl, hn::Set(d, puff.lateralRadius));
-            const V qd = hn::Div(dd, hn::Set(d, puff.depthRadius));
+            const V qa = hn::Div(hn::Sub(mx, hn::Set(d, puff.axial)), hn::Set(d, puff.axialRadius));
+            const V ql = hn::Div(hn::Sub(my, hn::Set(d, puff.lateral)), hn::Set(d, puff.lateralRadius));
+            const V qd = hn::Div(hn::Sub(mz, hn::Set(d, puff.depth)), hn::Set(d, puff.depthRadius));
             const V q = hn::Add(hn::Add(hn::Mul(qa, qa), hn::Mul(ql, ql)), hn::Mul(qd, qd));
             const auto adds = hn::And(has, hn::Lt(q, hn::Set(d, 9.0)));
             if (hn::AllFalse(d, adds)) continue;
             const V fall = lk::exp(d, hn::Mul(hn::Set(d, -1.5), q));
-            V term = hn::Mul(hn::Set(d, puff.density), fall);
-            // Up to q = 6 the edge factor is exactly 1, which leaves the term's bits as they are.
-            if (!hn::AllFalse(d, hn::And(adds, hn::Lt(hn::Set(d, 6.0), q)))) {
-                const V edge =
-                    hn::Sub(hn::Set(d, 1.0), rl::smoothstep(d, hn::Div(hn::Sub(q, hn::Set(d, 6.0)), hn::Set(d, 3.0))));
-                term = hn::Mul(term, edge);
-            }
+            const V edge =
+                hn::Sub(hn::Set(d, 1.0), rl::smoothstep(d, hn::Div(hn::Sub(q, hn::Set(d, 6.0)), hn::Set(d, 3.0))));
+            const V term = hn::Mul(hn::Mul(hn::Set(d, puff.density), fall), edge);
             sum = hn::IfThenElse(adds, hn::Add(sum, term), sum);
         }
         hn::Store(sum, d, s.sum.data() + k);
