@@ -89,6 +89,8 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         options.draft = setup.draft;
         options.cpus = cpus;
         options.spare = spare;
+        options.tiles = setup.tiles;
+        options.rowsRendered = setup.rowsRendered;
         options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };
         if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();
