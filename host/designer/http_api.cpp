@@ -357,6 +357,7 @@ int HttpApi::bind() {
         throw std::runtime_error("cannot listen on 127.0.0.1" +
                                  (i.setup.port ? ":" + std::to_string(i.setup.port) : std::string()));
     if (i.setup.port) i.port = i.setup.port;
+    i.server.widenBacklog();
     return i.port;
 }
 
