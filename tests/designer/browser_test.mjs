@@ -162,8 +162,8 @@ try {
   // The render dialog shows the command lines and writes frames in the folder.
   await page.locator('#show-render').click();
   await page.locator('#render-frames').fill('1-2');
+  // The command line follows the File field as it is typed, before it loses focus.
   await page.locator('#render-output').fill('shot.####.exr');
-  await page.locator('#render-output').dispatchEvent('change');
   await page.waitForFunction(() => document.getElementById('command-render').textContent.includes('shot.####.exr'));
   const line = await page.locator('#command-render').textContent();
   check(line.includes('--project') && line.includes('--plate'), `the torvane-render command line is shown (${line})`);
@@ -171,6 +171,9 @@ try {
   await page.locator('#render-start').click();
   await page.waitForFunction(() => document.getElementById('render-status').textContent.includes('2 of 2 frames written'),
                              null, { timeout: 120000 });
+  const bar = await page.evaluate(() => ({ value: document.getElementById('render-progress').value,
+                                           max: document.getElementById('render-progress').max }));
+  check(bar.max === 2 * 540 && bar.value === bar.max, `the progress bar counts rows (${bar.value} of ${bar.max})`);
   check(existsSync(join(folder, 'shot.0001.exr')) && existsSync(join(folder, 'shot.0002.exr')),
         'Render writes the frames into the output folder');
   if (shots) await page.screenshot({ path: join(shots, 'designer_render.png') });

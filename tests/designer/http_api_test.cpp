@@ -133,6 +133,19 @@ TEST_F(DesignerHttp, APresetPressSetsItsControlsInOneUndoStep) {
     EXPECT_EQ(control(state, "lookPreset")["value"], 8) << "choosing the preset was a step of its own";
 }
 
+TEST_F(DesignerHttp, UndoKeepsTheLatestFiveHundredSteps) {
+    auto designer = start();
+    auto client = designer->client();
+    for (int i = 0; i < 503; ++i)
+        ASSERT_EQ(status(client->Post("/api/edit", json{{"op", "set"}, {"name", "intensity"}, {"value", 1 + i % 7}}.dump(),
+                                      "application/json")),
+                  200);
+    int undone = 0;
+    while (status(client->Post("/api/edit", R"({"op":"undo"})", "application/json")) == 200 && undone < 600) ++undone;
+    EXPECT_EQ(undone, 500);
+    EXPECT_EQ(control(designer->get("/api/state"), "intensity")["value"], 1 + 2 % 7) << "back to the third edit";
+}
+
 TEST_F(DesignerHttp, RefusesRequestsWithoutTheTokenOrFromAnotherPageOrHost) {
     auto designer = start();
     const std::string port = std::to_string(designer->port);
