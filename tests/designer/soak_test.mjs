@@ -6,31 +6,14 @@
 // pages must have no errors.
 //
 //   node soak_test.mjs BUILD_DIR [SECONDS]      (25 s by default; 600 for the long form)
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { chromiumPath, loadPlaywright, check, failures, startDesigner } from './harness.mjs';
 
 const [build, secondsArg] = process.argv.slice(2);
 const seconds = Number(process.env.TORVANE_SOAK_SECONDS || secondsArg || 25);
-const chromiumPath = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
-let playwright;
-try {
-  playwright = await import('playwright-core');
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm ci in tests/designer)');
-  process.exit(77);
-}
-if (!existsSync(chromiumPath)) {
-  console.log(`SKIP: no chromium at ${chromiumPath} (Debian package chromium)`);
-  process.exit(77);
-}
-
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const playwright = await loadPlaywright();
 
 function usage(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -41,18 +24,8 @@ function usage(pid) {
 const shown = (u) => `${u.rssMb.toFixed(1)} MB resident, ${u.files} open files, ${u.threads} threads`;
 
 const folder = mkdtempSync(join(tmpdir(), 'torvane-designer-soak-'));
-const child = spawn(join(build, 'torvane-designer'),
-                    ['--plate', '--width', '640', '--height', '360', '--frames', '1-24', '--output-folder', folder],
-                    { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  let out = '';
-  child.stdout.on('data', (d) => {
-    out += d;
-    const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
-    if (m) resolve(m[0]);
-  });
-  child.on('exit', (code) => reject(new Error(`torvane-designer exited with ${code}`)));
-});
+const { child, url } = await startDesigner(build, ['--plate', '--width', '640', '--height', '360', '--frames', '1-24'],
+                                          folder);
 const browser = await playwright.chromium.launch({ executablePath: chromiumPath, headless: true });
 const errors = [];
 let edits = 0, frames = 0;
