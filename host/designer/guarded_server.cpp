@@ -206,7 +206,9 @@ std::size_t waitingRoom(std::size_t most) {
 class GuardedServer::Connections : public httplib::TaskQueue {
 public:
     explicit Connections(GuardedServer& server)
-        : server_(server), limits_(server.limits_), room_(waitingRoom(server.limits_.waitingConnections)),
+        : server_(server),
+          limits_(server.limits_),
+          room_(waitingRoom(server.limits_.waitingConnections)),
           workers_(server.threads_) {
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         watcher_ = std::thread([this] { watch(); });
@@ -344,7 +346,7 @@ private:
     httplib::ThreadPool workers_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<Connection>> arriving_;  // under mutex_
-    bool stopping_ = false, stopped_ = false;           // under mutex_
+    bool stopping_ = false, stopped_ = false;            // under mutex_
     std::atomic<long> queued_{0};                        // handed to the workers, not yet taken
     int wake_[2] = {-1, -1};
     std::thread watcher_;

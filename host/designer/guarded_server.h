@@ -17,12 +17,12 @@ namespace torvane::designer {
 class GuardedServer : public httplib::Server {
 public:
     struct Limits {
-        std::size_t headBytes = 64 << 10;          // the request line and headers
-        std::chrono::milliseconds idle{5000};      // waiting for the next request
-        std::chrono::milliseconds arrival{20000};  // a request's head and body, from its first byte
+        std::size_t headBytes = 64 << 10;             // the request line and headers
+        std::chrono::milliseconds idle{5000};         // waiting for the next request
+        std::chrono::milliseconds arrival{20000};     // a request's head and body, from its first byte
         std::chrono::milliseconds busyArrival{3000};  // its body, while other requests wait for a thread
         std::chrono::milliseconds answer{60000};      // an answer, from its first byte
-        std::size_t waitingConnections = 8192;  // beyond it (or near the descriptor limit) the oldest go
+        std::size_t waitingConnections = 8192;        // beyond it (or near the descriptor limit) the oldest go
         int requestsPerConnection = 1000;
     };
 

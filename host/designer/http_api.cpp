@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBodyLimit = 1 << 20;  // a project file is a few kilobytes
-constexpr int kJsonDepth = 32;                // a project nests six deep
+constexpr int kJsonDepth = 32;               // a project nests six deep
 constexpr const char* kTokenHeader = "X-Torvane-Token";
 
 // With its charset named, the server sends JSON as it is: compressing tens
@@ -233,8 +233,8 @@ struct HttpApi::Impl {
                        const long since = static_cast<long>(numberParam(req, "since", 0));
                        sendJson(res, {{"version", session.waitForChange(since, std::chrono::seconds(15))}});
                    }));
-        server.Post("/api/edit", postHandler([&session](const httplib::Request&, const json& body,
-                                                        httplib::Response& res) {
+        server.Post("/api/edit",
+                    postHandler([&session](const httplib::Request&, const json& body, httplib::Response& res) {
                         const std::vector<std::string> warnings = session.edit(body);
                         sendJson(res, {{"version", session.version()}, {"warnings", warnings}});
                     }));
@@ -265,20 +265,21 @@ struct HttpApi::Impl {
         server.Get("/api/project", handler([&session](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, session.project());
                    }));
-        server.Post("/api/project/save", postHandler([this, &session](const httplib::Request&, const json& body,
-                                                                 httplib::Response& res) {
+        server.Post("/api/project/save",
+                    postHandler([this, &session](const httplib::Request&, const json& body, httplib::Response& res) {
                         const std::string name = textParam(body, "name");
                         // A project goes into the folder itself: a folder part is a
                         // typing slip ("~/look.json") more often than a wish.
                         if (name.find('/') != std::string::npos)
-                            throw RequestError("\"" + name + "\" names a folder; a project is saved in the output folder " +
+                            throw RequestError("\"" + name +
+                                               "\" names a folder; a project is saved in the output folder " +
                                                "itself, by a name without /");
                         const fs::path file = setup.folder->resolve(name, ".json");
                         writeWhole(file, session.project().dump(2) + "\n");
                         sendJson(res, {{"file", file.string()}});
                     }));
-        server.Post("/api/render", postHandler([this, &session](const httplib::Request&, const json& body,
-                                                           httplib::Response& res) {
+        server.Post("/api/render",
+                    postHandler([this, &session](const httplib::Request&, const json& body, httplib::Response& res) {
                         std::vector<double> times;
                         try {
                             times = render::parseFrames(textParam(body, "frames"));
@@ -304,8 +305,8 @@ struct HttpApi::Impl {
         server.Get("/api/render", handler([this](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, setup.batch->status());
                    }));
-        server.Post("/api/render/cancel", postHandler([this](const httplib::Request&, const json&,
-                                                                 httplib::Response& res) {
+        server.Post("/api/render/cancel",
+                    postHandler([this](const httplib::Request&, const json&, httplib::Response& res) {
                         setup.batch->cancel();
                         sendJson(res, setup.batch->status());
                     }));

@@ -137,9 +137,10 @@ TEST_F(DesignerHttp, UndoKeepsTheLatestFiveHundredSteps) {
     auto designer = start();
     auto client = designer->client();
     for (int i = 0; i < 503; ++i)
-        ASSERT_EQ(status(client->Post("/api/edit", json{{"op", "set"}, {"name", "intensity"}, {"value", 1 + i % 7}}.dump(),
-                                      "application/json")),
-                  200);
+        ASSERT_EQ(
+            status(client->Post("/api/edit", json{{"op", "set"}, {"name", "intensity"}, {"value", 1 + i % 7}}.dump(),
+                                "application/json")),
+            200);
     int undone = 0;
     while (status(client->Post("/api/edit", R"({"op":"undo"})", "application/json")) == 200 && undone < 600) ++undone;
     EXPECT_EQ(undone, 500);
@@ -283,8 +284,8 @@ TEST_F(DesignerHttp, ABodyOverTheLimitIsRefusedHoweverItIsSentAndChangesNothing)
 TEST_F(DesignerHttp, CancelTakesNoBody) {
     auto designer = start();
     RawConnection raw(designer->port);
-    ASSERT_TRUE(raw.send(requestHead("POST", "/api/render/cancel", designer->port, designer->token,
-                                     "Connection: close\r\n")));
+    ASSERT_TRUE(
+        raw.send(requestHead("POST", "/api/render/cancel", designer->port, designer->token, "Connection: close\r\n")));
     const std::string answer = raw.receive();
     EXPECT_EQ(RawConnection::status(answer), 200) << answer;
     EXPECT_NE(answer.find("\"cancelled\":true"), std::string::npos) << answer;
@@ -342,13 +343,14 @@ TEST_F(DesignerHttp, WritesFilesOnlyInsideTheOutputFolder) {
     DesignerProcess designer(
         {"--source", (dir / "out" / "plate.exr").string(), "--output-folder", (dir / "out").string()});
     // A project goes into the folder itself: a name with a folder part is refused and makes no folder.
-    for (const char* name : {"../look.json", "/tmp/look.json", "a/../../look.json", "away/look.json", "./look.json",
-                             "look.txt", "", "plate.exr", "nosuchdir/x.json", "~/x.json", "looks/look.json",
-                             "/x.json", "//x.json"}) {
+    for (const char* name :
+         {"../look.json", "/tmp/look.json", "a/../../look.json", "away/look.json", "./look.json", "look.txt", "",
+          "plate.exr", "nosuchdir/x.json", "~/x.json", "looks/look.json", "/x.json", "//x.json"}) {
         auto r = designer.post("/api/project/save", {{"name", name}});
         EXPECT_EQ(status(r), 400) << name;
     }
-    for (const char* made : {"nosuchdir", "~", "looks", "look.json"}) EXPECT_FALSE(fs::exists(dir / "out" / made)) << made;
+    for (const char* made : {"nosuchdir", "~", "looks", "look.json"})
+        EXPECT_FALSE(fs::exists(dir / "out" / made)) << made;
     for (const char* name :
          {"../f.####.exr", "/tmp/f.####.exr", "away/f.####.exr", "f.####.png", "f.exr", "plate.exr"}) {
         auto r = designer.post("/api/render",

@@ -12,11 +12,11 @@
 
 #include <sys/resource.h>
 
-#include <mutex>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -48,10 +48,24 @@ public:
             case 0: return pick(2) ? "true" : "false";
             case 1: return "null";
             case 2: {
-                static const char* numbers[] = {"0", "-0", "1e308", "-1e308", "1e-320", "9223372036854775807",
-                                                "-9223372036854775808", "18446744073709551615",
-                                                "18446744073709551616", "1e999", "NaN", "-Infinity", "0.5",
-                                                "4000", "4001", "-1", "2147483648", "1.7976931348623157e308"};
+                static const char* numbers[] = {"0",
+                                                "-0",
+                                                "1e308",
+                                                "-1e308",
+                                                "1e-320",
+                                                "9223372036854775807",
+                                                "-9223372036854775808",
+                                                "18446744073709551615",
+                                                "18446744073709551616",
+                                                "1e999",
+                                                "NaN",
+                                                "-Infinity",
+                                                "0.5",
+                                                "4000",
+                                                "4001",
+                                                "-1",
+                                                "2147483648",
+                                                "1.7976931348623157e308"};
                 return numbers[pick(std::size(numbers))];
             }
             case 3: return std::to_string(std::uniform_real_distribution<double>(-1e4, 1e4)(random_));
@@ -62,8 +76,9 @@ public:
                 for (int i = 0, n = pick(5); i < n; ++i) a += (i ? "," : "") + value(depth + 1);
                 return a + "]";
             }
-            case 7: return "{\"values\":{\"" + name() + "\":" + value(depth + 1) + "},\"keys\":{\"" + name() +
-                           "\":[{\"time\":" + value(depth + 1) + ",\"value\":" + value(depth + 1) + "}]}}";
+            case 7:
+                return "{\"values\":{\"" + name() + "\":" + value(depth + 1) + "},\"keys\":{\"" + name() +
+                       "\":[{\"time\":" + value(depth + 1) + ",\"value\":" + value(depth + 1) + "}]}}";
             default: {
                 std::string o = "{";
                 for (int i = 0, n = pick(4); i < n; ++i) o += (i ? ",\"" : "\"") + text() + "\":" + value(depth + 1);
@@ -73,8 +88,8 @@ public:
     }
 
     std::string text() {
-        static const char* words[] = {"", "x", "set", "key", "press", "load", "undo", "redo", "on", "value", "time",
-                                      "\\u0000", "\\ud800", "../../x.json", "~/x.json", "é"};
+        static const char* words[] = {"",   "x",     "set",  "key",     "press",   "load",         "undo",     "redo",
+                                      "on", "value", "time", "\\u0000", "\\ud800", "../../x.json", "~/x.json", "é"};
         if (pick(8) == 0) return name();
         if (pick(20) == 0) return std::string(static_cast<std::size_t>(pick(100000)), 'a');
         return words[pick(std::size(words))];
@@ -116,8 +131,8 @@ std::string malformedRequest(std::mt19937& random, int port, const std::string& 
         "\r\n\r\n",
         "GET\r\n\r\n",
         "GET / HTTP/9.9\r\n" + host + auth + "\r\n",
-        "GET /api/state HTTP/1.1\r\n" + host,                        // never finished
-        "GET /api/state HTTP/1.1\n" + host + auth + "\n",            // bare line feeds
+        "GET /api/state HTTP/1.1\r\n" + host,              // never finished
+        "GET /api/state HTTP/1.1\n" + host + auth + "\n",  // bare line feeds
         "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n" + host + auth + "\r\n",
         "GET /api/state HTTP/1.1\r\n" + host + auth + "X: " + std::string(100000, 'b') + "\r\n\r\n",
         "GET /api/state HTTP/1.1\r\n" + host + auth + std::string(120000, 'c'),  // a header without end

@@ -79,8 +79,9 @@ TEST_F(TorvaneCommand, ADisabledControlNamesTheControlThatDoesItsJobInThisMode) 
         {"--set timing=\"Single shot\" --set duration=3", "flashMs does that in this mode"},
         {"--set shots=3", "it depends on timing (now \"Preview / keyframed\")"},
         // Off for two reasons at most: the mode that turns it off now is named.
-        {"--set flashMs=30", "flashMs is disabled in the current mode and changes nothing; it depends on timing "
-                             "(now \"Preview / keyframed\")"},
+        {"--set flashMs=30",
+         "flashMs is disabled in the current mode and changes nothing; it depends on timing "
+         "(now \"Preview / keyframed\")"},
         {"--set timing=\"Single shot\" --set timebase=\"Legacy frames\" --set flashMs=30",
          "duration does that in this mode"},
         {"--set smokeBillow=1 --set renderStyle=0", "it depends on renderStyle (now \"Classic (v0.4)\")"},
