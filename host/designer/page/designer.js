@@ -615,8 +615,8 @@ async function watchRender() {
 }
 
 function clockText(seconds) {
-  const m = Math.floor(seconds / 60), h = Math.floor(m / 60);
-  return h ? `${h} h ${m % 60} min` : m ? `${m} min ${Math.round(seconds % 60)} s` : `${Math.round(seconds)} s`;
+  const s = Math.round(seconds), m = Math.floor(s / 60), h = Math.floor(m / 60);
+  return h ? `${h} h ${m % 60} min` : m ? `${m} min ${s % 60} s` : `${s} s`;
 }
 
 async function startRender() {
