@@ -2,8 +2,9 @@
 // chromium through playwright-core, as the browser test drives it. Each page
 // in turn drags a slider, scrubs the frame slider and undoes now and then.
 // The server's memory (VmRSS) and open files (/proc/PID/fd) are taken once
-// the pages are warm and again at the end; both must stay flat, and both
-// pages must have no errors.
+// the pages are warm, half-way and at the end; both must stay flat (memory
+// over the second half, while the server's threads still take their share
+// early on), and both pages must have no errors.
 //
 //   node soak_test.mjs BUILD_DIR [SECONDS]      (25 s by default; 600 for the long form)
 import { mkdtempSync, rmSync, readFileSync, readdirSync } from 'node:fs';
@@ -72,8 +73,10 @@ try {
   const end = Date.now() + seconds * 1000;
   const every = Math.max(5, seconds / 10) * 1000;  // figures along the way
   let next = Date.now() + every;
+  let middle = null;
   while (Date.now() < end) {
     await play(pages[round % 2]);
+    if (!middle && Date.now() >= end - seconds * 500) middle = usage(child.pid);
     if (Date.now() >= next) {
       console.log(`${Math.round((Date.now() - end) / 1000 + seconds)} s: ${shown(usage(child.pid))}`);
       next += every;
@@ -86,7 +89,13 @@ try {
               `${round} rounds in ${seconds} s`);
   check(child.exitCode === null, 'the server is still running');
   check(last.files <= start.files + 16, `open files stay flat (${start.files} -> ${last.files})`);
-  check(last.rssMb <= start.rssMb * 1.2 + 40, `memory stays flat (${start.rssMb.toFixed(1)} -> ${last.rssMb.toFixed(1)} MB)`);
+  // The request threads go on taking their share of memory for a while;
+  // what must not grow is the second half. A sanitizer's own bookkeeping
+  // (AddressSanitizer holds freed memory back) says nothing of ours.
+  const flat = `memory stays flat (${start.rssMb.toFixed(1)} -> ${middle.rssMb.toFixed(1)} half-way -> ` +
+               `${last.rssMb.toFixed(1)} MB)`;
+  if (/lib[at]san/.test(readFileSync(`/proc/${child.pid}/maps`, 'utf8'))) console.log(`skip ${flat}: a sanitizer build`);
+  else check(last.rssMb <= middle.rssMb * 1.1 + 24, flat);
   check(edits > 0 && frames > 0, 'the pages edited and fetched frames');
   check(errors.length === 0, `no page errors (${errors.join('; ')})`);
 } finally {
