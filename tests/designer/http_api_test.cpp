@@ -207,6 +207,8 @@ TEST_F(DesignerHttp, RefusesBadEditsWithTheReasonAndChangesNothing) {
         {R"({"name":"intensity"})", "the edit has no"},
         {R"([1,2,3])", "JSON object"},
         {R"({"op":"set",)", "not valid JSON"},
+        // A parser that recursed this deep took the server down with it.
+        {R"({"op":"set","name":"center","value":)" + std::string(300000, '['), "nests deeper than 32 levels"},
     };
     for (const auto& c : cases) {
         auto r = designer->client()->Post("/api/edit", c.body, "application/json");
