@@ -465,7 +465,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     image->pixelAspect = par;
     image->renderScale = options.scale;
     scope.output = image;
-    for (const OfxRectI& tile : strips(window, h.options().tiles)) {
+    for (const OfxRectI& tile : strips(window, options.tiles > 0 ? options.tiles : h.options().tiles)) {
         PropertySet in;
         in.addDouble(kOfxPropTime, {time}, 1, true);
         in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
@@ -477,6 +477,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         h.trim(in);
         s = call(kOfxImageEffectActionRender, &in, nullptr);
         if (s != kOfxStatOK) break;
+        if (options.rowsRendered) options.rowsRendered(tile.y2 - tile.y1);
     }
     scope.output.reset();
     const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);

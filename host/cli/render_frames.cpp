@@ -90,6 +90,8 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         options.window = setup.window;
         options.cpus = cpus;
         options.spare = spare;
+        options.tiles = setup.tiles;
+        options.rowsRendered = setup.rowsRendered;
         options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };
         if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();

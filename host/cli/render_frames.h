@@ -26,6 +26,9 @@ struct FrameSetup {
     // Asked beside the host's abort by every render; a frame rendered while
     // it answers yes is cut short, so it fails instead of being written.
     std::function<bool()> abort;
+    int tiles = 0;  // render calls per frame; 0 = the host's
+    // The rows of each render call that succeeded, from the frame's thread.
+    std::function<void(int rows)> rowsRendered;
 };
 
 // A warning, error or fatal message of the effect, which a user must see.

@@ -130,7 +130,11 @@ bool enabled(const Param& p) {
 }
 
 void warnDisabled(host::Instance& instance, const Param& p, const Edit& e, double time, const Warn& warn) {
-    const ModeHint hint = modeHint(p.name());
+    const ModeHint hint = modeHint(p.name(), [&](const std::string& name) -> std::optional<int> {
+        const Param* mode = instance.effect().params.find(name);
+        if (mode == nullptr || mode->valueAt(time).empty()) return std::nullopt;
+        return static_cast<int>(std::lround(mode->valueAt(time)[0]));
+    });
     std::string why;
     Param* counterpart = hint.counterpart.empty() ? nullptr : instance.effect().params.find(hint.counterpart);
     Param* mode = hint.modeControl.empty() ? nullptr : instance.effect().params.find(hint.modeControl);

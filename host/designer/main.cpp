@@ -105,6 +105,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     host::HostOptions options = usage([&] { return render::hostOptions(switches); });
     options.colourStyle = colour.style;
     options.colourConfig = colour.config;
+    options.keepLog = false;  // each render answers its own actions and messages
     host::Host h(options);
     host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
     // The session's instance and every batch render's are made alike.

@@ -207,6 +207,8 @@ std::vector<std::string> Session::edit(const json& body) {
             undo_.back().after = std::move(after);
         else
             undo_.push_back({stepLabel, gesture, std::move(before), std::move(after)});
+        // A long session keeps its latest steps only: memory stays flat.
+        if (undo_.size() > kUndoSteps) undo_.erase(undo_.begin(), undo_.end() - kUndoSteps);
         redo_.clear();
         bumpVersion();
     }

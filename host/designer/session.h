@@ -64,6 +64,7 @@ struct FrameWarning {
 class Session {
 public:
     static constexpr double kDraftScale = 0.5;
+    static constexpr std::size_t kUndoSteps = 500;  // the oldest go beyond it
 
     Session(host::Instance& instance, OfxRangeD frames);
 

@@ -10,46 +10,16 @@
 // writes the screenshots the README shows.
 //
 //   node browser_test.mjs BUILD_DIR TEST_BUNDLES SCREENSHOT_DIR
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readExr } from './exr.mjs';
+import { chromiumPath, loadPlaywright, check, failures, startDesigner as startDesignerIn } from './harness.mjs';
 
 const [build, bundles, shots] = process.argv.slice(2);
-const chromiumPath = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
-let playwright;
-try {
-  playwright = await import('playwright-core');
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm ci in tests/designer)');
-  process.exit(77);
-}
-if (!existsSync(chromiumPath)) {
-  console.log(`SKIP: no chromium at ${chromiumPath} (Debian package chromium)`);
-  process.exit(77);
-}
-
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
-
-// Starts torvane-designer and answers its address once it prints it.
-function startDesigner(args, folder) {
-  const child = spawn(join(build, 'torvane-designer'), [...args, '--output-folder', folder],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
-      if (m) resolve({ child, url: m[0] });
-    });
-    child.on('exit', (code) => reject(new Error(`torvane-designer exited with ${code}`)));
-  });
-}
+const playwright = await loadPlaywright();
+const startDesigner = (args, folder) => startDesignerIn(build, args, folder);
 
 // The brightness-weighted centre of the flash in a frame: pixels brighter
 // than the plate ever is.
@@ -200,8 +170,8 @@ try {
   // The render dialog shows the command lines and writes frames in the folder.
   await page.locator('#show-render').click();
   await page.locator('#render-frames').fill('1-2');
+  // The command line follows the File field as it is typed, before it loses focus.
   await page.locator('#render-output').fill('shot.####.exr');
-  await page.locator('#render-output').dispatchEvent('change');
   await page.waitForFunction(() => document.getElementById('command-render').textContent.includes('shot.####.exr'));
   const line = await page.locator('#command-render').textContent();
   check(line.includes('--project') && line.includes('--plate'), `the torvane-render command line is shown (${line})`);
@@ -209,6 +179,9 @@ try {
   await page.locator('#render-start').click();
   await page.waitForFunction(() => document.getElementById('render-status').textContent.includes('2 of 2 frames written'),
                              null, { timeout: 120000 });
+  const bar = await page.evaluate(() => ({ value: document.getElementById('render-progress').value,
+                                           max: document.getElementById('render-progress').max }));
+  check(bar.max === 2 * 540 && bar.value === bar.max, `the progress bar counts rows (${bar.value} of ${bar.max})`);
   check(existsSync(join(folder, 'shot.0001.exr')) && existsSync(join(folder, 'shot.0002.exr')),
         'Render writes the frames into the output folder');
   if (shots) await page.screenshot({ path: join(shots, 'designer_render.png') });

@@ -79,6 +79,13 @@ TEST_F(TorvaneCommand, ADisabledControlNamesTheControlThatDoesItsJobInThisMode) 
         {"--set viewAngle=10", "rotationY does that in this mode"},
         {"--set timing=\"Single shot\" --set duration=3", "flashMs does that in this mode"},
         {"--set shots=3", "it depends on timing (now \"Preview / keyframed\")"},
+        // Off for two reasons at most: the mode that turns it off now is named.
+        {"--set flashMs=30",
+         "flashMs is disabled in the current mode and changes nothing; it depends on timing "
+         "(now \"Preview / keyframed\")"},
+        {"--set timing=\"Single shot\" --set timebase=\"Legacy frames\" --set flashMs=30",
+         "duration does that in this mode"},
+        {"--set smokeBillow=1 --set renderStyle=0", "it depends on renderStyle (now \"Classic (v0.4)\")"},
         {"--set size=5000", "5000 is outside the range of size (its range is 1 to 4000); the effect uses 4000"},
     };
     for (const Case& c : cases) {
