@@ -9,6 +9,7 @@
 #include <OpenEXR/ImfVersion.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -123,8 +124,11 @@ void joinRegions(const std::vector<std::string>& files, const std::string& outpu
         if (!r.nonzero) r.nonzero = nonzeroBox(pixels.data(), width, r.window);
         if (r.nonzero) nonzero = nonzero ? unite(*nonzero, *r.nonzero) : *r.nonzero;
     }
-    Imf::Header joined = first;
-    joined.erase(kRegionNonzero);
+    // Every attribute of the regions but their own mark; copied rather than
+    // erased, since this OpenEXR's Header::erase leaks the attribute.
+    Imf::Header joined;
+    for (Imf::Header::ConstIterator i = first.begin(); i != first.end(); ++i)
+        if (std::strcmp(i.name(), kRegionNonzero) != 0) joined.insert(i.name(), i.attribute());
     // A data window cannot be empty: one black pixel when all are zero.
     const OfxRectI box = nonzero.value_or(OfxRectI{0, 0, 1, 1});
     joined.dataWindow() = Imath::Box2i(Imath::V2i(box.x1, box.y1), Imath::V2i(box.x2 - 1, box.y2 - 1));
