@@ -281,7 +281,8 @@ try {
   await page3.waitForFunction(() => window.torvaneDesigner.pictures.some((p) => p.time === 12 && !p.complete),
                               null, { timeout: 300000 });
   const seen = await page3.evaluate(() => window.torvaneDesigner.pictures.filter((p) => p.time === 12));
-  check(seen[0].draft && seen[0].complete && seen[0].scale <= 1 / 16,
+  // Small, not a given scale: the page picks it by how fast this machine renders.
+  check(seen[0].draft && seen[0].complete && seen[0].scale <= 1 / 4,
         `the first picture of frame 12 is a small whole draft (scale ${seen[0].scale})`);
   check(seen.every((p, i) => i === 0 || p.scale >= seen[i - 1].scale), 'then finer pictures, never coarser');
   const banded = seen.find((p) => !p.complete);

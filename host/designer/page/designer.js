@@ -578,9 +578,9 @@ function buildControls(controls) {
   built = controls.map((c) => c.name).join(',');
 }
 
-// In each group the controls the effect uses now come first and those it
-// has disabled follow under a divider, in their own order, so the controls
-// of one mode (frames or milliseconds, say) stand together.
+// In each group or section the controls the effect uses now come first and
+// those it has disabled follow under a divider, in their own order, so the
+// controls of one mode (frames or milliseconds, say) stand together.
 function orderByUse() {
   for (const group of document.querySelectorAll('#controls details')) {
     const rows = [...group.children].filter((e) => e.classList.contains('control'))
