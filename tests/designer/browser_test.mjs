@@ -133,6 +133,63 @@ try {
     .filter((l) => l.scrollWidth > l.clientWidth + 1 || l.scrollHeight > l.clientHeight + 1).map((l) => l.textContent));
   check(clipped.length === 0, `no control label is clipped (${clipped.join(', ')})`);
 
+  // The numbers Torvane counts with step by 1 and show no decimals; a
+  // fraction typed is still taken, and shown as the effect has it.
+  const field = (name) => page.locator(`.control[data-name="${name}"] input[type="number"]`);
+  for (const name of ['shots', 'jetCount', 'sparkCount', 'historyLayers', 'cpuWorkers', 'seed']) {
+    const [value, step] = [await field(name).inputValue(), await field(name).getAttribute('step')];
+    check(/^\d+$/.test(value) && step === '1', `${name} steps by 1 and shows no decimals (${value}, step ${step})`);
+  }
+
+  // Timing: Torvane's two timing groups are one section, in it the controls
+  // of the current mode first and their twins under "Not used in this mode".
+  const timingSection = () => page.evaluate(() => {
+    const box = document.querySelector('.control[data-name="timing"]').closest('details');
+    const rows = [...box.children].filter((e) => e.classList.contains('control') || e.classList.contains('unused'));
+    const divider = rows.findIndex((e) => e.classList.contains('unused'));
+    const used = rows.slice(0, divider).map((r) => r.dataset.name), unused = rows.slice(divider + 1).map((r) => r.dataset.name);
+    const disabled = (names) => names.filter((n) => box.querySelector(`.control[data-name="${n}"]`).classList.contains('disabled'));
+    return { section: box.dataset.section, groups: box.dataset.groups, title: box.querySelector('summary').textContent,
+             used, unused, usedDisabled: disabled(used), unusedEnabled: unused.filter((n) => !disabled([n]).length),
+             ownBoxes: document.querySelectorAll('details[data-name="timingGroup"], details[data-name="camera"]').length };
+  });
+  const selectIn = async (name, label) => {
+    const v = await versionOf(page);
+    await page.locator(`.control[data-name="${name}"] select`).selectOption({ label });
+    await page.waitForFunction((n) => window.torvaneDesigner.state.version > n, v);
+  };
+  for (const [name, label, used, unused] of [
+    ['timing', 'Repeated shots', ['timing', 'shots', 'timebase', 'flashMs', 'intervalMs'], ['duration', 'interval']],
+    ['timebase', 'Legacy frames', ['timing', 'duration', 'interval', 'shots', 'timebase'], ['flashMs', 'intervalMs']],
+  ]) {
+    await selectIn(name, label);
+    const t = await timingSection();
+    const what = `${label}: used ${t.used.join(' ')}; not used ${t.unused.join(' ')}`;
+    check(t.section === 'Timing' && t.title === 'Timing' && t.groups === 'timingGroup camera' && t.ownBoxes === 0,
+          `the timing groups are one "Timing" section (${t.groups})`);
+    check(used.every((n) => t.used.includes(n)) && unused.every((n) => t.unused.includes(n)), `in ${what}`);
+    check(t.usedDisabled.length === 0 && t.unusedEnabled.length === 0,
+          `the used are enabled, the others not (${t.usedDisabled} ${t.unusedEnabled})`);
+  }
+  // A fraction typed into a whole number is taken as typed, within the hard range.
+  {
+    const v = await versionOf(page);
+    await field('shots').fill('12.5');
+    await field('shots').press('Enter');
+    await page.waitForFunction((n) => window.torvaneDesigner.state.version > n, v);
+    await page.locator('#frame').focus();
+    const shown = await field('shots').inputValue();
+    check(control(await stateOf(page), 'shots').value === 12.5 && Number(shown) === 12.5,
+          `a typed 12.5 is taken and shown as such (${shown})`);
+  }
+  for (let i = 0; i < 3; ++i) {
+    const v = await versionOf(page);
+    await page.locator('#undo').click();
+    await page.waitForFunction((n) => window.torvaneDesigner.state.version > n, v);
+  }
+  check(control(await stateOf(page), 'timing').value === 0 && control(await stateOf(page), 'timebase').value === 1,
+        'undo takes the timing edits back');
+
   // A key at the current frame, marked on the frame slider; undo takes it away.
   await page.locator('.control[data-name="size"] .key').click();
   await page.waitForFunction(() => window.torvaneDesigner.state.keyTimes.length === 1);
@@ -176,12 +233,22 @@ try {
   const line = await page.locator('#command-render').textContent();
   check(line.includes('--project') && line.includes('--plate'), `the torvane-render command line is shown (${line})`);
   check((await page.locator('#command-farm').textContent()).includes('farm'), 'the farm command line is shown');
+  // The bar, read every 20 ms while the render runs: the rows grow, then it is full.
+  await page.evaluate(() => {
+    const bar = document.getElementById('render-progress');
+    window.barSeen = [];
+    window.barWatch = setInterval(() => window.barSeen.push([bar.value, bar.max]), 20);
+  });
   await page.locator('#render-start').click();
   await page.waitForFunction(() => document.getElementById('render-status').textContent.includes('2 of 2 frames written'),
                              null, { timeout: 120000 });
   const bar = await page.evaluate(() => ({ value: document.getElementById('render-progress').value,
                                            max: document.getElementById('render-progress').max }));
   check(bar.max === 2 * 540 && bar.value === bar.max, `the progress bar counts rows (${bar.value} of ${bar.max})`);
+  const barSeen = await page.evaluate(() => { clearInterval(window.barWatch); return window.barSeen; });
+  const rowsSeen = [...new Set(barSeen.filter(([, max]) => max === bar.max).map(([value]) => value))];
+  check(rowsSeen.some((r) => r > 0 && r < bar.max) && rowsSeen.every((r, i) => i === 0 || r > rowsSeen[i - 1]),
+        `while it renders the bar shows the rows done growing (${rowsSeen.join(', ')} of ${bar.max})`);
   check(existsSync(join(folder, 'shot.0001.exr')) && existsSync(join(folder, 'shot.0002.exr')),
         'Render writes the frames into the output folder');
   if (shots) await page.screenshot({ path: join(shots, 'designer_render.png') });
@@ -214,7 +281,8 @@ try {
   await page3.waitForFunction(() => window.torvaneDesigner.pictures.some((p) => p.time === 12 && !p.complete),
                               null, { timeout: 300000 });
   const seen = await page3.evaluate(() => window.torvaneDesigner.pictures.filter((p) => p.time === 12));
-  check(seen[0].draft && seen[0].complete && seen[0].scale <= 1 / 16,
+  // Small, not a given scale: the page picks it by how fast this machine renders.
+  check(seen[0].draft && seen[0].complete && seen[0].scale <= 1 / 4,
         `the first picture of frame 12 is a small whole draft (scale ${seen[0].scale})`);
   check(seen.every((p, i) => i === 0 || p.scale >= seen[i - 1].scale), 'then finer pictures, never coarser');
   const banded = seen.find((p) => !p.complete);

@@ -1,7 +1,8 @@
 // The frames the page refines a picture with: any render scale, a draft or
 // the exact frame, one band of rows at a time; the frames whose render
-// left a warning on the instance, which the frame slider marks; and the
-// numbers the effect takes as whole ones, which the page steps by 1.
+// left a warning on the instance, which the frame slider marks; the
+// numbers the effect takes as whole ones, which the page steps by 1, and
+// the groups the page shows as one section.
 
 #include <gtest/gtest.h>
 
@@ -106,15 +107,36 @@ TEST_F(DesignerPreview, FramesWhoseTrackingWasNotAcceptedAreListedUntilARenderAc
         << "the mark says it is of older settings";
 }
 
-TEST_F(DesignerPreview, ControlsSayWhichNumbersTheEffectTakesAsWholeOnes) {
-    auto designer = start({"--plate"});
-    const json state = designer->get("/api/state");
-    std::map<std::string, bool> whole;
-    for (const json& c : state["controls"]) whole[c["name"]] = c.value("whole", false);
-    // Their hints say the effect rounds them; the others are fractional.
-    for (const char* name : {"shots", "jetCount", "sparkCount"}) EXPECT_TRUE(whole[name]) << name;
-    for (const char* name : {"intensity", "size", "start", "center", "model", "showAxes"})
-        EXPECT_FALSE(whole[name]) << name;
+TEST_F(DesignerPreview, ControlsSayWhichNumbersAreWholeAndWhichGroupsShareASection) {
+    // Torvane's counting doubles and its two timing groups; the test effect,
+    // which the designer knows nothing of, has only its integer whole.
+    struct Case {
+        std::vector<std::string> bundle;
+        std::vector<std::string> whole, fractional;
+        std::map<std::string, std::string> sections;  // group -> section, "" for none
+    };
+    const std::vector<Case> cases{
+        {{"--plate"},
+         {"shots", "jetCount", "sparkCount", "historyLayers", "cpuWorkers", "seed"},
+         {"intensity", "size", "start", "interval", "intervalMs", "center", "model", "showAxes"},
+         {{"timingGroup", "Timing"}, {"camera", "Timing"}, {"master", ""}, {"particles", ""}, {"trackingGroup", ""}}},
+        {{"--plate", "--bundle", std::string(TORVANE_TEST_BUNDLES) + "/TestEffect.ofx.bundle"},
+         {"count"},
+         {"gain", "point", "mode"},
+         {{"group", ""}}},
+    };
+    for (const Case& c : cases) {
+        auto designer = start(c.bundle);
+        const json state = designer->get("/api/state");
+        std::map<std::string, json> byName;
+        for (const json& control : state["controls"]) byName[control["name"]] = control;
+        for (const std::string& name : c.whole) EXPECT_EQ(byName[name].value("whole", false), true) << name;
+        for (const std::string& name : c.fractional) EXPECT_EQ(byName[name].value("whole", false), false) << name;
+        for (const auto& [group, section] : c.sections) {
+            ASSERT_EQ(byName[group]["type"], "group") << group;
+            EXPECT_EQ(byName[group].value("section", ""), section) << group;
+        }
+    }
 }
 
 }  // namespace

@@ -537,19 +537,37 @@ function buildControls(controls) {
   }
   const pages = controls.filter((c) => c.type === 'page');
   const placed = new Set();
+  // Groups the server names one section share one box, where the first of them stands.
+  const sections = new Map();
+  const boxFor = (c, into) => {
+    let d = c.section && sections.get(c.section);
+    if (!d) {
+      d = document.createElement('details');
+      d.appendChild(document.createElement('summary'));
+      into.appendChild(d);
+      if (c.section) sections.set(c.section, d);
+    }
+    const summary = d.querySelector('summary');
+    if (c.section) {
+      d.dataset.section = c.section;
+      d.dataset.groups = `${d.dataset.groups || ''} ${c.name}`.trim();
+      summary.textContent = c.section;
+      const what = `${c.label || c.name}${c.hint ? `: ${c.hint}` : ''}`;
+      summary.title = summary.title ? `${summary.title}; ${what}` : what;
+    } else {
+      d.dataset.name = c.name;
+      summary.textContent = c.label || c.name;
+      if (c.hint) summary.title = c.hint;
+    }
+    d.open ||= !!c.open;
+    return d;
+  };
   const place = (c, into) => {
     if (placed.has(c.name) || c.secret) return;
     placed.add(c.name);
     if (c.type === 'group') {
-      const d = document.createElement('details');
-      d.open = !!c.open;
-      d.dataset.name = c.name;
-      const summary = document.createElement('summary');
-      summary.textContent = c.label || c.name;
-      if (c.hint) summary.title = c.hint;
-      d.appendChild(summary);
+      const d = boxFor(c, into);
       for (const child of children.get(c.name) || []) place(child, d);
-      into.appendChild(d);
       return;
     }
     into.appendChild(makeControl(c));
@@ -560,9 +578,9 @@ function buildControls(controls) {
   built = controls.map((c) => c.name).join(',');
 }
 
-// In each group the controls the effect uses now come first and those it
-// has disabled follow under a divider, in their own order, so the controls
-// of one mode (frames or milliseconds, say) stand together.
+// In each group or section the controls the effect uses now come first and
+// those it has disabled follow under a divider, in their own order, so the
+// controls of one mode (frames or milliseconds, say) stand together.
 function orderByUse() {
   for (const group of document.querySelectorAll('#controls details')) {
     const rows = [...group.children].filter((e) => e.classList.contains('control'))
@@ -605,14 +623,15 @@ function makeControl(c) {
 
   if (c.type === 'double' || c.type === 'int') {
     const scale = SliderScale.fit(c);
-    const digits = scale.whole ? 0 : c.digits;
+    // A whole number without decimals; one typed or loaded with a fraction shows it, as the effect has it.
+    const text = (v) => format(v, scale.whole && Number.isInteger(v) ? 0 : c.digits);
     const range = document.createElement('input');
     range.type = 'range';
     range.min = 0;
     range.max = scale.steps;
     range.step = 1;
     range.dataset.scale = scale.kind;
-    range.title = `${format(scale.lo, digits)} to ${format(scale.hi, digits)}${scale.kind === 'linear' ? '' : ', logarithmic'}; type any value in the field`;
+    range.title = `${text(scale.lo)} to ${text(scale.hi)}${scale.kind === 'linear' ? '' : ', logarithmic'}; type any value in the field`;
     const number = document.createElement('input');
     number.type = 'number';
     number.step = scale.whole ? 1 : (c.increment || 'any');
@@ -621,7 +640,7 @@ function makeControl(c) {
     const sliderValue = () => scale.value(Number(range.value));
     range.addEventListener('pointerdown', () => { gesture = newGesture(); });
     range.addEventListener('input', () => {
-      number.value = format(sliderValue(), digits);
+      number.value = text(sliderValue());
       send(sliderValue(), true);
     });
     range.addEventListener('change', () => { send(sliderValue(), false); gesture = null; });
@@ -631,7 +650,7 @@ function makeControl(c) {
     value.append(range, number);
     inputs.push(range, number);
     update = (s) => {
-      if (document.activeElement !== number) number.value = format(s.value, digits);
+      if (document.activeElement !== number) number.value = text(s.value);
       if (!gesture) range.value = scale.position(s.value);
     };
   } else if (c.type === 'boolean') {
