@@ -357,12 +357,13 @@ HWY_INLINE Dd<D> logDd(D d, hn::Vec<D> x) {
 // finite exponent) and its answers for y = 0, x = 1 and x = +0; every other
 // lane (negative, subnormal or infinite bases, infinite or NaN exponents)
 // goes to the scalar code.
+namespace math_detail {
+
+// pow(x, y) with logDd(x) already taken.
 template <class D>
-HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
-    using namespace math_detail;
+HWY_INLINE hn::Vec<D> powWithLog(D d, hn::Vec<D> x, Dd<D> l, hn::Vec<D> y) {
     const hn::Vec<D> zero = hn::Zero(d);
     const hn::Vec<D> one = constant(d, 1.0);
-    const Dd<D> l = logDd(d, x);
     const hn::Vec<D> e = hn::Mul(y, l.hi);
     Dd<D> yl = twoProd(d, y, l.hi);
     yl.lo = hn::Add(yl.lo, hn::Mul(y, l.lo));
@@ -381,6 +382,21 @@ HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
     result = hn::IfThenElse(isOne, one, result);
     const hn::Mask<D> rare = hn::AndNot(hn::Or(isOne, positiveZero), hn::Not(mainPath));
     return withScalarLanes(d, rare, result, x, y, [](double a, double b) { return math::pow(a, b); });
+}
+
+}  // namespace math_detail
+
+template <class D>
+HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
+    return math_detail::powWithLog(d, x, math_detail::logDd(d, x), y);
+}
+
+// pow(x, y0) and pow(x, y1), the logarithm of x taken once for both.
+template <class D>
+HWY_INLINE void pows(D d, hn::Vec<D> x, hn::Vec<D> y0, hn::Vec<D> y1, hn::Vec<D>& r0, hn::Vec<D>& r1) {
+    const math_detail::Dd<D> l = math_detail::logDd(d, x);
+    r0 = math_detail::powWithLog(d, x, l, y0);
+    r1 = math_detail::powWithLog(d, x, l, y1);
 }
 
 }  // namespace torvane::lanes::HWY_NAMESPACE

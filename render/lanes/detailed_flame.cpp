@@ -96,9 +96,11 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
         if (hn::AllFalse(d, alive)) return;
     }
 
-    const V warp = hn::Mul(hn::Add(hn::Mul(set(0.48), lk::pow(d, uc, set(1.1))), set(0.008)), set(k.turbulence));
-    const V profileRadius = hn::Mul(hn::Add(hn::Mul(set(0.4), lk::pow(d, uc, set(0.85))), set(0.014)),
-                                    lk::pow(d, maxOf(hn::Sub(one, u), zero), set(0.65)));
+    V uc11, uc085;
+    lk::pows(d, uc, set(1.1), set(0.85), uc11, uc085);
+    const V warp = hn::Mul(hn::Add(hn::Mul(set(0.48), uc11), set(0.008)), set(k.turbulence));
+    const V profileRadius =
+        hn::Mul(hn::Add(hn::Mul(set(0.4), uc085), set(0.014)), lk::pow(d, maxOf(hn::Sub(one, u), zero), set(0.65)));
 
     // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
     V reach = maxOf(hn::Mul(set(DetailedFlame::kGaussianReach), hn::Abs(cw)), profileRadius);
