@@ -159,13 +159,29 @@ HWY_INLINE hn::Vec<D> expWithTail(D d, hn::Vec<D> x, hn::Vec<D> xtail) {
     hn::Vec<D> result = hn::Add(scale, hn::Mul(scale, tmp));
     // The scalar code's early exits, as selects: |x| < 2^-54; |x| >= 1024,
     // infinities and NaN. Between 512 and 1024 the result may leave the
-    // normal range: those lanes go to the scalar code.
+    // normal range.
+    const hn::Vec<D> zero = hn::Zero(d);
     const hn::Vec<D> one = constant(d, 1.0);
     result = hn::IfThenElse(hn::Lt(ax, constant(d, 0x1p-54)), hn::Add(one, x), result);
-    const hn::Vec<D> huge =
-        hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x), hn::IfThenElse(hn::Lt(x, hn::Zero(d)), hn::Zero(d), hn::Inf(d)));
+    const hn::Vec<D> huge = hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x), hn::IfThenElse(hn::Lt(x, zero), zero, hn::Inf(d)));
     result = hn::IfThenElse(hn::Not(hn::Lt(ax, constant(d, 1024.0))), huge, result);
-    const hn::Mask<D> nearLimit = hn::And(hn::Ge(ax, constant(d, 512.0)), hn::Lt(ax, constant(d, 1024.0)));
+    hn::Mask<D> nearLimit = hn::And(hn::Ge(ax, constant(d, 512.0)), hn::Lt(ax, constant(d, 1024.0)));
+    // Towards underflow (falloffs reach it often), expScaled's steps in the
+    // lanes: 2^k raised by 2^1022, then one rounding into the subnormals.
+    const hn::Mask<D> low = hn::And(nearLimit, hn::Lt(x, zero));
+    if (!hn::AllFalse(d, low)) {
+        const hn::Vec<D> raised = asDouble(d, hn::Add(sbits, hn::Set(du, std::uint64_t{1022} << 52)));
+        const hn::Vec<D> y = hn::Add(raised, hn::Mul(raised, tmp));
+        const hn::Vec<D> hi = hn::Add(one, y);
+        hn::Vec<D> lo = hn::Add(hn::Sub(raised, y), hn::Mul(raised, tmp));
+        lo = hn::Add(hn::Add(hn::Sub(one, hi), y), lo);
+        hn::Vec<D> rounded = hn::Sub(hn::Add(hi, lo), one);
+        rounded = hn::IfThenElse(hn::Eq(rounded, zero), zero, rounded);  // no -0
+        const hn::Vec<D> scaled = hn::Mul(constant(d, 0x1p-1022), hn::IfThenElse(hn::Lt(y, one), rounded, y));
+        result = hn::IfThenElse(low, scaled, result);
+        nearLimit = hn::AndNot(low, nearLimit);
+    }
+    // Towards overflow: the scalar code.
     return withScalarLanes(d, nearLimit, result, x, xtail, [](double a, double b) { return t::expWithTail(a, b); });
 }
 
