@@ -136,6 +136,35 @@ HWY_INLINE hn::Vec<D> lookUp(D d, const T* table, std::size_t offset, hn::Vec<Bi
 
 // ------------------------------------------------------------------ exp
 
+namespace math_detail {
+
+// The lanes of exp whose argument's magnitude is in [512, 1024), where the
+// result may leave the normal range. Towards underflow (falloffs reach it
+// often) the scalar code's expScaled steps in the lanes: 2^k raised by
+// 2^1022, then one rounding into the subnormals. Towards overflow the scalar
+// code itself.
+template <class D>
+HWY_NOINLINE hn::Vec<D> expNearLimits(D d, hn::Mask<D> nearLimit, hn::Vec<D> result, hn::Vec<D> x, hn::Vec<D> xtail,
+                                      hn::Vec<D> tmp, hn::Vec<Bits<D>> sbits) {
+    const Bits<D> du;
+    const hn::Vec<D> zero = hn::Zero(d);
+    const hn::Vec<D> one = constant(d, 1.0);
+    const hn::Mask<D> low = hn::And(nearLimit, hn::Lt(x, zero));
+    const hn::Vec<D> raised = asDouble(d, hn::Add(sbits, hn::Set(du, std::uint64_t{1022} << 52)));
+    const hn::Vec<D> y = hn::Add(raised, hn::Mul(raised, tmp));
+    const hn::Vec<D> hi = hn::Add(one, y);
+    hn::Vec<D> lo = hn::Add(hn::Sub(raised, y), hn::Mul(raised, tmp));
+    lo = hn::Add(hn::Add(hn::Sub(one, hi), y), lo);
+    hn::Vec<D> rounded = hn::Sub(hn::Add(hi, lo), one);
+    rounded = hn::IfThenElse(hn::Eq(rounded, zero), zero, rounded);  // no -0
+    const hn::Vec<D> scaled = hn::Mul(constant(d, 0x1p-1022), hn::IfThenElse(hn::Lt(y, one), rounded, y));
+    result = hn::IfThenElse(low, scaled, result);
+    return withScalarLanes(d, hn::AndNot(low, nearLimit), result, x, xtail,
+                           [](double a, double b) { return t::expWithTail(a, b); });
+}
+
+}  // namespace math_detail
+
 template <class D>
 HWY_INLINE hn::Vec<D> expWithTail(D d, hn::Vec<D> x, hn::Vec<D> xtail) {
     using namespace math_detail;
@@ -159,30 +188,15 @@ HWY_INLINE hn::Vec<D> expWithTail(D d, hn::Vec<D> x, hn::Vec<D> xtail) {
     hn::Vec<D> result = hn::Add(scale, hn::Mul(scale, tmp));
     // The scalar code's early exits, as selects: |x| < 2^-54; |x| >= 1024,
     // infinities and NaN. Between 512 and 1024 the result may leave the
-    // normal range.
-    const hn::Vec<D> zero = hn::Zero(d);
+    // normal range: those lanes take a path of their own.
     const hn::Vec<D> one = constant(d, 1.0);
     result = hn::IfThenElse(hn::Lt(ax, constant(d, 0x1p-54)), hn::Add(one, x), result);
-    const hn::Vec<D> huge = hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x), hn::IfThenElse(hn::Lt(x, zero), zero, hn::Inf(d)));
+    const hn::Vec<D> huge =
+        hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x), hn::IfThenElse(hn::Lt(x, hn::Zero(d)), hn::Zero(d), hn::Inf(d)));
     result = hn::IfThenElse(hn::Not(hn::Lt(ax, constant(d, 1024.0))), huge, result);
-    hn::Mask<D> nearLimit = hn::And(hn::Ge(ax, constant(d, 512.0)), hn::Lt(ax, constant(d, 1024.0)));
-    // Towards underflow (falloffs reach it often), expScaled's steps in the
-    // lanes: 2^k raised by 2^1022, then one rounding into the subnormals.
-    const hn::Mask<D> low = hn::And(nearLimit, hn::Lt(x, zero));
-    if (!hn::AllFalse(d, low)) {
-        const hn::Vec<D> raised = asDouble(d, hn::Add(sbits, hn::Set(du, std::uint64_t{1022} << 52)));
-        const hn::Vec<D> y = hn::Add(raised, hn::Mul(raised, tmp));
-        const hn::Vec<D> hi = hn::Add(one, y);
-        hn::Vec<D> lo = hn::Add(hn::Sub(raised, y), hn::Mul(raised, tmp));
-        lo = hn::Add(hn::Add(hn::Sub(one, hi), y), lo);
-        hn::Vec<D> rounded = hn::Sub(hn::Add(hi, lo), one);
-        rounded = hn::IfThenElse(hn::Eq(rounded, zero), zero, rounded);  // no -0
-        const hn::Vec<D> scaled = hn::Mul(constant(d, 0x1p-1022), hn::IfThenElse(hn::Lt(y, one), rounded, y));
-        result = hn::IfThenElse(low, scaled, result);
-        nearLimit = hn::AndNot(low, nearLimit);
-    }
-    // Towards overflow: the scalar code.
-    return withScalarLanes(d, nearLimit, result, x, xtail, [](double a, double b) { return t::expWithTail(a, b); });
+    const hn::Mask<D> nearLimit = hn::And(hn::Ge(ax, constant(d, 512.0)), hn::Lt(ax, constant(d, 1024.0)));
+    if (HWY_LIKELY(hn::AllFalse(d, nearLimit))) return result;
+    return expNearLimits(d, nearLimit, result, x, xtail, tmp, sbits);
 }
 
 template <class D>
