@@ -36,9 +36,9 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
+using lk::noises;
 using rl::expOrZero;
 using rl::maxOf;
-using lk::noises;
 
 struct Field {
     double f, growth, flow, rollup, turbulence, coreSize, jetsStrength, jetScale, tongueSeparation, filaments, detail,
