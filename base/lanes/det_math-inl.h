@@ -136,6 +136,35 @@ HWY_INLINE hn::Vec<D> lookUp(D d, const T* table, std::size_t offset, hn::Vec<Bi
 
 // ------------------------------------------------------------------ exp
 
+namespace math_detail {
+
+// The lanes of exp whose argument's magnitude is in [512, 1024), where the
+// result may leave the normal range. Towards underflow (falloffs reach it
+// often) the scalar code's expScaled steps in the lanes: 2^k raised by
+// 2^1022, then one rounding into the subnormals. Towards overflow the scalar
+// code itself.
+template <class D>
+HWY_NOINLINE hn::Vec<D> expNearLimits(D d, hn::Mask<D> nearLimit, hn::Vec<D> result, hn::Vec<D> x, hn::Vec<D> xtail,
+                                      hn::Vec<D> tmp, hn::Vec<Bits<D>> sbits) {
+    const Bits<D> du;
+    const hn::Vec<D> zero = hn::Zero(d);
+    const hn::Vec<D> one = constant(d, 1.0);
+    const hn::Mask<D> low = hn::And(nearLimit, hn::Lt(x, zero));
+    const hn::Vec<D> raised = asDouble(d, hn::Add(sbits, hn::Set(du, std::uint64_t{1022} << 52)));
+    const hn::Vec<D> y = hn::Add(raised, hn::Mul(raised, tmp));
+    const hn::Vec<D> hi = hn::Add(one, y);
+    hn::Vec<D> lo = hn::Add(hn::Sub(raised, y), hn::Mul(raised, tmp));
+    lo = hn::Add(hn::Add(hn::Sub(one, hi), y), lo);
+    hn::Vec<D> rounded = hn::Sub(hn::Add(hi, lo), one);
+    rounded = hn::IfThenElse(hn::Eq(rounded, zero), zero, rounded);  // no -0
+    const hn::Vec<D> scaled = hn::Mul(constant(d, 0x1p-1022), hn::IfThenElse(hn::Lt(y, one), rounded, y));
+    result = hn::IfThenElse(low, scaled, result);
+    return withScalarLanes(d, hn::AndNot(low, nearLimit), result, x, xtail,
+                           [](double a, double b) { return t::expWithTail(a, b); });
+}
+
+}  // namespace math_detail
+
 template <class D>
 HWY_INLINE hn::Vec<D> expWithTail(D d, hn::Vec<D> x, hn::Vec<D> xtail) {
     using namespace math_detail;
@@ -159,14 +188,15 @@ HWY_INLINE hn::Vec<D> expWithTail(D d, hn::Vec<D> x, hn::Vec<D> xtail) {
     hn::Vec<D> result = hn::Add(scale, hn::Mul(scale, tmp));
     // The scalar code's early exits, as selects: |x| < 2^-54; |x| >= 1024,
     // infinities and NaN. Between 512 and 1024 the result may leave the
-    // normal range: those lanes go to the scalar code.
+    // normal range: those lanes take a path of their own.
     const hn::Vec<D> one = constant(d, 1.0);
     result = hn::IfThenElse(hn::Lt(ax, constant(d, 0x1p-54)), hn::Add(one, x), result);
     const hn::Vec<D> huge =
         hn::IfThenElse(hn::IsNaN(x), hn::Add(one, x), hn::IfThenElse(hn::Lt(x, hn::Zero(d)), hn::Zero(d), hn::Inf(d)));
     result = hn::IfThenElse(hn::Not(hn::Lt(ax, constant(d, 1024.0))), huge, result);
     const hn::Mask<D> nearLimit = hn::And(hn::Ge(ax, constant(d, 512.0)), hn::Lt(ax, constant(d, 1024.0)));
-    return withScalarLanes(d, nearLimit, result, x, xtail, [](double a, double b) { return t::expWithTail(a, b); });
+    if (HWY_LIKELY(hn::AllFalse(d, nearLimit))) return result;
+    return expNearLimits(d, nearLimit, result, x, xtail, tmp, sbits);
 }
 
 template <class D>
@@ -357,12 +387,13 @@ HWY_INLINE Dd<D> logDd(D d, hn::Vec<D> x) {
 // finite exponent) and its answers for y = 0, x = 1 and x = +0; every other
 // lane (negative, subnormal or infinite bases, infinite or NaN exponents)
 // goes to the scalar code.
+namespace math_detail {
+
+// pow(x, y) with logDd(x) already taken.
 template <class D>
-HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
-    using namespace math_detail;
+HWY_INLINE hn::Vec<D> powWithLog(D d, hn::Vec<D> x, Dd<D> l, hn::Vec<D> y) {
     const hn::Vec<D> zero = hn::Zero(d);
     const hn::Vec<D> one = constant(d, 1.0);
-    const Dd<D> l = logDd(d, x);
     const hn::Vec<D> e = hn::Mul(y, l.hi);
     Dd<D> yl = twoProd(d, y, l.hi);
     yl.lo = hn::Add(yl.lo, hn::Mul(y, l.lo));
@@ -381,6 +412,21 @@ HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
     result = hn::IfThenElse(isOne, one, result);
     const hn::Mask<D> rare = hn::AndNot(hn::Or(isOne, positiveZero), hn::Not(mainPath));
     return withScalarLanes(d, rare, result, x, y, [](double a, double b) { return math::pow(a, b); });
+}
+
+}  // namespace math_detail
+
+template <class D>
+HWY_INLINE hn::Vec<D> pow(D d, hn::Vec<D> x, hn::Vec<D> y) {
+    return math_detail::powWithLog(d, x, math_detail::logDd(d, x), y);
+}
+
+// pow(x, y0) and pow(x, y1), the logarithm of x taken once for both.
+template <class D>
+HWY_INLINE void pows(D d, hn::Vec<D> x, hn::Vec<D> y0, hn::Vec<D> y1, hn::Vec<D>& r0, hn::Vec<D>& r1) {
+    const math_detail::Dd<D> l = math_detail::logDd(d, x);
+    r0 = math_detail::powWithLog(d, x, l, y0);
+    r1 = math_detail::powWithLog(d, x, l, y1);
 }
 
 }  // namespace torvane::lanes::HWY_NAMESPACE

@@ -8,6 +8,7 @@
 #define TORVANE_BASE_LANES_NOISE_INL_H_
 #endif
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hwy/highway.h"
@@ -99,46 +100,67 @@ HWY_INLINE hn::Vec<D> blendWeight(D d, hn::Vec<D> c, hn::Vec<D> floor) {
 
 }  // namespace noise_detail
 
+// noise() of K points at once, each step taken for every point before the
+// next, so that their independent chains overlap.
+template <std::size_t K, class D>
+HWY_INLINE void noises(D d, const hn::Vec<D> (&x)[K], const hn::Vec<D> (&y)[K], const hn::Vec<D> (&z)[K],
+                       const hn::Vec<Index<D>> (&seed)[K], hn::Vec<D> (&out)[K]) {
+    using namespace noise_detail;
+    using V = hn::Vec<D>;
+    using VI = hn::Vec<Index<D>>;
+    const Index<D> du;
+    const V one = hn::Set(d, 1.0);
+    const VI step = hn::Set(du, 1u);
+    const VI px = hn::Set(du, 73856093u), py = hn::Set(du, 19349663u), pz = hn::Set(du, 83492791u);
+    V sx[K], sy[K], sz[K];
+    VI x0[K], x1[K], y0[K], y1[K], z0[K], z1[K];
+    for (std::size_t k = 0; k < K; ++k) {
+        const V fx = latticeFloor(d, x[k]);
+        const V fy = latticeFloor(d, y[k]);
+        const V fz = latticeFloor(d, z[k]);
+        const VI ix = latticeIndex(d, fx);
+        const VI iy = latticeIndex(d, fy);
+        const VI iz = latticeIndex(d, fz);
+        sx[k] = blendWeight(d, x[k], fx);
+        sy[k] = blendWeight(d, y[k], fy);
+        sz[k] = blendWeight(d, z[k], fz);
+        x0[k] = hn::Mul(ix, px);
+        x1[k] = hn::Mul(hn::Add(ix, step), px);
+        y0[k] = hn::Mul(iy, py);
+        y1[k] = hn::Mul(hn::Add(iy, step), py);
+        z0[k] = hn::Xor(hn::Mul(iz, pz), seed[k]);
+        z1[k] = hn::Xor(hn::Mul(hn::Add(iz, step), pz), seed[k]);
+    }
+    // The two corners of each (x, y) edge are hashed together.
+    V h[K][8];
+    for (std::size_t k = 0; k < K; ++k) {
+        unitHashes(d, hn::Xor(hn::Xor(x0[k], y0[k]), z0[k]), hn::Xor(hn::Xor(x0[k], y0[k]), z1[k]), h[k][0], h[k][1]);
+        unitHashes(d, hn::Xor(hn::Xor(x0[k], y1[k]), z0[k]), hn::Xor(hn::Xor(x0[k], y1[k]), z1[k]), h[k][2], h[k][3]);
+        unitHashes(d, hn::Xor(hn::Xor(x1[k], y0[k]), z0[k]), hn::Xor(hn::Xor(x1[k], y0[k]), z1[k]), h[k][4], h[k][5]);
+        unitHashes(d, hn::Xor(hn::Xor(x1[k], y1[k]), z0[k]), hn::Xor(hn::Xor(x1[k], y1[k]), z1[k]), h[k][6], h[k][7]);
+    }
+    const auto corner = [](V hash, V wx, V wy, V wz) { return hn::Mul(hn::Mul(hn::Mul(hash, wx), wy), wz); };
+    for (std::size_t k = 0; k < K; ++k) {
+        const V tx = hn::Sub(one, sx[k]);
+        const V ty = hn::Sub(one, sy[k]);
+        const V tz = hn::Sub(one, sz[k]);
+        V sum = corner(h[k][0], tx, ty, tz);
+        sum = hn::Add(sum, corner(h[k][1], tx, ty, sz[k]));
+        sum = hn::Add(sum, corner(h[k][2], tx, sy[k], tz));
+        sum = hn::Add(sum, corner(h[k][3], tx, sy[k], sz[k]));
+        sum = hn::Add(sum, corner(h[k][4], sx[k], ty, tz));
+        sum = hn::Add(sum, corner(h[k][5], sx[k], ty, sz[k]));
+        sum = hn::Add(sum, corner(h[k][6], sx[k], sy[k], tz));
+        sum = hn::Add(sum, corner(h[k][7], sx[k], sy[k], sz[k]));
+        out[k] = sum;
+    }
+}
+
 template <class D>
 HWY_INLINE hn::Vec<D> noise(D d, hn::Vec<D> x, hn::Vec<D> y, hn::Vec<D> z, hn::Vec<Index<D>> seed) {
-    using namespace noise_detail;
-    const Index<D> du;
-    const hn::Vec<D> fx = latticeFloor(d, x);
-    const hn::Vec<D> fy = latticeFloor(d, y);
-    const hn::Vec<D> fz = latticeFloor(d, z);
-    const hn::Vec<Index<D>> ix = latticeIndex(d, fx);
-    const hn::Vec<Index<D>> iy = latticeIndex(d, fy);
-    const hn::Vec<Index<D>> iz = latticeIndex(d, fz);
-    const hn::Vec<D> sx = blendWeight(d, x, fx);
-    const hn::Vec<D> sy = blendWeight(d, y, fy);
-    const hn::Vec<D> sz = blendWeight(d, z, fz);
-    const hn::Vec<D> one = hn::Set(d, 1.0);
-    const hn::Vec<D> tx = hn::Sub(one, sx);
-    const hn::Vec<D> ty = hn::Sub(one, sy);
-    const hn::Vec<D> tz = hn::Sub(one, sz);
-    const hn::Vec<Index<D>> step = hn::Set(du, 1u);
-    const hn::Vec<Index<D>> px = hn::Set(du, 73856093u), py = hn::Set(du, 19349663u), pz = hn::Set(du, 83492791u);
-    const hn::Vec<Index<D>> x0 = hn::Mul(ix, px), x1 = hn::Mul(hn::Add(ix, step), px);
-    const hn::Vec<Index<D>> y0 = hn::Mul(iy, py), y1 = hn::Mul(hn::Add(iy, step), py);
-    const hn::Vec<Index<D>> z0 = hn::Xor(hn::Mul(iz, pz), seed), z1 = hn::Xor(hn::Mul(hn::Add(iz, step), pz), seed);
-    // The two corners of each (x, y) edge are hashed together.
-    hn::Vec<D> h[8];
-    unitHashes(d, hn::Xor(hn::Xor(x0, y0), z0), hn::Xor(hn::Xor(x0, y0), z1), h[0], h[1]);
-    unitHashes(d, hn::Xor(hn::Xor(x0, y1), z0), hn::Xor(hn::Xor(x0, y1), z1), h[2], h[3]);
-    unitHashes(d, hn::Xor(hn::Xor(x1, y0), z0), hn::Xor(hn::Xor(x1, y0), z1), h[4], h[5]);
-    unitHashes(d, hn::Xor(hn::Xor(x1, y1), z0), hn::Xor(hn::Xor(x1, y1), z1), h[6], h[7]);
-    const auto corner = [](hn::Vec<D> hash, hn::Vec<D> wx, hn::Vec<D> wy, hn::Vec<D> wz) {
-        return hn::Mul(hn::Mul(hn::Mul(hash, wx), wy), wz);
-    };
-    hn::Vec<D> sum = corner(h[0], tx, ty, tz);
-    sum = hn::Add(sum, corner(h[1], tx, ty, sz));
-    sum = hn::Add(sum, corner(h[2], tx, sy, tz));
-    sum = hn::Add(sum, corner(h[3], tx, sy, sz));
-    sum = hn::Add(sum, corner(h[4], sx, ty, tz));
-    sum = hn::Add(sum, corner(h[5], sx, ty, sz));
-    sum = hn::Add(sum, corner(h[6], sx, sy, tz));
-    sum = hn::Add(sum, corner(h[7], sx, sy, sz));
-    return sum;
+    hn::Vec<D> out[1];
+    noises<1>(d, {x}, {y}, {z}, {seed}, out);
+    return out[0];
 }
 
 template <class D>
@@ -150,11 +172,13 @@ template <class D>
 HWY_INLINE hn::Vec<D> fbm(D d, hn::Vec<D> x, hn::Vec<D> y, hn::Vec<D> z, hn::Vec<Index<D>> seed) {
     const Index<D> du;
     const hn::Vec<D> l1 = hn::Set(d, 2.07), l2 = hn::Set(d, 4.13);
-    const hn::Vec<D> n0 = noise(d, x, y, z, seed);
-    const hn::Vec<D> n1 = noise(d, hn::Mul(l1, x), hn::Mul(l1, y), hn::Mul(l1, z), hn::Add(seed, hn::Set(du, 42u)));
-    const hn::Vec<D> n2 = noise(d, hn::Mul(l2, x), hn::Mul(l2, y), hn::Mul(l2, z), hn::Add(seed, hn::Set(du, 89u)));
-    return hn::Add(hn::Add(hn::Mul(hn::Set(d, 0.57), n0), hn::Mul(hn::Set(d, 0.28), n1)),
-                   hn::Mul(hn::Set(d, 0.15), n2));
+    // The three octaves side by side.
+    hn::Vec<D> n[3];
+    noises<3>(d, {x, hn::Mul(l1, x), hn::Mul(l2, x)}, {y, hn::Mul(l1, y), hn::Mul(l2, y)},
+              {z, hn::Mul(l1, z), hn::Mul(l2, z)},
+              {seed, hn::Add(seed, hn::Set(du, 42u)), hn::Add(seed, hn::Set(du, 89u))}, n);
+    return hn::Add(hn::Add(hn::Mul(hn::Set(d, 0.57), n[0]), hn::Mul(hn::Set(d, 0.28), n[1])),
+                   hn::Mul(hn::Set(d, 0.15), n[2]));
 }
 
 template <class D>

@@ -36,6 +36,7 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
+using lk::noises;
 using rl::expOrZero;
 using rl::maxOf;
 
@@ -96,9 +97,11 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
         if (hn::AllFalse(d, alive)) return;
     }
 
-    const V warp = hn::Mul(hn::Add(hn::Mul(set(0.48), lk::pow(d, uc, set(1.1))), set(0.008)), set(k.turbulence));
-    const V profileRadius = hn::Mul(hn::Add(hn::Mul(set(0.4), lk::pow(d, uc, set(0.85))), set(0.014)),
-                                    lk::pow(d, maxOf(hn::Sub(one, u), zero), set(0.65)));
+    V uc11, uc085;
+    lk::pows(d, uc, set(1.1), set(0.85), uc11, uc085);
+    const V warp = hn::Mul(hn::Add(hn::Mul(set(0.48), uc11), set(0.008)), set(k.turbulence));
+    const V profileRadius =
+        hn::Mul(hn::Add(hn::Mul(set(0.4), uc085), set(0.014)), lk::pow(d, maxOf(hn::Sub(one, u), zero), set(0.65)));
 
     // Reject before any noise: no core, profile, jet or warp displacement reaches this far.
     V reach = maxOf(hn::Mul(set(DetailedFlame::kGaussianReach), hn::Abs(cw)), profileRadius);
@@ -177,15 +180,41 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
     const V sy = hn::Mul(yw, set(k.ribbonFrequency));
     const V sz = hn::Mul(zw, set(k.ribbonFrequency));
     const V nr = lk::fbm(d, hn::Mul(set(18.0), sx), hn::Mul(set(30.0), sy), hn::Mul(set(30.0), sz), k.seed + 420u);
-    // A faded-out octave is not sampled: it stays at its mean.
-    const auto octave = [&](double amount, double axial, double cross, std::uint32_t offset) {
-        if (amount == 0.0) return half;
-        const V n =
-            lk::noise(d, hn::Mul(set(axial), sx), hn::Mul(set(cross), sy), hn::Mul(set(cross), sz), k.seed + offset);
-        return hn::Add(hn::Mul(set(amount), hn::Sub(n, half)), half);
+    // The detail octaves, the hot spots and the heat's noise depend on none
+    // of each other: they are sampled side by side. A faded-out octave is not
+    // sampled: it stays at its mean.
+    const double medium = k.fade.mediumDetailFade, fine = k.fade.fineDetailFade;
+    const V hx = hn::Mul(set(7.3), hn::Sub(xa, set(0.24 * k.flow))), hy = hn::Mul(set(12.7), yw),
+            hz = hn::Mul(set(12.7), zw);
+    const V tx = hn::Add(hn::Mul(set(13.4), hn::Sub(xa, set(0.31 * k.flow))), set(21.0)), ty = hn::Mul(set(24.7), yw),
+            tz = hn::Mul(set(24.7), zw);
+    const lk::Index<D> du;
+    const auto seed = [&](std::uint32_t offset) { return hn::Set(du, k.seed + offset); };
+    V n[4];
+    if (medium != 0.0 && fine != 0.0) {
+        noises<4>(d, {hn::Mul(set(kMediumAxialFrequency), sx), hn::Mul(set(kFineAxialFrequency), sx), hx, tx},
+                  {hn::Mul(set(kMediumCrossFrequency), sy), hn::Mul(set(kFineCrossFrequency), sy), hy, ty},
+                  {hn::Mul(set(kMediumCrossFrequency), sz), hn::Mul(set(kFineCrossFrequency), sz), hz, tz},
+                  {seed(421u), seed(422u), seed(431u), seed(459u)}, n);
+    } else {
+        V two[2];
+        noises<2>(d, {hx, tx}, {hy, ty}, {hz, tz}, {seed(431u), seed(459u)}, two);
+        n[2] = two[0];
+        n[3] = two[1];
+        if (medium != 0.0) {
+            n[0] = lk::noise(d, hn::Mul(set(kMediumAxialFrequency), sx), hn::Mul(set(kMediumCrossFrequency), sy),
+                             hn::Mul(set(kMediumCrossFrequency), sz), k.seed + 421u);
+        }
+        if (fine != 0.0) {
+            n[1] = lk::noise(d, hn::Mul(set(kFineAxialFrequency), sx), hn::Mul(set(kFineCrossFrequency), sy),
+                             hn::Mul(set(kFineCrossFrequency), sz), k.seed + 422u);
+        }
+    }
+    const auto octave = [&](double amount, V octaveNoise) {
+        return amount == 0.0 ? half : hn::Add(hn::Mul(set(amount), hn::Sub(octaveNoise, half)), half);
     };
-    const V m1 = octave(k.fade.mediumDetailFade, kMediumAxialFrequency, kMediumCrossFrequency, 421u);
-    const V m2 = octave(k.fade.fineDetailFade, kFineAxialFrequency, kFineCrossFrequency, 422u);
+    const V m1 = octave(medium, n[0]);
+    const V m2 = octave(fine, n[1]);
     const V rx = hn::Add(hn::Add(nr, hn::Mul(set(0.21), hn::Sub(m1, half))), hn::Mul(set(0.085), hn::Sub(m2, half)));
 
     // Thin luminous sheets where the reaction value crosses 0.49, and a softer band around them.
@@ -194,8 +223,7 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
     const V band = hn::Mul(hn::Mul(set(0.2), smooth(hn::Div(hn::Sub(rx, set(0.37)), set(0.11)))),
                            hn::Sub(one, smooth(hn::Div(hn::Sub(rx, set(0.62)), set(0.12)))));
 
-    const V hot = lk::noise(d, hn::Mul(set(7.3), hn::Sub(xa, set(0.24 * k.flow))), hn::Mul(set(12.7), yw),
-                            hn::Mul(set(12.7), zw), k.seed + 431u);
+    const V hot = n[2];
     const V kh = smooth(hn::Div(hn::Sub(hot, set(0.36)), set(0.14)));
 
     V d0 = hn::Add(set(1.0 - 0.35 * k.detail), hn::Mul(hn::Mul(set(0.7), m2), set(k.detail)));
@@ -224,8 +252,7 @@ void flameVector(D d, const Field& k, V x, V y, V z, V& outDensity, V& outCore, 
         }
     }
 
-    const V heatNoise = lk::noise(d, hn::Add(hn::Mul(set(13.4), hn::Sub(xa, set(0.31 * k.flow))), set(21.0)),
-                                  hn::Mul(set(24.7), yw), hn::Mul(set(24.7), zw), k.seed + 459u);
+    const V heatNoise = n[3];
     V heat = hn::Add(hn::Add(hn::Mul(set(0.72), heatNoise), set(0.26)), hn::Mul(set(0.38), m1));
     heat = hn::Sub(hn::Sub(heat, hn::Mul(set(0.18), u)), set(0.16 * k.f));
     outDensity = hn::IfThenElseZero(alive, hn::Mul(density, set(k.flameDensity)));

@@ -208,6 +208,8 @@ std::vector<double> expArguments() {
                                         1024.0,
                                         1e300,
                                         inf});
+    // A run through the range towards underflow that the lanes take themselves.
+    for (int i = 0; i <= 2048; ++i) a.push_back(-512.0 - 0.2497 * i);
     a.push_back(nan);
     a.push_back(-nan);
     return a;
