@@ -49,6 +49,10 @@ public:
     // Antialiased value of the output pixel centred on (x, y) with canonical
     // size width x height: 1, 4 or 9 sub-samples by edgeQuality.
     Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch) const;
+    // The same pixel, bit for bit, and beside it its light by source and its
+    // depth, stacked, averaged and antialiased the way the pixel is.
+    Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch, PassScratch& passes,
+                      PixelParts& parts) const;
     // The same two with a scratch of their own, for single queries.
     Pixel sample(double x, double y) const;
     Pixel samplePixel(double x, double y, double width, double height) const;
@@ -60,6 +64,12 @@ public:
     int32_t edgeQuality() const { return static_cast<int32_t>(edgeQuality_); }
 
 private:
+    template <bool kPasses>
+    Pixel sampleAs(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* parts) const;
+    template <bool kPasses>
+    Pixel samplePixelAs(double x, double y, double width, double height, MarchScratch& scratch, PassScratch* passes,
+                        PixelParts* parts) const;
+
     std::vector<Layer> layers_;
     double exposureScale_ = 1.0;
     EdgeQuality edgeQuality_ = EdgeQuality::OneSample;

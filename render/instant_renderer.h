@@ -9,6 +9,7 @@
 #include "model/settings.h"
 #include "render/classic_flame.h"
 #include "render/march_scratch.h"
+#include "render/pixel_parts.h"
 #include "render/screen_reach.h"
 #include "render/shot_scale.h"
 #include "render/shot_smoke.h"
@@ -52,6 +53,9 @@ public:
     Pixel sample(double x, double y, MarchScratch& scratch) const;
     // The same with a scratch of its own, for single queries.
     Pixel sample(double x, double y) const;
+    // The same pixel, bit for bit, and beside it its light by source and, in
+    // the 3D modes, its depth (render/pixel_parts.h).
+    Pixel sample(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& parts) const;
     // False only where sample(x, y) is exactly Pixel{}, so a caller may skip it.
     bool reaches(double x, double y) const { return reach.contains(x, y); }
     // The smoke alone as "Legacy placement" draws it at a canonical image point.
@@ -68,8 +72,12 @@ public:
     const SpatialData* spatial() const { return spatial_.get(); }
 
 private:
-    Pixel legacySample(double x, double y) const;                     // render/legacy.cpp
-    Pixel sample3D(double x, double y, MarchScratch& scratch) const;  // render/volume.cpp
+    // With kPasses, each also fills `parts` (the 3D march in `passes`).
+    template <bool kPasses>
+    Pixel legacySample(double x, double y, PixelParts* out) const;  // render/legacy.cpp
+    template <bool kPasses>
+    Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes,
+                   PixelParts* out) const;  // render/volume.cpp
     ScreenReach screenReach3D() const;                                // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 

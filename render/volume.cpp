@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "base/det_math.h"
@@ -16,6 +17,7 @@
 #include "render/lanes/exp_batch.h"
 #include "render/lanes/march_steps.h"
 #include "render/march_scratch.h"
+#include "render/pixel_parts.h"
 #include "render/query_batch.h"
 #include "render/space3d.h"
 #include "render/spark_light.h"
@@ -350,8 +352,8 @@ struct SmokeFalloffs {
 
 // The smoke's absorption and the light it scatters toward the camera at
 // world point p of density dn above 1e-8.
-void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeFalloffs& falloffs, double h, double phase,
-              StepLight& light) {
+Radiance addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeFalloffs& falloffs, double h,
+                  double phase, StepLight& light) {
     const Settings& st = shot.st;
     const double k = 18.0 * dn * st.smoke * shot.smokeScale * shot.event.smoke;
     double warm = warmLight(shot, p, falloffs.warm);
@@ -361,9 +363,11 @@ void addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeFallo
     }
     const double sigma = shot.coverage * k * h / shot.emitterLength;
     light.tau += sigma;
-    light.r += sigma * (key + warm);
-    light.g += sigma * (0.98 * key + 0.55 * warm);
-    light.b += sigma * (0.96 * key + 0.2 * warm);
+    const Radiance scattered{sigma * (key + warm), sigma * (0.98 * key + 0.55 * warm), sigma * (0.96 * key + 0.2 * warm)};
+    light.r += scattered.r;
+    light.g += scattered.g;
+    light.b += scattered.b;
+    return scattered;
 }
 
 // The smoke at the batch's first `count` smoke-local points, the points dense
@@ -392,9 +396,27 @@ int smokeAtSteps(const VolumeShot& shot, int count, MarchScratch& scratch) {
     return lit;
 }
 
+// The plain march carries nothing beside the pixel.
+struct NoRayParts {};
+
+// What the march carries beside the pixel for passes: the light along the
+// ray by its source, composited with the pixel's own weights, and the trail
+// of the transmittance over the camera depth (ray parameter times dz).
+struct RayParts {
+    Radiance flame;
+    Radiance smoke;
+    Radiance sparks;
+    DepthTrail& trail;
+    double dz;
+};
+
+template <class Parts>
+constexpr bool kCarries = std::is_same_v<Parts, RayParts>;
+
 // One interval between neighbouring breakpoints, in equal steps through the volumes it lies in.
+template <class Parts>
 void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup, double p0,
-                   double p1, RayAccumulator& acc, MarchScratch& scratch) {
+                   double p1, RayAccumulator& acc, Parts& parts, MarchScratch& scratch) {
     const double mid = (p0 + p1) / 2.0;
     const bool inFlame = contains(hits.flame, mid);
     const bool inSmoke = contains(hits.smoke, mid);
@@ -411,6 +433,7 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
     const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
+    if constexpr (kCarries<Parts>) parts.trail.add(p0 * parts.dz, acc.transmittance);
     const step_lanes::StepFrames frames{ray,     shot.s.pose, shot.s.flameScale, shot.s.emitterPose, shot.s.smokeScale,
                                         inFlame, inSmoke};
     // The fields are pure and the march never stops early, so every field
@@ -433,12 +456,17 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                     addClassicFlame(shot, scratch.flame[i], h, light);
                 }
             }
+            if constexpr (kCarries<Parts>) {
+                scratch.flameLight[i] = {light.r, light.g, light.b};
+                scratch.smokeLight[i] = {};
+            }
             if (inSmoke && scratch.smoke[i] > 1e-8) {
                 const Vec3 p{scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]};
                 const SmokeFalloffs falloffs{scratch.warmFall[litCursor], scratch.absorbed[litCursor],
                                              scratch.shadowPath[litCursor]};
                 ++litCursor;
-                addSmoke(shot, p, scratch.smoke[i], falloffs, h, setup.phase, light);
+                const Radiance scattered = addSmoke(shot, p, scratch.smoke[i], falloffs, h, setup.phase, light);
+                if constexpr (kCarries<Parts>) scratch.smokeLight[i] = scattered;
             }
             scratch.step[i] = light;
             scratch.fade[i] = -light.tau;
@@ -447,37 +475,69 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
         for (int j = 0; j < count; ++j) {
             const auto i = static_cast<std::size_t>(j);
             const StepLight& light = scratch.step[i];
+            if constexpr (kCarries<Parts>) {
+                // The step's own weights, before it dims what lies behind it.
+                const double shown = acc.transmittance * stepWeight(light.tau, scratch.fade[i]);
+                const Radiance& flame = scratch.flameLight[i];
+                const Radiance& smoke = scratch.smokeLight[i];
+                parts.flame.r += shown * flame.r;
+                parts.flame.g += shown * flame.g;
+                parts.flame.b += shown * flame.b;
+                parts.smoke.r += shown * smoke.r;
+                parts.smoke.g += shown * smoke.g;
+                parts.smoke.b += shown * smoke.b;
+            }
             acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
+            if constexpr (kCarries<Parts>) parts.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
         }
     }
 }
 
 // Front to back through every interval, drawing each sprite where the ray reaches its depth.
+template <class Parts>
 RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup,
-                       const RayStops& stops, MarchScratch& scratch) {
+                       const RayStops& stops, Parts& parts, MarchScratch& scratch) {
     RayAccumulator acc;
     int spriteCursor = 0;
     for (int i = 0; i < stops.breakpointCount; ++i) {
         const double p0 = stops.breakpoints[static_cast<std::size_t>(i)];
         while (spriteCursor < stops.spriteCount && stops.sprites[static_cast<std::size_t>(spriteCursor)].t <= p0) {
             const Sprite& sprite = stops.sprites[static_cast<std::size_t>(spriteCursor++)];
+            if constexpr (kCarries<Parts>) {
+                parts.sparks.r += acc.transmittance * sprite.r;
+                parts.sparks.g += acc.transmittance * sprite.g;
+                parts.sparks.b += acc.transmittance * sprite.b;
+                parts.trail.add(sprite.t * parts.dz, acc.transmittance);
+            }
             acc.addSprite(sprite.r, sprite.g, sprite.b, sprite.a);
+            if constexpr (kCarries<Parts>) parts.trail.add(sprite.t * parts.dz, acc.transmittance);
         }
         if (i == stops.breakpointCount - 1) {
             break;
         }
-        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc, scratch);
+        marchInterval(shot, ray, hits, setup, p0, stops.breakpoints[static_cast<std::size_t>(i + 1)], acc, parts,
+                      scratch);
     }
     return acc;
 }
 
-// The optical glow over the volume, and the pixel; exactly zero below the alpha cut-off.
-Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulator& acc) {
+float part(double c) { return static_cast<float>(c); }
+PartColour partColour(double r, double g, double b) { return {part(r), part(g), part(b)}; }
+
+// The optical glow over the volume, and the pixel; exactly zero below the
+// alpha cut-off. With passes, the ray's parts dimmed by the glow's alpha the
+// way its colour is, the glow's own light and the depth where the ray
+// reaches half its opacity, weighted by the pixel's alpha.
+template <class Parts>
+Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulator& acc, const Parts& ray,
+                  PixelParts* parts) {
     const SpatialData& s = shot.s;
     double alpha = std::clamp(1.0 - acc.transmittance, 0.0, 1.0);
     double cr = acc.r;
     double cg = acc.g;
     double cb = acc.b;
+    double dim = 1.0;  // the glow's transmittance over the ray's parts
+    if constexpr (kCarries<Parts>) *parts = PixelParts{};
     if (s.glowVisible) {
         const double gx = x - s.glowCenter.x;
         const double gy = y - s.glowCenter.y;
@@ -488,16 +548,34 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
         cg = (1.0 - ag) * cg + glow.g;
         cb = (1.0 - ag) * cb + glow.b;
         alpha = (1.0 - ag) * alpha + ag;
+        if constexpr (kCarries<Parts>) {
+            dim = 1.0 - ag;
+            parts->glow = partColour(glow.r, glow.g, glow.b);
+        }
     }
     if (alpha < 1e-8) {
+        if constexpr (kCarries<Parts>) *parts = PixelParts{};
         return {};
     }
-    return {static_cast<float>(cr), static_cast<float>(cg), static_cast<float>(cb), static_cast<float>(alpha)};
+    const Pixel pixel{static_cast<float>(cr), static_cast<float>(cg), static_cast<float>(cb),
+                      static_cast<float>(alpha)};
+    if constexpr (kCarries<Parts>) {
+        parts->flame = partColour(dim * ray.flame.r, dim * ray.flame.g, dim * ray.flame.b);
+        parts->smoke = partColour(dim * ray.smoke.r, dim * ray.smoke.g, dim * ray.smoke.b);
+        parts->sparks = partColour(dim * ray.sparks.r, dim * ray.sparks.g, dim * ray.sparks.b);
+        if (acc.transmittance < 1.0) {
+            parts->depthWeight = pixel.a;
+            parts->depthSum = pixel.a * ray.trail.halfOpacityDepth(acc.transmittance);
+        }
+    }
+    return pixel;
 }
 
 }  // namespace
 
-Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch) const {
+template <bool kPasses>
+Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes,
+                                PixelParts* out) const {
     const VolumeShot shot{settings,           event,
                           *spatial_,          classic,
                           parts.smoke.field,  parts.shotSparks,
@@ -511,7 +589,19 @@ Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch) const
     addSpriteStops(shot, x, y, camera, stops);
     sortStops(stops);
     const MarchSetup setup = marchSetup(shot, camera.ray.direction, hits);
-    return overlayGlow(shot, x, y, walkRay(shot, camera.ray, hits, setup, stops, scratch));
+    if constexpr (kPasses) {
+        passes->trail.start();
+        RayParts ray{{}, {}, {}, passes->trail, camera.dz};
+        const RayAccumulator acc = walkRay(shot, camera.ray, hits, setup, stops, ray, scratch);
+        return overlayGlow(shot, x, y, acc, ray, out);
+    } else {
+        NoRayParts none;
+        const RayAccumulator acc = walkRay(shot, camera.ray, hits, setup, stops, none, scratch);
+        return overlayGlow(shot, x, y, acc, none, nullptr);
+    }
 }
+
+template Pixel InstantRenderer::sample3D<false>(double, double, MarchScratch&, PassScratch*, PixelParts*) const;
+template Pixel InstantRenderer::sample3D<true>(double, double, MarchScratch&, PassScratch*, PixelParts*) const;
 
 }  // namespace torvane
