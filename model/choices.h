@@ -27,6 +27,17 @@ enum class EdgeQuality : std::int32_t { OneSample = 0, FourSamples = 1, NineSamp
 // Named after its control, "Spatial mode"; the camera's `Projection` is where a point lands.
 enum class SpatialMode : std::int32_t { Legacy = 0, Orthographic = 1, Perspective = 2 };
 enum class RenderStyle : std::int32_t { Classic = 0, Detailed = 1 };
+// What the output image carries: the output chosen above, or one pass of the element.
+enum class Pass : std::int32_t {
+    Output = 0,
+    Flame = 1,
+    Glow = 2,
+    Sparks = 3,
+    Smoke = 4,
+    Spill = 5,
+    Alpha = 6,
+    Depth = 7,
+};
 
 constexpr Output outputOf(const Settings& s) { return Output{s.output}; }
 constexpr Timing timingOf(const Settings& s) { return Timing{s.timing}; }
@@ -41,6 +52,7 @@ constexpr TemporalQuality temporalQualityOf(const Settings& s) { return Temporal
 constexpr EdgeQuality edgeQualityOf(const Settings& s) { return EdgeQuality{s.edgeQuality}; }
 constexpr SpatialMode spatialModeOf(const Settings& s) { return SpatialMode{s.projection}; }
 constexpr RenderStyle renderStyleOf(const Settings& s) { return RenderStyle{s.renderStyle}; }
+constexpr Pass passOf(const Settings& s) { return Pass{s.pass}; }
 
 // "Keyframed placement blur" is an Off|On choice; only On (1) re-reads.
 constexpr bool placementBlurOn(const Settings& s) { return s.placementBlur == 1; }

@@ -33,7 +33,16 @@ Image::Image(OfxImageClipHandle clip, double time, bool optional) {
         if (optional) return;
         throw Status{kOfxStatFailed};
     }
-    handle = fetched;
+    adopt(fetched);
+}
+
+Image::Image(OfxPropertySetHandle handed) {
+    if (!handed) throw Status{kOfxStatErrBadHandle};
+    adopt(handed);
+}
+
+void Image::adopt(OfxPropertySetHandle image) {
+    handle = image;
     try {
         require(props->propGetPointer(handle, kOfxImagePropData, 0, &data));
         int rect[4] = {0, 0, 0, 0};

@@ -26,6 +26,9 @@ struct Image {
     // answered kOfxStatFailed: the image is then absent), and
     // kOfxStatErrFormat for anything but a consistent RGBA layout.
     Image(OfxImageClipHandle clip, double time, bool optional);
+    // An image the host handed over outside clipGetImage (a pass image of
+    // the render), validated the same way and released the same way.
+    explicit Image(OfxPropertySetHandle handed);
     ~Image();
 
     Image(const Image&) = delete;
@@ -41,6 +44,7 @@ struct Image {
     unsigned char* address(int32_t x, int32_t y) const;
 
 private:
+    void adopt(OfxPropertySetHandle image);
     void release();
 };
 

@@ -299,6 +299,9 @@ const std::array<ParamDef, paramCount> paramDefs = {{
          "Detailed 3D: opens finer gaps in low-density smoke edges while retaining denser interiors. Zero retains the original erosion threshold."),
     real(FIELD(plumeBounce), "Flame light in smoke", "particles", 0.0, 0.0, 4.0,
          "Detailed 3D: scatters warm light from the growing flame into smoke. Zero retains the original shading."),
+    choice(FIELD(pass), "Pass", "master", 0,
+           "Output|Flame|Glow|Sparks|Smoke|Light spill|Alpha|Depth (Z)",
+           "Output = the output chosen above. Flame, Glow, Sparks and Smoke: that light alone, premultiplied, with the element's alpha; they add up to the element. Light spill: what the spill adds to the source behind the element. Alpha: the element's coverage. Depth (Z): camera depth in R, G and B, 3D modes only, 0 where there is none."),
 }};
 // clang-format on
 

@@ -11,6 +11,7 @@
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
 #include "ofx/image.h"
+#include "ofx/pass_images.h"
 #include "ofx/render_workers.h"
 #include "ofx/settings_reader.h"
 #include "ofx/status.h"
@@ -76,6 +77,8 @@ Settings settingsFor(const Instance& inst, double time, bool draft) {
 }  // namespace
 
 OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
+    // First, so that every image the host handed over is released on any failure below.
+    const PassImages passes = passImages(inArgs);
     const Instance& inst = instance(effect);
 
     double time = 0.0;
@@ -136,7 +139,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
                    .renderer = renderer,
                    .settings = frame,
                    .source = source.get(),
-                   .guides = guides};
+                   .guides = guides,
+                   .passes = passes.targets};
     return runWorkers(work);
 }
 

@@ -20,15 +20,66 @@ bool stopped(FrameWork& work) {
     return effects->abort && effects->abort(work.effect) != 0;
 }
 
-// The composite background: the source pixel warmed by the light spill.
-Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t column, int32_t row, double cx, double cy) {
-    Pixel back;
-    if (work.source && work.source->contains(column, row)) back = readPixel(source, column, row);
+// The source pixel behind the flash, transparent black outside the source.
+Pixel plate(const FrameWork& work, const PixelBuffer& source, int32_t column, int32_t row) {
+    if (work.source && work.source->contains(column, row)) return readPixel(source, column, row);
+    return {};
+}
+
+// The plate warmed by the light spill at (cx, cy).
+Pixel warmed(const FrameWork& work, Pixel back, double cx, double cy) {
     const double light = work.renderer.illumination(cx, cy);
     back.r *= static_cast<float>(1.0 + light);
     back.g *= static_cast<float>(1.0 + 0.55 * light);
     back.b *= static_cast<float>(1.0 + 0.16 * light);
     return back;
+}
+
+// The composite background: the source pixel warmed by the light spill.
+Pixel background(const FrameWork& work, const PixelBuffer& source, int32_t column, int32_t row, double cx, double cy) {
+    return warmed(work, plate(work, source, column, row), cx, cy);
+}
+
+// Everything one pixel gives when passes are asked for: the output as
+// without them, and each pass.
+struct PixelPasses {
+    Pixel flash;
+    PixelParts parts;
+    Pixel spill;  // what the spill adds to the plate, behind the flash; alpha unused
+};
+
+Pixel colourPass(const PartColour& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+
+// The value of one pass at a pixel.
+Pixel passValue(Pass pass, const PixelPasses& p) {
+    const float a = p.flash.a;
+    switch (pass) {
+        case Pass::Flame: return colourPass(p.parts.flame, a);
+        case Pass::Glow: return colourPass(p.parts.glow, a);
+        case Pass::Sparks: return colourPass(p.parts.sparks, a);
+        case Pass::Smoke: return colourPass(p.parts.smoke, a);
+        case Pass::Spill: return {p.spill.r, p.spill.g, p.spill.b, a};
+        case Pass::Alpha: return {a, a, a, a};
+        case Pass::Depth: {
+            const double w = p.parts.depthWeight;
+            const auto z = static_cast<float>(w > 0.0 ? p.parts.depthSum / w : 0.0);
+            return {z, z, z, a};
+        }
+        default: return p.flash;
+    }
+}
+
+// Premultiplied colour in the image's own convention; depth is no colour and
+// is never divided.
+void unpremultiplyColour(Pixel& out, bool colour) {
+    if (!colour) return;
+    if (out.a > 1e-6f) {
+        out.r /= out.a;
+        out.g /= out.a;
+        out.b /= out.a;
+    } else {
+        out.r = out.g = out.b = 0.0f;
+    }
 }
 
 template <class T>
@@ -38,7 +89,7 @@ void store(unsigned char* address, const Pixel& pixel) {
     std::memcpy(address, stored, sizeof stored);
 }
 
-template <class T>
+template <class T, bool kPasses>
 void renderRowsAs(FrameWork& work) {
     const OfxRectI& bounds = work.output.bounds;
     const OfxRectI area{std::max(work.window.x1, bounds.x1), std::max(work.window.y1, bounds.y1),
@@ -48,8 +99,10 @@ void renderRowsAs(FrameWork& work) {
     const double pixelHeight = 1.0 / work.renderScaleY;
     const bool unpremultiply = work.output.unpremultiplied;
     const Output mode = outputOf(work.settings);
+    const Pass outputPass = passOf(work.settings);
     // This worker's working memory of the volume march, kept for all its rows.
     const auto scratch = std::make_unique_for_overwrite<MarchScratch>();
+    const std::unique_ptr<PassScratch> passScratch = kPasses ? std::make_unique<PassScratch>() : nullptr;
 
     while (const std::optional<RowSpan> span = takeSpan(work.spansTaken, area)) {
         const int32_t row = span->row;
@@ -58,25 +111,43 @@ void renderRowsAs(FrameWork& work) {
         for (int32_t column = span->columnBegin; column < span->columnEnd; ++column) {
             if (column != span->columnBegin && (column - area.x1) % 16 == 0 && stopped(work)) return;
             const double cx = (column + 0.5) * work.pixelAspect / work.renderScaleX;
-            const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
             Pixel out;
-            if (mode == Output::Composite)
-                out = over(flash, background(work, source, column, row, cx, cy));
-            else if (mode == Output::Element)
-                out = flash;
-            else
-                out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+            [[maybe_unused]] PixelPasses passes;
+            if constexpr (kPasses) {
+                passes.flash =
+                    work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch, *passScratch, passes.parts);
+                const Pixel& flash = passes.flash;
+                const Pixel back = plate(work, source, column, row);
+                const Pixel tinted = warmed(work, back, cx, cy);
+                if (mode == Output::Composite)
+                    out = over(flash, tinted);
+                else if (mode == Output::Element)
+                    out = flash;
+                else
+                    out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+                const float k = 1.0f - flash.a;
+                passes.spill = {k * tinted.r - k * back.r, k * tinted.g - k * back.g, k * tinted.b - k * back.b, 0.0f};
+                if (outputPass != Pass::Output) out = passValue(outputPass, passes);
+            } else {
+                const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
+                if (mode == Output::Composite)
+                    out = over(flash, background(work, source, column, row, cx, cy));
+                else if (mode == Output::Element)
+                    out = flash;
+                else
+                    out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+            }
             drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY, work.pixelAspect);
-            if (unpremultiply) {
-                if (out.a > 1e-6f) {
-                    out.r /= out.a;
-                    out.g /= out.a;
-                    out.b /= out.a;
-                } else {
-                    out.r = out.g = out.b = 0.0f;
+            if (unpremultiply) unpremultiplyColour(out, outputPass != Pass::Depth);
+            store<T>(work.output.address(column, row), out);
+            if constexpr (kPasses) {
+                for (const PassTarget& target : work.passes) {
+                    if (!target.image->contains(column, row)) continue;
+                    Pixel value = passValue(target.pass, passes);
+                    if (target.image->unpremultiplied) unpremultiplyColour(value, target.pass != Pass::Depth);
+                    store<float>(target.image->address(column, row), value);
                 }
             }
-            store<T>(work.output.address(column, row), out);
         }
     }
 }
@@ -96,13 +167,20 @@ std::optional<RowSpan> takeSpan(std::atomic<int64_t>& taken, const OfxRectI& are
                    static_cast<int32_t>(std::min<int64_t>(columnBegin + kSpanWidth, area.x2))};
 }
 
+template <bool kPasses>
+void renderRowsWith(FrameWork& work) {
+    switch (work.output.bytesPerComponent) {
+        case 1: return renderRowsAs<uint8_t, kPasses>(work);
+        case 2: return renderRowsAs<uint16_t, kPasses>(work);
+        default: return renderRowsAs<float, kPasses>(work);
+    }
+}
+
 void renderRows(FrameWork& work, uint32_t, uint32_t threadCount) {
     if (threadCount == 0) return;
-    switch (work.output.bytesPerComponent) {
-        case 1: return renderRowsAs<uint8_t>(work);
-        case 2: return renderRowsAs<uint16_t>(work);
-        default: return renderRowsAs<float>(work);
-    }
+    // The parts are carried only when something reads them.
+    if (passOf(work.settings) != Pass::Output || !work.passes.empty()) return renderRowsWith<true>(work);
+    return renderRowsWith<false>(work);
 }
 
 void threadEntry(unsigned int threadIndex, unsigned int threadCount, void* call) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "base/pixel.h"
 #include "ofx/api/ofx.h"
@@ -18,6 +19,13 @@ namespace torvane {
 
 class Renderer;
 struct Settings;
+enum class Pass : std::int32_t;
+
+// A pass image the host handed over for this render, and the pass it takes.
+struct PassTarget {
+    Pass pass;
+    const Image* image;  // float RGBA
+};
 
 // Everything the row workers of one frame read, held by the render action for
 // the whole dispatch. Only `failure` (by atomic exchange) and `spansTaken`
@@ -35,6 +43,7 @@ struct FrameWork {
     const Settings& settings;
     const Image* source = nullptr;  // none when the source is missing or unconnected
     const Guides& guides;
+    std::vector<PassTarget> passes{};  // filled beside the output image, in the same render
 };
 
 // Columns [columnBegin, columnEnd) of one row: the unit of work a worker takes.

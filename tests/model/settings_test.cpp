@@ -158,6 +158,7 @@ TEST(Settings, FieldsAreInRecordOrder) {
         offsetof(Settings, smokeBillow),
         offsetof(Settings, smokeErosion),
         offsetof(Settings, plumeBounce),
+        offsetof(Settings, pass),
         offsetof(Settings, center),
         offsetof(Settings, rear),
         offsetof(Settings, hostFrameRate),
@@ -166,7 +167,7 @@ TEST(Settings, FieldsAreInRecordOrder) {
         offsetof(Settings, projectExtent),
         offsetof(Settings, projectOffset)};
     // clang-format on
-    static_assert(offsets.size() == 114 + 2 + 5);
+    static_assert(offsets.size() == 115 + 2 + 5);
     for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
 }
 
@@ -187,7 +188,8 @@ TEST(Settings, LayerEqualIgnoresOnlyTheSampleFloor) {
         {"projectExtent.height", [](Settings& c) { c.projectExtent.height = 1081.0; }},
         {"pixelFootprint", [](Settings& c) { c.pixelFootprint = 2.0; }},
         {"projectOffset.x", [](Settings& c) { c.projectOffset.x = 1.0; }},
-        {"plumeBounce, the last parameter", [](Settings& c) { c.plumeBounce = 1e-300; }},
+        {"plumeBounce", [](Settings& c) { c.plumeBounce = 1e-300; }},
+        {"pass, the last parameter", [](Settings& c) { c.pass = 1; }},
         {"output, the first parameter", [](Settings& c) { c.output = 1; }},
         {"rear.y", [](Settings& c) { c.rear.y = 541.0; }},
     };

@@ -128,7 +128,7 @@ TEST(Describe, DefinitionOrder) {
     ASSERT_EQ(host.load(), kOfxStatOK);
     auto d = host.describe(filter);
     const std::vector<std::string> all = names(d->params);
-    ASSERT_EQ(all.size(), 1u + 11u + 2u + 114u + 2u);
+    ASSERT_EQ(all.size(), 1u + 11u + 2u + 115u + 2u);
     std::vector<std::string> head(all.begin(), all.begin() + 14);
     EXPECT_EQ(head, (std::vector<std::string>{"controls", "master", "placement", "space3D", "lens3D", "timingGroup",
                                               "camera", "shutter", "shape", "look", "particles", "trackingGroup",

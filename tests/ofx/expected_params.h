@@ -44,6 +44,9 @@ inline const std::vector<ExpectedParam> expectedParams = {
     {4, "opacity", "OfxParamTypeDouble", "Opacity", "master", 1.0, 0.0, 1.0, 0.0, 1.0, 0.01, 3, true,
      {},
      "Scales both RGB and alpha together."},
+    {114, "pass", "OfxParamTypeChoice", "Pass", "master", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, true,
+     {"Output", "Flame", "Glow", "Sparks", "Smoke", "Light spill", "Alpha", "Depth (Z)"},
+     "Output = the output chosen above. Flame, Glow, Sparks and Smoke: that light alone, premultiplied, with the element's alpha; they add up to the element. Light spill: what the spill adds to the source behind the element. Alpha: the element's coverage. Depth (Z): camera depth in R, G and B, 3D modes only, 0 where there is none."},
     // placement
     {5, "size", "OfxParamTypeDouble", "Length (px / world units)", "placement", 240.0, 1.0, 4000.0, 1.0, 4000.0, 0.01, 3, true,
      {},
