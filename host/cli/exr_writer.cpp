@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace torvane::render {
@@ -87,26 +88,37 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
     // The slices address the whole picture; the file takes the window's
     // rows. OpenEXR writes samples in the type it is handed, so half files
     // get half copies, rounded to nearest even.
-    std::vector<half> halves;
-    if (picture.half) {
-        halves.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
+    const auto halvesOf = [&](const float* rgba) {
+        std::vector<half> halves(static_cast<std::size_t>(picture.width) * picture.height * 4);
         for (int y = box.y1; y < box.y2; ++y)
             for (std::size_t i = (static_cast<std::size_t>(y) * picture.width + box.x1) * 4,
                              end = (static_cast<std::size_t>(y) * picture.width + box.x2) * 4;
                  i < end; ++i)
-                halves[i] = half(picture.rgba[i]);
-    }
-    const Imf::PixelType type = picture.half ? Imf::HALF : Imf::FLOAT;
-    const std::size_t sample = picture.half ? sizeof(half) : sizeof(float);
-    const char* pixels =
-        picture.half ? reinterpret_cast<const char*>(halves.data()) : reinterpret_cast<const char*>(picture.rgba);
+                halves[i] = half(rgba[i]);
+        return halves;
+    };
+    // One half copy per RGBA array that has a half channel, kept until the file is written.
+    std::vector<std::pair<const float*, std::vector<half>>> copies;
+    const auto halfPixels = [&](const float* rgba) -> const char* {
+        for (const auto& [from, halves] : copies)
+            if (from == rgba) return reinterpret_cast<const char*>(halves.data());
+        copies.emplace_back(rgba, halvesOf(rgba));
+        return reinterpret_cast<const char*>(copies.back().second.data());
+    };
     Imf::FrameBuffer frame;
+    const auto insert = [&](const std::string& name, const float* rgba, int component, bool isHalf) {
+        const Imf::PixelType type = isHalf ? Imf::HALF : Imf::FLOAT;
+        const std::size_t sample = isHalf ? sizeof(half) : sizeof(float);
+        const char* pixels = isHalf ? halfPixels(rgba) : reinterpret_cast<const char*>(rgba);
+        header.channels().insert(name, Imf::Channel(type));
+        frame.insert(name, Imf::Slice(type, const_cast<char*>(pixels + component * sample), 4 * sample,
+                                      4 * sample * static_cast<std::size_t>(picture.width)));
+    };
+    copies.reserve(1 + picture.extra.size());
     const char* names[] = {"R", "G", "B", "A"};
-    for (int c = 0; c < 4; ++c) {
-        header.channels().insert(names[c], Imf::Channel(type));
-        frame.insert(names[c], Imf::Slice(type, const_cast<char*>(pixels + c * sample), 4 * sample,
-                                          4 * sample * static_cast<std::size_t>(picture.width)));
-    }
+    for (int c = 0; c < 4; ++c) insert(names[c], picture.rgba, c, picture.half);
+    for (const ExrChannel& channel : picture.extra)
+        insert(channel.name, channel.rgba, channel.component, picture.half && !channel.alwaysFloat);
     startCompressionThreads();
     CheckedFile stream(file);
     {

@@ -10,12 +10,22 @@
 
 namespace torvane::render {
 
+// One more channel of the picture, read from an RGBA array laid out as the
+// picture's own: its `component` (0 to 3) of every pixel.
+struct ExrChannel {
+    std::string name;     // "flame.R", "Z", ...
+    const float* rgba;    // width * height * 4, top row first
+    int component;
+    bool alwaysFloat;     // kept float in a half file (depth)
+};
+
 struct ExrPicture {
     const float* rgba = nullptr;  // width * height * 4, top row first
     int width = 0, height = 0;    // the display window, from 0, 0
     OfxRectI dataWindow{};        // the pixels stored, in the same top-down coordinates
     bool half = false;
     float pixelAspect = 1.0f;
+    std::vector<ExrChannel> extra{};  // beside R, G, B, A
 };
 
 // Writes `file` (replacing it) with `attributes` in its header. Throws

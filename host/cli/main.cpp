@@ -28,6 +28,7 @@
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
 #include "host/instance.h"
+#include "ofx/api/torvane_passes.h"
 #include "torvane/version.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,9 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     setup.draft = o.draftRender;
     setup.output = o.output;
     setup.format.half = o.half;
+    if (o.passes)
+        setup.passes = {kTorvanePassFlame, kTorvanePassGlow,  kTorvanePassSparks, kTorvanePassSmoke,
+                        kTorvanePassSpill, kTorvanePassAlpha, kTorvanePassDepth};
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
     if (colour.config && colour.colourspace != host::kDefaultColourspace)

@@ -139,6 +139,9 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--depth", o.depth,
                    "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
     app.add_flag("--half", o.half, "Write EXR as half float");
+    app.add_flag("--passes", o.passes,
+                 "Write each EXR with the passes of the same render as layers: flame, glow, sparks, smoke, spill "
+                 "(.R .G .B), element.A and, in the 3D modes, Z (float); R, G, B, A as without");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
     addColourOptions(app, o.colour);
     app.add_option(
@@ -218,6 +221,8 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
     if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8");
     if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");
+    if (o.passes && !o.output.empty() && isPng(o.output))
+        throw UsageError("--passes writes the passes as layers of an EXR: the output must end in .exr");
 }
 
 std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {

@@ -31,6 +31,7 @@ struct Options {
     bool plate = false;
     std::string depth = "float";
     bool half = false;
+    bool passes = false;  // the light passes, the element's alpha and the depth as layers of each EXR
     std::string view = "srgb";
     unsigned jobs = 0;  // frames in flight; 0 = automatic
     bool listParams = false;

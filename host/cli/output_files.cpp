@@ -12,6 +12,7 @@
 #include "host/cli/png_writer.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
+#include "ofx/api/torvane_passes.h"
 
 namespace torvane::render {
 
@@ -65,26 +66,8 @@ OfxRectI dataWindow(const std::vector<float>& pixels, int w, int h) {
     return box;
 }
 
-}  // namespace
-
-bool isPng(const std::string& path) { return extension(path) == ".png"; }
-
-void checkOutput(const std::string& pattern, bool sequence) {
-    const std::string ext = extension(pattern);
-    if (ext != ".exr" && ext != ".png") throw UsageError("output " + pattern + " must end in .exr or .png");
-    if (sequence && !isSequence(pattern))
-        throw UsageError("output " + pattern +
-                         " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
-    const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");
-    if (access(dir.c_str(), W_OK) != 0) throw HostError("output folder " + dir.string() + " is not writable");
-}
-
-void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,
-                const std::vector<Attribute>& attributes) {
-    const bool png = isPng(path);
-    const bool ownView = png && format.view == View::Srgb && format.srgbView;
+// The picture's rows, top row first, as the file stores them: premultiplied float.
+std::vector<float> filePixels(const ImageBuffer& image, bool png, View view, bool ownView) {
     const int w = image.width(), h = image.height();
     const OfxRectI b = image.bounds();
     std::vector<float> pixels(static_cast<std::size_t>(w) * h * 4);
@@ -104,10 +87,71 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         }
         for (int x = 0; x < w; ++x) {
             host::Rgba v = image.premultiplied(b.x1 + x, y);
-            if (png) v = display(v, format.view, ownView);
+            if (png) v = display(v, view, ownView);
             std::copy(v.begin(), v.end(), out + static_cast<std::size_t>(x) * 4);
         }
     }
+    return pixels;
+}
+
+// The union of two file boxes, one of which may be the placeholder of an empty picture.
+OfxRectI unite(const OfxRectI& a, const OfxRectI& b, bool aEmpty, bool bEmpty) {
+    if (aEmpty) return b;
+    if (bEmpty) return a;
+    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+bool allZero(const std::vector<float>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](float v) { return v == 0.0f; });
+}
+
+// The beauty and its passes as EXR channels, in a data window around all of them.
+ExrPicture exrPicture(const std::vector<float>& pixels, const std::vector<host::PassImage>& passes,
+                      const std::vector<std::vector<float>>& passPixels, int w, int h, bool half, double pixelAspect) {
+    ExrPicture picture{pixels.data(), w, h, dataWindow(pixels, w, h), half, static_cast<float>(pixelAspect)};
+    bool empty = allZero(pixels);
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        const std::string& name = passes[i].name;
+        const float* rgba = passPixels[i].data();
+        if (name == kTorvanePassDepth) {
+            picture.extra.push_back({"Z", rgba, 0, true});
+        } else if (name == kTorvanePassAlpha) {
+            picture.extra.push_back({"element.A", rgba, 3, false});
+        } else {
+            for (int c = 0; c < 3; ++c) picture.extra.push_back({name + "." + "RGB"[c], rgba, c, false});
+        }
+        const bool passEmpty = allZero(passPixels[i]);
+        picture.dataWindow = unite(picture.dataWindow, dataWindow(passPixels[i], w, h), empty, passEmpty);
+        empty = empty && passEmpty;
+    }
+    return picture;
+}
+
+}  // namespace
+
+bool isPng(const std::string& path) { return extension(path) == ".png"; }
+
+void checkOutput(const std::string& pattern, bool sequence) {
+    const std::string ext = extension(pattern);
+    if (ext != ".exr" && ext != ".png") throw UsageError("output " + pattern + " must end in .exr or .png");
+    if (sequence && !isSequence(pattern))
+        throw UsageError("output " + pattern +
+                         " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
+    const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");
+    if (access(dir.c_str(), W_OK) != 0) throw HostError("output folder " + dir.string() + " is not writable");
+}
+
+void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,
+                const std::vector<Attribute>& attributes, const std::vector<host::PassImage>& passes) {
+    const bool png = isPng(path);
+    const bool ownView = png && format.view == View::Srgb && format.srgbView;
+    const int w = image.width(), h = image.height();
+    std::vector<float> pixels = filePixels(image, png, format.view, ownView);
+    std::vector<std::vector<float>> passPixels;
+    if (!png)
+        for (const host::PassImage& pass : passes) passPixels.push_back(filePixels(*pass.image, false, View::Linear, false));
     if (ownView) {
         format.srgbView(pixels.data(), pixels.size() / 4);
         for (std::size_t i = 0; i < pixels.size(); ++i)
@@ -126,10 +170,8 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         if (png)
             writePng(temporary.string(), {pixels.data(), w, h, format.pngBits, format.view});
         else
-            writeExr(
-                temporary.string(),
-                {pixels.data(), w, h, dataWindow(pixels, w, h), format.half, static_cast<float>(image.pixelAspect)},
-                attributes);
+            writeExr(temporary.string(), exrPicture(pixels, passes, passPixels, w, h, format.half, image.pixelAspect),
+                     attributes);
     } catch (const std::exception& e) {
         ok = false;
         why = e.what();

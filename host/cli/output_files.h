@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/image_buffer.h"
+#include "host/instance.h"
 
 namespace torvane::render {
 
@@ -43,7 +44,10 @@ void checkOutput(const std::string& pattern, bool sequence);
 // Writes top row first to a temporary name and renames it when complete.
 // EXR files get `attributes` and a data window around the pixels that are
 // not all zero, inside the full picture as display window.
+// EXR files also take the passes of the render as layers beside R, G, B, A:
+// each light pass as <name>.R, .G, .B, the alpha pass as element.A and the
+// depth pass as Z (always float); the data window then holds them all.
 void writeFrame(const host::ImageBuffer& image, const std::string& path, const OutputFormat& format,
-                const std::vector<Attribute>& attributes = {});
+                const std::vector<Attribute>& attributes = {}, const std::vector<host::PassImage>& passes = {});
 
 }  // namespace torvane::render

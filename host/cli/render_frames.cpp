@@ -10,6 +10,7 @@
 #include "host/cli/source_files.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "ofx/api/torvane_passes.h"
 
 namespace torvane::render {
 
@@ -59,7 +60,11 @@ bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
         throw HostError(why);
     }
     const std::string path = framePath(setup.output, frame.time);
-    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time, setup.draft));
+    std::vector<host::PassImage> passes = r.passes;
+    // Legacy placement has no depth: its frames carry no Z.
+    if (!passes.empty() && setup.instance->param("projection").valueAt(frame.time).at(0) == 0.0)
+        std::erase_if(passes, [](const host::PassImage& p) { return p.name == kTorvanePassDepth; });
+    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time, setup.draft), passes);
     std::string details;
     if (setup.stats) {
         char buffer[160];
@@ -87,6 +92,7 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         host::RenderOptions options;
         options.scale = setup.scale;
         options.draft = setup.draft;
+        options.passes = setup.passes;
         options.cpus = cpus;
         options.spare = spare;
         options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };
