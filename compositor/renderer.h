@@ -6,6 +6,7 @@
 
 #include "base/pixel.h"
 #include "base/point.h"
+#include "compositor/depth_bins.h"
 #include "model/choices.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
@@ -53,6 +54,14 @@ public:
     // depth, stacked, averaged and antialiased the way the pixel is.
     Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch, PassScratch& passes,
                       PixelParts& parts) const;
+    // The same pixel, bit for bit, and beside it the pixel as deep data: at
+    // most `most` samples into `samples`, front to back, whose composite is
+    // the pixel; `deep` must have been reset to depthRange(). Returns the
+    // pixel and sets `count`.
+    Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch, DeepScratch& deep,
+                      DeepSample* samples, int most, int& count) const;
+    // The camera depths where any shot of the frame can give anything.
+    DepthRange depthRange() const;
     // The same two with a scratch of their own, for single queries.
     Pixel sample(double x, double y) const;
     Pixel samplePixel(double x, double y, double width, double height) const;

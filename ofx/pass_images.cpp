@@ -1,5 +1,6 @@
 #include "ofx/pass_images.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -21,6 +22,19 @@ std::optional<Pass> passNamed(const char* name) {
     for (const auto& [text, pass] : kNames)
         if (std::strcmp(text, name) == 0) return pass;
     return std::nullopt;
+}
+
+// The slot of a deep image's name ("deep.3" -> 3), or -1.
+int deepSlot(const char* name, const char* prefix) {
+    const std::size_t length = std::strlen(prefix);
+    if (!name || std::strncmp(name, prefix, length) != 0) return -1;
+    const char* digits = name + length;
+    int slot = 0;
+    for (const char* c = digits; *c; ++c) {
+        if (*c < '0' || *c > '9' || slot >= kTorvaneMaxDeepSamples) return -1;
+        slot = slot * 10 + (*c - '0');
+    }
+    return *digits && slot < kTorvaneMaxDeepSamples ? slot : -1;
 }
 
 }  // namespace
@@ -48,10 +62,12 @@ PassImages passImages(OfxPropertySetHandle inArgs) {
             continue;
         }
         char* name = nullptr;
-        std::optional<Pass> pass;
-        if (failure == kOfxStatOK && props->propGetString(inArgs, kTorvanePropPassNames, i, &name) == kOfxStatOK)
-            pass = passNamed(name);
-        if (!pass) {
+        if (failure != kOfxStatOK || props->propGetString(inArgs, kTorvanePropPassNames, i, &name) != kOfxStatOK)
+            name = nullptr;
+        const std::optional<Pass> pass = passNamed(name);
+        const int colourSlot = deepSlot(name, kTorvanePassDeepColour);
+        const int depthSlot = deepSlot(name, kTorvanePassDeepDepth);
+        if (!pass && colourSlot < 0 && depthSlot < 0) {
             if (failure == kOfxStatOK) failure = kOfxStatErrValue;
             continue;
         }
@@ -59,7 +75,22 @@ PassImages passImages(OfxPropertySetHandle inArgs) {
             failure = kOfxStatErrFormat;
             continue;
         }
-        out.targets.push_back({*pass, out.images.back().get()});
+        if (pass) {
+            out.targets.push_back({*pass, out.images.back().get()});
+        } else {
+            const int slot = std::max(colourSlot, depthSlot);
+            out.deep.push_back({slot, depthSlot >= 0, out.images.back().get()});
+            out.deepSlots = std::max(out.deepSlots, slot + 1);
+        }
+    }
+    // Deep data stands alone, with a colour and a depth image for every slot.
+    if (failure == kOfxStatOK && !out.deep.empty() &&
+        (!out.targets.empty() || out.deep.size() != 2 * static_cast<std::size_t>(out.deepSlots)))
+        failure = kOfxStatErrValue;
+    if (failure == kOfxStatOK) {
+        std::vector<int> seen(static_cast<std::size_t>(2 * out.deepSlots), 0);
+        for (const DeepTarget& t : out.deep)
+            if (seen[static_cast<std::size_t>(2 * t.slot + (t.depths ? 1 : 0))]++) failure = kOfxStatErrValue;
     }
     require(failure);
     return out;

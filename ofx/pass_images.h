@@ -14,11 +14,14 @@ namespace torvane {
 struct PassImages {
     std::vector<std::unique_ptr<Image>> images;
     std::vector<PassTarget> targets;  // the same images with their passes
+    std::vector<DeepTarget> deep;     // or with their deep sample slots
+    int deepSlots = 0;                // one more than the highest slot
 };
 
 // Takes every pass image of the render's inArgs; none when the host does
 // not offer them. Each handed image is released however this ends. Raises
-// kOfxStatErrValue for an unknown pass name or a list without its images,
+// kOfxStatErrValue for an unknown pass name, a list without its images or
+// deep slots beside other passes or with gaps,
 // kOfxStatErrFormat for an image that is not float RGBA.
 PassImages passImages(OfxPropertySetHandle inArgs);
 

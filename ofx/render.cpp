@@ -140,7 +140,9 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
                    .settings = frame,
                    .source = source.get(),
                    .guides = guides,
-                   .passes = passes.targets};
+                   .passes = passes.targets,
+                   .deep = passes.deep,
+                   .deepSlots = passes.deepSlots};
     return runWorkers(work);
 }
 

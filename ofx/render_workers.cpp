@@ -89,8 +89,25 @@ void store(unsigned char* address, const Pixel& pixel) {
     std::memcpy(address, stored, sizeof stored);
 }
 
-template <class T, bool kPasses>
+// What a worker fills beside the output image.
+enum class Fill { Output, Passes, Deep };
+
+// A deep pixel's samples into the host's slot images; slots past the pixel's samples get zeros.
+void storeDeep(const FrameWork& work, int32_t column, int32_t row, const DeepSample* samples, int count) {
+    for (const DeepTarget& target : work.deep) {
+        if (!target.image->contains(column, row)) continue;
+        Pixel value;
+        if (target.slot < count) {
+            const DeepSample& s = samples[target.slot];
+            value = target.depths ? Pixel{s.front, s.back, 1.0f, 0.0f} : Pixel{s.r, s.g, s.b, s.a};
+        }
+        store<float>(target.image->address(column, row), value);
+    }
+}
+
+template <class T, Fill kFill>
 void renderRowsAs(FrameWork& work) {
+    constexpr bool kPasses = kFill == Fill::Passes;
     const OfxRectI& bounds = work.output.bounds;
     const OfxRectI area{std::max(work.window.x1, bounds.x1), std::max(work.window.y1, bounds.y1),
                         std::min(work.window.x2, bounds.x2), std::min(work.window.y2, bounds.y2)};
@@ -103,6 +120,9 @@ void renderRowsAs(FrameWork& work) {
     // This worker's working memory of the volume march, kept for all its rows.
     const auto scratch = std::make_unique_for_overwrite<MarchScratch>();
     const std::unique_ptr<PassScratch> passScratch = kPasses ? std::make_unique<PassScratch>() : nullptr;
+    const std::unique_ptr<DeepScratch> deepScratch = kFill == Fill::Deep ? std::make_unique<DeepScratch>() : nullptr;
+    std::vector<DeepSample> samples(kFill == Fill::Deep ? static_cast<std::size_t>(work.deepSlots) : 0);
+    if constexpr (kFill == Fill::Deep) deepScratch->reset(work.renderer.depthRange());
 
     while (const std::optional<RowSpan> span = takeSpan(work.spansTaken, area)) {
         const int32_t row = span->row;
@@ -129,7 +149,13 @@ void renderRowsAs(FrameWork& work) {
                 passes.spill = {k * tinted.r - k * back.r, k * tinted.g - k * back.g, k * tinted.b - k * back.b, 0.0f};
                 if (outputPass != Pass::Output) out = passValue(outputPass, passes);
             } else {
-                const Pixel flash = work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
+                int count = 0;
+                const Pixel flash =
+                    kFill == Fill::Deep
+                        ? work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch, *deepScratch,
+                                                    samples.data(), work.deepSlots, count)
+                        : work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
+                if constexpr (kFill == Fill::Deep) storeDeep(work, column, row, samples.data(), count);
                 if (mode == Output::Composite)
                     out = over(flash, background(work, source, column, row, cx, cy));
                 else if (mode == Output::Element)
@@ -138,7 +164,7 @@ void renderRowsAs(FrameWork& work) {
                     out = Pixel{flash.a, flash.a, flash.a, 1.0f};
             }
             drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY, work.pixelAspect);
-            if (unpremultiply) unpremultiplyColour(out, outputPass != Pass::Depth);
+            if (unpremultiply) unpremultiplyColour(out, !(kPasses && outputPass == Pass::Depth));
             store<T>(work.output.address(column, row), out);
             if constexpr (kPasses) {
                 for (const PassTarget& target : work.passes) {
@@ -167,20 +193,22 @@ std::optional<RowSpan> takeSpan(std::atomic<int64_t>& taken, const OfxRectI& are
                    static_cast<int32_t>(std::min<int64_t>(columnBegin + kSpanWidth, area.x2))};
 }
 
-template <bool kPasses>
+template <Fill kFill>
 void renderRowsWith(FrameWork& work) {
     switch (work.output.bytesPerComponent) {
-        case 1: return renderRowsAs<uint8_t, kPasses>(work);
-        case 2: return renderRowsAs<uint16_t, kPasses>(work);
-        default: return renderRowsAs<float, kPasses>(work);
+        case 1: return renderRowsAs<uint8_t, kFill>(work);
+        case 2: return renderRowsAs<uint16_t, kFill>(work);
+        default: return renderRowsAs<float, kFill>(work);
     }
 }
 
 void renderRows(FrameWork& work, uint32_t, uint32_t threadCount) {
     if (threadCount == 0) return;
     // The parts are carried only when something reads them.
-    if (passOf(work.settings) != Pass::Output || !work.passes.empty()) return renderRowsWith<true>(work);
-    return renderRowsWith<false>(work);
+    // A deep render fills the output image with the output chosen; the Pass choice is for flat renders.
+    if (!work.deep.empty()) return renderRowsWith<Fill::Deep>(work);
+    if (passOf(work.settings) != Pass::Output || !work.passes.empty()) return renderRowsWith<Fill::Passes>(work);
+    return renderRowsWith<Fill::Output>(work);
 }
 
 void threadEntry(unsigned int threadIndex, unsigned int threadCount, void* call) {

@@ -27,6 +27,13 @@ struct PassTarget {
     const Image* image;  // float RGBA
 };
 
+// A deep image the host handed over: one sample slot's colour or depths.
+struct DeepTarget {
+    int slot;
+    bool depths;
+    const Image* image;  // float RGBA
+};
+
 // Everything the row workers of one frame read, held by the render action for
 // the whole dispatch. Only `failure` (by atomic exchange) and `spansTaken`
 // (the shared queue of row spans) are written.
@@ -44,6 +51,8 @@ struct FrameWork {
     const Image* source = nullptr;  // none when the source is missing or unconnected
     const Guides& guides;
     std::vector<PassTarget> passes{};  // filled beside the output image, in the same render
+    std::vector<DeepTarget> deep{};    // or these, for deep data of `deepSlots` samples a pixel
+    int deepSlots = 0;
 };
 
 // Columns [columnBegin, columnEnd) of one row: the unit of work a worker takes.

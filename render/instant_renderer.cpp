@@ -150,7 +150,7 @@ std::shared_ptr<const SpatialData> InstantRenderer::spatialData() const {
 
 Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D<false>(x, y, scratch, nullptr, nullptr);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D<MarchMode::Plain>(x, y, scratch, nullptr, nullptr, nullptr);
     return legacySample<false>(x, y, nullptr);
 }
 
@@ -159,8 +159,16 @@ Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, PassScr
         parts = PixelParts{};
         return Pixel{};
     }
-    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D<true>(x, y, scratch, &passes, &parts);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D<MarchMode::Passes>(x, y, scratch, &passes, &parts, nullptr);
     return legacySample<true>(x, y, &parts);
+}
+
+Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, DeepRay& deep) const {
+    deep.start();
+    if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
+    if (spatialModeOf(settings) != SpatialMode::Legacy)
+        return sample3D<MarchMode::Deep>(x, y, scratch, nullptr, nullptr, &deep);
+    return legacySample<false>(x, y, nullptr);
 }
 
 Pixel InstantRenderer::sample(double x, double y) const {

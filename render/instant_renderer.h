@@ -8,6 +8,7 @@
 #include "model/profiles.h"
 #include "model/settings.h"
 #include "render/classic_flame.h"
+#include "render/depth_events.h"
 #include "render/march_scratch.h"
 #include "render/pixel_parts.h"
 #include "render/screen_reach.h"
@@ -56,6 +57,11 @@ public:
     // The same pixel, bit for bit, and beside it its light by source and, in
     // the 3D modes, its depth (render/pixel_parts.h).
     Pixel sample(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& parts) const;
+    // The same pixel, bit for bit, and in the 3D modes its ray as deep data
+    // in `deep` (none in Legacy placement or where the pixel is empty).
+    Pixel sample(double x, double y, MarchScratch& scratch, DeepRay& deep) const;
+    // The camera depths where the shot can give anything; empty in Legacy placement.
+    DepthRange depthRange() const;
     // False only where sample(x, y) is exactly Pixel{}, so a caller may skip it.
     bool reaches(double x, double y) const { return reach.contains(x, y); }
     // The smoke alone as "Legacy placement" draws it at a canonical image point.
@@ -75,9 +81,10 @@ private:
     // With kPasses, each also fills `parts` (the 3D march in `passes`).
     template <bool kPasses>
     Pixel legacySample(double x, double y, PixelParts* out) const;  // render/legacy.cpp
-    template <bool kPasses>
-    Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes,
-                   PixelParts* out) const;  // render/volume.cpp
+    enum class MarchMode { Plain, Passes, Deep };
+    template <MarchMode kMode>
+    Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* out,
+                   DeepRay* deep) const;  // render/volume.cpp
     ScreenReach screenReach3D() const;                                // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 

@@ -10,6 +10,7 @@
 #include "base/scalar.h"
 #include "model/choices.h"
 #include "render/classic_flame_colour.h"
+#include "render/depth_events.h"
 #include "render/exp_or_zero.h"
 #include "render/flame_sample.h"
 #include "render/glow_light.h"
@@ -413,6 +414,16 @@ struct RayParts {
 template <class Parts>
 constexpr bool kCarries = std::is_same_v<Parts, RayParts>;
 
+// What the march records for deep data: every step and sprite as an event
+// between its camera depths (ray parameter times dz).
+struct RayEvents {
+    DeepRay& events;
+    double dz;
+};
+
+template <class Parts>
+constexpr bool kRecords = std::is_same_v<Parts, RayEvents>;
+
 // One interval between neighbouring breakpoints, in equal steps through the volumes it lies in.
 template <class Parts>
 void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& hits, const MarchSetup& setup, double p0,
@@ -487,6 +498,12 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                 parts.smoke.g += shown * smoke.g;
                 parts.smoke.b += shown * smoke.b;
             }
+            if constexpr (kRecords<Parts>) {
+                const double shown = acc.transmittance * stepWeight(light.tau, scratch.fade[i]);
+                parts.events.add({(p0 + (j0 + j) * h) * parts.dz, (p0 + (j0 + j + 1) * h) * parts.dz,
+                                  shown * light.r, shown * light.g, shown * light.b,
+                                  acc.transmittance * (1.0 - scratch.fade[i])});
+            }
             acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
             if constexpr (kCarries<Parts>) parts.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
         }
@@ -508,6 +525,11 @@ RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHit
                 parts.sparks.g += acc.transmittance * sprite.g;
                 parts.sparks.b += acc.transmittance * sprite.b;
                 parts.trail.add(sprite.t * parts.dz, acc.transmittance);
+            }
+            if constexpr (kRecords<Parts>) {
+                const double t = acc.transmittance;
+                const double z = sprite.t * parts.dz;
+                parts.events.add({z, z, t * sprite.r, t * sprite.g, t * sprite.b, t * sprite.a});
             }
             acc.addSprite(sprite.r, sprite.g, sprite.b, sprite.a);
             if constexpr (kCarries<Parts>) parts.trail.add(sprite.t * parts.dz, acc.transmittance);
@@ -552,6 +574,12 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
             dim = 1.0 - ag;
             parts->glow = partColour(glow.r, glow.g, glow.b);
         }
+        if constexpr (kRecords<Parts>) {
+            // At the depth of the point the glow is centred on, a little way down the barrel.
+            ray.events.glow = glow;
+            ray.events.glowAlpha = ag;
+            ray.events.glowDepth = s.pose.origin.z + 0.13 * shot.length * s.pose.axisX.z + s.viewDistance;
+        }
     }
     if (alpha < 1e-8) {
         if constexpr (kCarries<Parts>) *parts = PixelParts{};
@@ -573,9 +601,9 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
 
 }  // namespace
 
-template <bool kPasses>
-Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes,
-                                PixelParts* out) const {
+template <InstantRenderer::MarchMode kMode>
+Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* out,
+                                DeepRay* deep) const {
     const VolumeShot shot{settings,           event,
                           *spatial_,          classic,
                           parts.smoke.field,  parts.shotSparks,
@@ -589,7 +617,12 @@ Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassS
     addSpriteStops(shot, x, y, camera, stops);
     sortStops(stops);
     const MarchSetup setup = marchSetup(shot, camera.ray.direction, hits);
-    if constexpr (kPasses) {
+    if constexpr (kMode == MarchMode::Deep) {
+        deep->start();
+        RayEvents ray{*deep, camera.dz};
+        const RayAccumulator acc = walkRay(shot, camera.ray, hits, setup, stops, ray, scratch);
+        return overlayGlow(shot, x, y, acc, ray, nullptr);
+    } else if constexpr (kMode == MarchMode::Passes) {
         passes->trail.start();
         RayParts ray{{}, {}, {}, passes->trail, camera.dz};
         const RayAccumulator acc = walkRay(shot, camera.ray, hits, setup, stops, ray, scratch);
@@ -601,7 +634,30 @@ Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassS
     }
 }
 
-template Pixel InstantRenderer::sample3D<false>(double, double, MarchScratch&, PassScratch*, PixelParts*) const;
-template Pixel InstantRenderer::sample3D<true>(double, double, MarchScratch&, PassScratch*, PixelParts*) const;
+template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Plain>(double, double, MarchScratch&, PassScratch*, PixelParts*,
+                                                           DeepRay*) const;
+template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Passes>(double, double, MarchScratch&, PassScratch*, PixelParts*,
+                                                            DeepRay*) const;
+template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Deep>(double, double, MarchScratch&, PassScratch*, PixelParts*,
+                                                          DeepRay*) const;
+
+DepthRange InstantRenderer::depthRange() const {
+    DepthRange range;
+    if (!spatial_) return range;
+    const SpatialData& s = *spatial_;
+    const auto widenByBox = [&](const Pose3D& pose, const Vec3& scale, const Box3D& box) {
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 local{(k & 1 ? box.max.x : box.min.x) * scale.x, (k & 2 ? box.max.y : box.min.y) * scale.y,
+                             (k & 4 ? box.max.z : box.min.z) * scale.z};
+            range.widen(std::max(pose.toWorld(local).z + s.viewDistance, s.nearDepth));
+        }
+    };
+    if (event.flash > 0.0) widenByBox(s.pose, s.flameScale, s.flameBox);
+    if (!parts.smoke.field.puffs().empty()) widenByBox(s.emitterPose, s.smokeScale, s.smokeBox);
+    for (const SparkState& spark : parts.shotSparks)
+        if (spark.visible && std::isfinite(spark.depth)) range.widen(std::max(spark.depth, s.nearDepth));
+    if (s.glowVisible) range.widen(s.pose.origin.z + 0.13 * parts.scale.length * s.pose.axisX.z + s.viewDistance);
+    return range;
+}
 
 }  // namespace torvane

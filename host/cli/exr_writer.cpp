@@ -3,14 +3,18 @@
 #include <Imath/half.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfChromaticitiesAttribute.h>
+#include <OpenEXR/ImfDeepFrameBuffer.h>
+#include <OpenEXR/ImfDeepScanLineOutputFile.h>
 #include <OpenEXR/ImfFloatAttribute.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfIO.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfThreading.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,13 +68,13 @@ void startCompressionThreads() {
     std::call_once(once, [] { Imf::setGlobalThreadCount(static_cast<int>(std::thread::hardware_concurrency())); });
 }
 
-}  // namespace
-
-void writeExr(const std::string& file, const ExrPicture& picture, const std::vector<Attribute>& attributes) {
-    const OfxRectI& box = picture.dataWindow;
-    Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(picture.width - 1, picture.height - 1)),
-                       Imath::Box2i(Imath::V2i(box.x1, box.y1), Imath::V2i(box.x2 - 1, box.y2 - 1)),
-                       picture.pixelAspect, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
+// The header of a picture of `width` x `height` storing `box`, with
+// `attributes` in it.
+Imf::Header pictureHeader(int width, int height, const OfxRectI& box, float pixelAspect, Imf::Compression compression,
+                          const std::vector<Attribute>& attributes) {
+    Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(width - 1, height - 1)),
+                       Imath::Box2i(Imath::V2i(box.x1, box.y1), Imath::V2i(box.x2 - 1, box.y2 - 1)), pixelAspect,
+                       Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y, compression);
     // An empty capture date, as frames written before carry: no wall clock
     // in the file, so the same frame always makes the same bytes.
     header.insert("capDate", Imf::StringAttribute(""));
@@ -85,6 +89,15 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
         else
             header.insert(a.name, Imf::StringAttribute(a.text));
     }
+    return header;
+}
+
+}  // namespace
+
+void writeExr(const std::string& file, const ExrPicture& picture, const std::vector<Attribute>& attributes) {
+    const OfxRectI& box = picture.dataWindow;
+    Imf::Header header =
+        pictureHeader(picture.width, picture.height, box, picture.pixelAspect, Imf::ZIP_COMPRESSION, attributes);
     // The slices address the whole picture; the file takes the window's
     // rows. OpenEXR writes samples in the type it is handed, so half files
     // get half copies, rounded to nearest even.
@@ -125,6 +138,43 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
         Imf::OutputFile out(stream, header);
         out.setFrameBuffer(frame);
         out.writePixels(box.y2 - box.y1);
+    }
+    stream.close();
+}
+
+void writeDeepExr(const std::string& file, const DeepPicture& picture, const std::vector<Attribute>& attributes) {
+    const int w = picture.width, h = picture.height;
+    const OfxRectI box{0, 0, w, h};
+    Imf::Header header = pictureHeader(w, h, box, picture.pixelAspect, Imf::ZIPS_COMPRESSION, attributes);
+    header.setType(Imf::DEEPSCANLINE);
+    // Per channel one float per sample, all pixels' samples one after the
+    // other, and per pixel a pointer to its first.
+    const char* names[] = {"R", "G", "B", "A", "Z", "ZBack"};
+    constexpr int kChannels = 6;
+    const std::size_t pixels = static_cast<std::size_t>(w) * h;
+    std::vector<std::size_t> first(pixels + 1, 0);
+    for (std::size_t p = 0; p < pixels; ++p) first[p + 1] = first[p] + picture.counts[p];
+    std::vector<std::vector<float>> values(kChannels, std::vector<float>(std::max<std::size_t>(first[pixels], 1)));
+    std::vector<std::vector<float*>> starts(kChannels, std::vector<float*>(pixels));
+    for (int c = 0; c < kChannels; ++c)
+        for (std::size_t p = 0; p < pixels; ++p) {
+            starts[c][p] = values[c].data() + first[p];
+            for (unsigned k = 0; k < picture.counts[p]; ++k) values[c][first[p] + k] = picture.sample(p, k, c);
+        }
+    Imf::DeepFrameBuffer frame;
+    frame.insertSampleCountSlice(Imf::Slice(Imf::UINT, const_cast<char*>(reinterpret_cast<const char*>(picture.counts)),
+                                            sizeof(unsigned), sizeof(unsigned) * static_cast<std::size_t>(w)));
+    for (int c = 0; c < kChannels; ++c) {
+        header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
+        frame.insert(names[c], Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(starts[c].data()), sizeof(float*),
+                                              sizeof(float*) * static_cast<std::size_t>(w), sizeof(float)));
+    }
+    startCompressionThreads();
+    CheckedFile stream(file);
+    {
+        Imf::DeepScanLineOutputFile out(stream, header);
+        out.setFrameBuffer(frame);
+        out.writePixels(h);
     }
     stream.close();
 }

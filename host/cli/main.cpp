@@ -142,6 +142,12 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             std::cout << render::listText(instance, editTime);
         return 0;
     }
+    // Deep data is the volume's: a frame in Legacy placement has none.
+    if (o.deep)
+        for (double t : times)
+            if (instance.param("projection").valueAt(t).at(0) == 0.0)
+                throw render::UsageError("--deep needs a 3D spatial mode: frame " + render::framePath("#", t) +
+                                         " is in Legacy placement");
     if (o.check) {
         std::printf("torvane-render: check passed: %zu %s to %s; nothing rendered\n", times.size(),
                     times.size() == 1 ? "frame" : "frames", o.output.c_str());
@@ -171,6 +177,11 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     if (o.passes)
         setup.passes = {kTorvanePassFlame, kTorvanePassGlow,  kTorvanePassSparks, kTorvanePassSmoke,
                         kTorvanePassSpill, kTorvanePassAlpha, kTorvanePassDepth};
+    if (o.deep) {
+        setup.deep = true;
+        for (int k = 0; k < o.deepSamples; ++k) setup.passes.push_back(kTorvanePassDeepColour + std::to_string(k));
+        for (int k = 0; k < o.deepSamples; ++k) setup.passes.push_back(kTorvanePassDeepDepth + std::to_string(k));
+    }
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
     if (colour.config && colour.colourspace != host::kDefaultColourspace)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "host/cli/exr_writer.h"
 #include "host/cli/frame_pattern.h"
@@ -127,6 +129,38 @@ ExrPicture exrPicture(const std::vector<float>& pixels, const std::vector<host::
     return picture;
 }
 
+// Writes through `write` to a temporary name beside `path` and renames it
+// once complete; a failure leaves no file behind and throws HostError.
+void writeWhole(const std::string& path, const std::function<void(const std::string&)>& write) {
+    const fs::path final(path);
+    // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
+    // about a literal + string in optimised builds.
+    std::string hidden = ".";
+    hidden += final.filename().string();
+    hidden += ".partial";
+    const fs::path temporary = final.parent_path() / hidden;
+    bool ok = true;
+    std::string why;
+    try {
+        write(temporary.string());
+    } catch (const std::exception& e) {
+        ok = false;
+        why = e.what();
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temporary, final, ec);
+        if (ec) {
+            ok = false;
+            why = ec.message();
+        }
+    }
+    if (!ok) {
+        fs::remove(temporary, ec);
+        throw HostError("cannot write " + path + ": " + (why.empty() ? "unknown error" : why));
+    }
+}
+
 }  // namespace
 
 bool isPng(const std::string& path) { return extension(path) == ".png"; }
@@ -157,37 +191,51 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
         for (std::size_t i = 0; i < pixels.size(); ++i)
             if (i % 4 != 3) pixels[i] = clamp01(pixels[i]);
     }
-    const fs::path final(path);
-    // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
-    // about a literal + string in optimised builds.
-    std::string hidden = ".";
-    hidden += final.filename().string();
-    hidden += ".partial";
-    const fs::path temporary = final.parent_path() / hidden;
-    bool ok = true;
-    std::string why;
-    try {
+    writeWhole(path, [&](const std::string& temporary) {
         if (png)
-            writePng(temporary.string(), {pixels.data(), w, h, format.pngBits, format.view});
+            writePng(temporary, {pixels.data(), w, h, format.pngBits, format.view});
         else
-            writeExr(temporary.string(), exrPicture(pixels, passes, passPixels, w, h, format.half, image.pixelAspect),
+            writeExr(temporary, exrPicture(pixels, passes, passPixels, w, h, format.half, image.pixelAspect),
                      attributes);
-    } catch (const std::exception& e) {
-        ok = false;
-        why = e.what();
+    });
+}
+
+void writeDeepFrame(const std::vector<host::PassImage>& slots, const std::string& path,
+                    const std::vector<Attribute>& attributes) {
+    // Slot K's colour and depths, by the names the render filled.
+    std::vector<const ImageBuffer*> colours, depths;
+    for (const host::PassImage& slot : slots) {
+        const bool depth = slot.name.rfind(kTorvanePassDeepDepth, 0) == 0;
+        const std::string prefix = depth ? kTorvanePassDeepDepth : kTorvanePassDeepColour;
+        const std::size_t k = std::stoul(slot.name.substr(prefix.size()));
+        std::vector<const ImageBuffer*>& list = depth ? depths : colours;
+        if (list.size() <= k) list.resize(k + 1, nullptr);
+        list[k] = slot.image.get();
     }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temporary, final, ec);
-        if (ec) {
-            ok = false;
-            why = ec.message();
+    if (colours.empty() || colours.size() != depths.size() ||
+        std::count(colours.begin(), colours.end(), nullptr) + std::count(depths.begin(), depths.end(), nullptr) > 0)
+        throw HostError("cannot write " + path + ": the render did not fill its deep samples");
+    const ImageBuffer& first = *colours.front();
+    const int w = first.width(), h = first.height();
+    const OfxRectI b = first.bounds();
+    // Rows top down, as the pictures are written; a pixel's samples are the
+    // slots in order up to the first that holds none.
+    std::vector<unsigned> counts(static_cast<std::size_t>(w) * h, 0);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            unsigned n = 0;
+            while (n < depths.size() && depths[n]->stored(b.x1 + x, b.y2 - 1 - row)[2] == 1.0f) ++n;
+            counts[static_cast<std::size_t>(row) * w + x] = n;
         }
-    }
-    if (!ok) {
-        fs::remove(temporary, ec);
-        throw HostError("cannot write " + path + ": " + (why.empty() ? "unknown error" : why));
-    }
+    const auto sample = [&](std::size_t pixel, unsigned k, int channel) {
+        const int x = b.x1 + static_cast<int>(pixel % static_cast<std::size_t>(w));
+        const int y = b.y2 - 1 - static_cast<int>(pixel / static_cast<std::size_t>(w));
+        return channel < 4 ? colours[k]->stored(x, y)[static_cast<std::size_t>(channel)]
+                           : depths[k]->stored(x, y)[static_cast<std::size_t>(channel - 4)];
+    };
+    writeWhole(path, [&](const std::string& temporary) {
+        writeDeepExr(temporary, {w, h, counts.data(), sample, static_cast<float>(first.pixelAspect)}, attributes);
+    });
 }
 
 }  // namespace torvane::render

@@ -50,4 +50,9 @@ void checkOutput(const std::string& pattern, bool sequence);
 void writeFrame(const host::ImageBuffer& image, const std::string& path, const OutputFormat& format,
                 const std::vector<Attribute>& attributes = {}, const std::vector<host::PassImage>& passes = {});
 
+// A deep scan-line EXR (R, G, B, A, Z, ZBack) from the deep sample slots a
+// render filled ("deep.K", "deepZ.K"), written whole or not at all.
+void writeDeepFrame(const std::vector<host::PassImage>& slots, const std::string& path,
+                    const std::vector<Attribute>& attributes);
+
 }  // namespace torvane::render

@@ -35,6 +35,15 @@ std::string actionSummary(const std::vector<host::ActionRecord>& actions) {
     return out;
 }
 
+// The picture with the passes it asked for; Legacy placement has no depth,
+// so its frames carry no Z.
+void writeFlatFrame(const FrameSetup& setup, double time, const host::RenderResult& r, const std::string& path) {
+    std::vector<host::PassImage> passes = r.passes;
+    if (!passes.empty() && setup.instance->param("projection").valueAt(time).at(0) == 0.0)
+        std::erase_if(passes, [](const host::PassImage& p) { return p.name == kTorvanePassDepth; });
+    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, time, setup.draft), passes);
+}
+
 // Checks and writes one rendered frame, on the thread that rendered it, so
 // the source failures it collects are those of this frame. Answers whether
 // the effect said its tracking was not accepted on it.
@@ -60,11 +69,11 @@ bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
         throw HostError(why);
     }
     const std::string path = framePath(setup.output, frame.time);
-    std::vector<host::PassImage> passes = r.passes;
-    // Legacy placement has no depth: its frames carry no Z.
-    if (!passes.empty() && setup.instance->param("projection").valueAt(frame.time).at(0) == 0.0)
-        std::erase_if(passes, [](const host::PassImage& p) { return p.name == kTorvanePassDepth; });
-    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time, setup.draft), passes);
+    if (setup.deep) {
+        writeDeepFrame(r.passes, path, frameMetadata(*setup.instance, frame.time, setup.draft));
+    } else {
+        writeFlatFrame(setup, frame.time, r, path);
+    }
     std::string details;
     if (setup.stats) {
         char buffer[160];

@@ -23,3 +23,12 @@
 #define kTorvanePassAlpha "alpha"
 // Camera depth in R, G and B (0 where there is none), the element's alpha in A.
 #define kTorvanePassDepth "Z"
+
+// Deep data, a pixel's samples front to back (3D modes): "deep.K" holds
+// sample K's premultiplied RGBA, "deepZ.K" its front camera depth in R, its
+// back depth in G and 1 in B where the pixel has a sample K (all 0 where it
+// has not), K from 0. How many K a host hands over is the most samples a
+// pixel gets (at most 64). A deep render fills no other pass.
+#define kTorvanePassDeepColour "deep."
+#define kTorvanePassDeepDepth "deepZ."
+#define kTorvaneMaxDeepSamples 64

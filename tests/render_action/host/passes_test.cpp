@@ -214,5 +214,55 @@ TEST(Passes, AnUnknownPassNameIsRefusedAndEveryImageGoesBack) {
     EXPECT_EQ(r.status, kOfxStatErrValue);
 }
 
+TEST(Passes, ADeepRenderKeepsTheOutputsBitsAndItsSamplesCompositeToIt) {
+    Rig rig;
+    kCases[5].configure(rig);
+    rig.set("output", 1);
+    rig.set("edgeQuality", 1);
+    const host::RenderResult plain = rig.render(kCases[5].time);
+    constexpr int kSlots = 4;
+    std::vector<std::string> slots;
+    for (int k = 0; k < kSlots; ++k) slots.push_back("deep." + std::to_string(k));
+    for (int k = 0; k < kSlots; ++k) slots.push_back("deepZ." + std::to_string(k));
+    const host::RenderResult deep = rig.render(kCases[5].time, withPasses(slots));
+    ASSERT_EQ(deep.status, kOfxStatOK);
+    EXPECT_TRUE(sameBytes(*plain.image, *deep.image));
+    const float peak = peakOf(*plain.image);
+    double largest = 0.0;
+    int deepest = 0;
+    const OfxRectI b = plain.image->bounds();
+    for (int y = b.y1; y < b.y2; ++y)
+        for (int x = b.x1; x < b.x2; ++x) {
+            Rgba flat{};
+            float front = 0.0f;
+            for (int k = 0; k < kSlots; ++k) {
+                const Rgba depths = passOf(deep, "deepZ." + std::to_string(k)).stored(x, y);
+                if (depths[2] != 1.0f) break;
+                deepest = std::max(deepest, k + 1);
+                ASSERT_LE(front, depths[0]);
+                ASSERT_LE(depths[0], depths[1]);
+                front = depths[1];
+                const Rgba sample = passOf(deep, "deep." + std::to_string(k)).stored(x, y);
+                const float open = 1.0f - flat[3];
+                for (int c = 0; c < 4; ++c) flat[c] += open * sample[c];
+            }
+            const Rgba e = plain.image->stored(x, y);
+            for (int c = 0; c < 4; ++c) largest = std::max(largest, double(std::fabs(flat[c] - e[c])));
+        }
+    EXPECT_EQ(deepest, kSlots);
+    EXPECT_LT(largest, 1e-4 * peak);
+}
+
+// A host's list of deep slots must hold a colour and a depth image for each slot, and nothing else.
+TEST(Passes, DeepSlotsWithGapsOrBesideOtherPassesAreRefused) {
+    Rig rig;
+    for (const std::vector<std::string>& names : std::vector<std::vector<std::string>>{
+             {"deep.0", "deepZ.0", "flame"}, {"deep.0", "deepZ.1"}, {"deep.0", "deep.0", "deepZ.0", "deepZ.1"},
+             {"deep.x", "deepZ.x"}, {"deep.64", "deepZ.64"}}) {
+        SCOPED_TRACE(names.front() + " ... " + names.back());
+        EXPECT_EQ(rig.render(0.0, withPasses(names)).status, kOfxStatErrValue);
+    }
+}
+
 }  // namespace
 }  // namespace torvane::test
