@@ -39,7 +39,7 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height, Mar
     deep.pixel.clear();
     if (layers_.empty()) return {};
     const DepthRange& range = deep.range;
-    const int n = edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
+    const int n = subSamplesAcross();
     const double share = 1.0 / (n * n);
     Pixel result;
     for (int i = 0; i < n; ++i) {
@@ -63,10 +63,7 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height, Mar
                 deep.pixel.accumulate(deep.layer, share * exposureScale_ * weight, share * weight);
             }
             total.a = std::clamp(total.a, 0.0f, 1.0f);
-            result.r += static_cast<float>(total.r * share);
-            result.g += static_cast<float>(total.g * share);
-            result.b += static_cast<float>(total.b * share);
-            result.a += static_cast<float>(total.a * share);
+            addShare(result, total, share);
         }
     }
     count = deep.pixel.samples(samples, most);

@@ -119,7 +119,7 @@ int DepthBins::samples(DeepSample* out, int most) const {
         const double open = 1.0 - covered;
         // Behind a fully opaque front nothing more can show.
         if (!(open > 1e-12)) return;
-        out[count++] = {static_cast<float>(group.front),   static_cast<float>(group.back),
+        out[count++] = {static_cast<float>(group.front),    static_cast<float>(group.back),
                         static_cast<float>(group.r / open), static_cast<float>(group.g / open),
                         static_cast<float>(group.b / open), static_cast<float>(std::clamp(group.a / open, 0.0, 1.0))};
         covered += group.a;

@@ -61,8 +61,8 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height, Mar
     return samplePixelAs<false>(x, y, width, height, scratch, nullptr, nullptr);
 }
 
-Pixel Renderer::samplePixel(double x, double y, double width, double height, MarchScratch& scratch,
-                            PassScratch& passes, PixelParts& parts) const {
+Pixel Renderer::samplePixel(double x, double y, double width, double height, MarchScratch& scratch, PassScratch& passes,
+                            PixelParts& parts) const {
     return samplePixelAs<true>(x, y, width, height, scratch, &passes, &parts);
 }
 
@@ -71,7 +71,7 @@ Pixel Renderer::samplePixelAs(double x, double y, double width, double height, M
                               PassScratch* passes, PixelParts* parts) const {
     if constexpr (kPasses) *parts = PixelParts{};
     if (layers_.empty()) return {};
-    const int n = edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
+    const int n = subSamplesAcross();
     const double share = 1.0 / (n * n);
     Pixel result;
     for (int i = 0; i < n; ++i) {
@@ -81,10 +81,7 @@ Pixel Renderer::samplePixelAs(double x, double y, double width, double height, M
             PixelParts* sink = nullptr;
             if constexpr (kPasses) sink = &pointParts;
             const Pixel p = sampleAs<kPasses>(x + ((j + 0.5) / n - 0.5) * width, sy, scratch, passes, sink);
-            result.r += static_cast<float>(p.r * share);
-            result.g += static_cast<float>(p.g * share);
-            result.b += static_cast<float>(p.b * share);
-            result.a += static_cast<float>(p.a * share);
+            addShare(result, p, share);
             if constexpr (kPasses) addScaled(*parts, pointParts, share, share);
         }
     }

@@ -79,6 +79,11 @@ private:
     Pixel samplePixelAs(double x, double y, double width, double height, MarchScratch& scratch, PassScratch* passes,
                         PixelParts* parts) const;
 
+    // Sub-samples along each side of a pixel: 1, 2 or 3 by edgeQuality.
+    int subSamplesAcross() const {
+        return edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
+    }
+
     std::vector<Layer> layers_;
     double exposureScale_ = 1.0;
     EdgeQuality edgeQuality_ = EdgeQuality::OneSample;
@@ -92,6 +97,14 @@ inline void addLayer(Pixel& total, const Pixel& stacked, double weight, double e
     total.g += static_cast<float>(colour * stacked.g);
     total.b += static_cast<float>(colour * stacked.b);
     total.a += static_cast<float>(weight * stacked.a);
+}
+
+// Adds one sub-sample's share of a pixel: products in double precision, sums in single.
+inline void addShare(Pixel& result, const Pixel& point, double share) {
+    result.r += static_cast<float>(point.r * share);
+    result.g += static_cast<float>(point.g * share);
+    result.b += static_cast<float>(point.b * share);
+    result.a += static_cast<float>(point.a * share);
 }
 
 }  // namespace torvane

@@ -150,11 +150,10 @@ void renderRowsAs(FrameWork& work) {
                 if (outputPass != Pass::Output) out = passValue(outputPass, passes);
             } else {
                 int count = 0;
-                const Pixel flash =
-                    kFill == Fill::Deep
-                        ? work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch, *deepScratch,
-                                                    samples.data(), work.deepSlots, count)
-                        : work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
+                const Pixel flash = kFill == Fill::Deep
+                                        ? work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch,
+                                                                    *deepScratch, samples.data(), work.deepSlots, count)
+                                        : work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
                 if constexpr (kFill == Fill::Deep) storeDeep(work, column, row, samples.data(), count);
                 if (mode == Output::Composite)
                     out = over(flash, background(work, source, column, row, cx, cy));

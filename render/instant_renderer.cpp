@@ -150,7 +150,8 @@ std::shared_ptr<const SpatialData> InstantRenderer::spatialData() const {
 
 Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D<MarchMode::Plain>(x, y, scratch, nullptr, nullptr, nullptr);
+    if (spatialModeOf(settings) != SpatialMode::Legacy)
+        return sample3D<MarchMode::Plain>(x, y, scratch, nullptr, nullptr, nullptr);
     return legacySample<false>(x, y, nullptr);
 }
 
@@ -159,7 +160,8 @@ Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, PassScr
         parts = PixelParts{};
         return Pixel{};
     }
-    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D<MarchMode::Passes>(x, y, scratch, &passes, &parts, nullptr);
+    if (spatialModeOf(settings) != SpatialMode::Legacy)
+        return sample3D<MarchMode::Passes>(x, y, scratch, &passes, &parts, nullptr);
     return legacySample<true>(x, y, &parts);
 }
 

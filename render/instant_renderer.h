@@ -85,7 +85,7 @@ private:
     template <MarchMode kMode>
     Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* out,
                    DeepRay* deep) const;  // render/volume.cpp
-    ScreenReach screenReach3D() const;                                // render/screen_reach.cpp
+    ScreenReach screenReach3D() const;    // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 
     bool detailed() const;                           // a 3D mode with the "Detailed flame" style

@@ -162,8 +162,8 @@ Pixel InstantRenderer::legacySample(double x, double y, PixelParts* out) const {
             out->sparks = dimmed(sparksSeen.r, sparksSeen.g, sparksSeen.b);
         }
         out->smoke = {static_cast<float>(behind * layer.r * front + layer.r),
-                        static_cast<float>(behind * layer.g * front + layer.g),
-                        static_cast<float>(behind * layer.b * front + layer.b)};
+                      static_cast<float>(behind * layer.g * front + layer.g),
+                      static_cast<float>(behind * layer.b * front + layer.b)};
     }
     return Pixel{static_cast<float>(result.r), static_cast<float>(result.g), static_cast<float>(result.b),
                  static_cast<float>(result.a)};

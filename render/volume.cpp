@@ -364,7 +364,8 @@ Radiance addSmoke(const VolumeShot& shot, const Vec3& p, double dn, const SmokeF
     }
     const double sigma = shot.coverage * k * h / shot.emitterLength;
     light.tau += sigma;
-    const Radiance scattered{sigma * (key + warm), sigma * (0.98 * key + 0.55 * warm), sigma * (0.96 * key + 0.2 * warm)};
+    const Radiance scattered{sigma * (key + warm), sigma * (0.98 * key + 0.55 * warm),
+                             sigma * (0.96 * key + 0.2 * warm)};
     light.r += scattered.r;
     light.g += scattered.g;
     light.b += scattered.b;
@@ -500,9 +501,8 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
             }
             if constexpr (kRecords<Parts>) {
                 const double shown = acc.transmittance * stepWeight(light.tau, scratch.fade[i]);
-                parts.events.add({(p0 + (j0 + j) * h) * parts.dz, (p0 + (j0 + j + 1) * h) * parts.dz,
-                                  shown * light.r, shown * light.g, shown * light.b,
-                                  acc.transmittance * (1.0 - scratch.fade[i])});
+                parts.events.add({(p0 + (j0 + j) * h) * parts.dz, (p0 + (j0 + j + 1) * h) * parts.dz, shown * light.r,
+                                  shown * light.g, shown * light.b, acc.transmittance * (1.0 - scratch.fade[i])});
             }
             acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
             if constexpr (kCarries<Parts>) parts.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
@@ -634,12 +634,12 @@ Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassS
     }
 }
 
-template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Plain>(double, double, MarchScratch&, PassScratch*, PixelParts*,
-                                                           DeepRay*) const;
-template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Passes>(double, double, MarchScratch&, PassScratch*, PixelParts*,
-                                                            DeepRay*) const;
-template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Deep>(double, double, MarchScratch&, PassScratch*, PixelParts*,
-                                                          DeepRay*) const;
+template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Plain>(double, double, MarchScratch&, PassScratch*,
+                                                                            PixelParts*, DeepRay*) const;
+template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Passes>(double, double, MarchScratch&,
+                                                                             PassScratch*, PixelParts*, DeepRay*) const;
+template Pixel InstantRenderer::sample3D<InstantRenderer::MarchMode::Deep>(double, double, MarchScratch&, PassScratch*,
+                                                                           PixelParts*, DeepRay*) const;
 
 DepthRange InstantRenderer::depthRange() const {
     DepthRange range;

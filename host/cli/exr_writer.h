@@ -15,10 +15,10 @@ namespace torvane::render {
 // One more channel of the picture, read from an RGBA array laid out as the
 // picture's own: its `component` (0 to 3) of every pixel.
 struct ExrChannel {
-    std::string name;     // "flame.R", "Z", ...
-    const float* rgba;    // width * height * 4, top row first
+    std::string name;   // "flame.R", "Z", ...
+    const float* rgba;  // width * height * 4, top row first
     int component;
-    bool alwaysFloat;     // kept float in a half file (depth)
+    bool alwaysFloat;  // kept float in a half file (depth)
 };
 
 struct ExrPicture {

@@ -185,7 +185,8 @@ void writeFrame(const ImageBuffer& image, const std::string& path, const OutputF
     std::vector<float> pixels = filePixels(image, png, format.view, ownView);
     std::vector<std::vector<float>> passPixels;
     if (!png)
-        for (const host::PassImage& pass : passes) passPixels.push_back(filePixels(*pass.image, false, View::Linear, false));
+        for (const host::PassImage& pass : passes)
+            passPixels.push_back(filePixels(*pass.image, false, View::Linear, false));
     if (ownView) {
         format.srgbView(pixels.data(), pixels.size() / 4);
         for (std::size_t i = 0; i < pixels.size(); ++i)

@@ -40,11 +40,13 @@ protected:
                 for (const std::string& name : names) {
                     const int c = spec.channelindex(name);
                     EXPECT_GE(c, 0) << name;
-                    const bool inside = x >= spec.x && x < spec.x + spec.width && y >= spec.y && y < spec.y + spec.height;
-                    out.push_back(c < 0 || !inside ? 0.0f
-                                                   : data[(static_cast<std::size_t>(y - spec.y) * spec.width + (x - spec.x)) *
-                                                              spec.nchannels +
-                                                          c]);
+                    const bool inside =
+                        x >= spec.x && x < spec.x + spec.width && y >= spec.y && y < spec.y + spec.height;
+                    out.push_back(
+                        c < 0 || !inside
+                            ? 0.0f
+                            : data[(static_cast<std::size_t>(y - spec.y) * spec.width + (x - spec.x)) * spec.nchannels +
+                                   c]);
                 }
         return out;
     }
@@ -70,8 +72,8 @@ TEST_F(PassesCommand, OneFileHoldsTheBeautyBitForBitAndEveryPassAsLayers) {
         auto in = OIIO::ImageInput::open(passesFile);
         ASSERT_TRUE(in);
         const OIIO::ImageSpec spec = in->spec();
-        for (const char* name : {"flame.R", "flame.G", "flame.B", "glow.R", "sparks.G", "smoke.B", "spill.R",
-                                 "element.A", "Z"})
+        for (const char* name :
+             {"flame.R", "flame.G", "flame.B", "glow.R", "sparks.G", "smoke.B", "spill.R", "element.A", "Z"})
             EXPECT_GE(spec.channelindex(name), 0) << name;
         EXPECT_EQ(spec.channelformat(spec.channelindex("Z")), OIIO::TypeDesc::FLOAT);
         // The light passes and the plate behind the element give the picture back.

@@ -256,9 +256,12 @@ TEST(Passes, ADeepRenderKeepsTheOutputsBitsAndItsSamplesCompositeToIt) {
 // A host's list of deep slots must hold a colour and a depth image for each slot, and nothing else.
 TEST(Passes, DeepSlotsWithGapsOrBesideOtherPassesAreRefused) {
     Rig rig;
-    for (const std::vector<std::string>& names : std::vector<std::vector<std::string>>{
-             {"deep.0", "deepZ.0", "flame"}, {"deep.0", "deepZ.1"}, {"deep.0", "deep.0", "deepZ.0", "deepZ.1"},
-             {"deep.x", "deepZ.x"}, {"deep.64", "deepZ.64"}}) {
+    for (const std::vector<std::string>& names :
+         std::vector<std::vector<std::string>>{{"deep.0", "deepZ.0", "flame"},
+                                               {"deep.0", "deepZ.1"},
+                                               {"deep.0", "deep.0", "deepZ.0", "deepZ.1"},
+                                               {"deep.x", "deepZ.x"},
+                                               {"deep.64", "deepZ.64"}}) {
         SCOPED_TRACE(names.front() + " ... " + names.back());
         EXPECT_EQ(rig.render(0.0, withPasses(names)).status, kOfxStatErrValue);
     }
