@@ -5,7 +5,6 @@
 #include "render/flame_sample.h"
 #include "render/flame_stages.h"
 #include "render/query_batch.h"
-#include "render/radiance.h"
 #include "render/smoke_field.h"
 
 namespace torvane {
@@ -23,7 +22,7 @@ struct StepLight {
 // fields answer there, and the shadow probes of the lit smoke points. Owned
 // by the caller and handed in, so nothing is allocated per pixel: a row loop
 // keeps one per worker, and a single query may keep one on its stack (about
-// 37 KiB). Its contents are never read before they are written.
+// 34 KiB). Its contents are never read before they are written.
 struct MarchScratch {
     // Probes per lit smoke point, at most.
     static constexpr int kMaxProbes = 8;
@@ -49,9 +48,6 @@ struct MarchScratch {
     alignas(64) std::array<double, kQueryBatch> blue;
     std::array<StepLight, kQueryBatch> step;
     alignas(64) std::array<double, kQueryBatch> fade;
-    // Per step the flame's and the smoke's own light, kept only for passes.
-    std::array<Radiance, kQueryBatch> flameLight;
-    std::array<Radiance, kQueryBatch> smokeLight;
     SmokeField::Scratch smokeStages;
     FlameStages flameStages;
 };

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <utility>
 #include <vector>
+
+#include "render/query_batch.h"
+#include "render/radiance.h"
 
 namespace torvane {
 
@@ -97,6 +101,9 @@ private:
 // A row worker's working memory for passes, made once beside its march scratch.
 struct PassScratch {
     DepthTrail trail;
+    // Per step of a batch the flame's and the smoke's own light.
+    std::array<Radiance, kQueryBatch> flameLight;
+    std::array<Radiance, kQueryBatch> smokeLight;
 };
 
 }  // namespace torvane

@@ -408,7 +408,7 @@ struct RayParts {
     Radiance flame;
     Radiance smoke;
     Radiance sparks;
-    DepthTrail& trail;
+    PassScratch& scratch;  // its trail and the batch's lights by source
     double dz;
 };
 
@@ -445,7 +445,7 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
     const int n = intervalSteps(setup.budget, frac, contains(hits.core, mid), p1 - p0,
                                 inFlame ? setup.flameFrequency : 0.0, inSmoke ? setup.smokeFrequency : 0.0);
     const double h = (p1 - p0) / n;
-    if constexpr (kCarries<Parts>) parts.trail.add(p0 * parts.dz, acc.transmittance);
+    if constexpr (kCarries<Parts>) parts.scratch.trail.add(p0 * parts.dz, acc.transmittance);
     const step_lanes::StepFrames frames{ray,     shot.s.pose, shot.s.flameScale, shot.s.emitterPose, shot.s.smokeScale,
                                         inFlame, inSmoke};
     // The fields are pure and the march never stops early, so every field
@@ -469,8 +469,8 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                 }
             }
             if constexpr (kCarries<Parts>) {
-                scratch.flameLight[i] = {light.r, light.g, light.b};
-                scratch.smokeLight[i] = {};
+                parts.scratch.flameLight[i] = {light.r, light.g, light.b};
+                parts.scratch.smokeLight[i] = {};
             }
             if (inSmoke && scratch.smoke[i] > 1e-8) {
                 const Vec3 p{scratch.world.x[i], scratch.world.y[i], scratch.world.z[i]};
@@ -478,7 +478,7 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                                              scratch.shadowPath[litCursor]};
                 ++litCursor;
                 const Radiance scattered = addSmoke(shot, p, scratch.smoke[i], falloffs, h, setup.phase, light);
-                if constexpr (kCarries<Parts>) scratch.smokeLight[i] = scattered;
+                if constexpr (kCarries<Parts>) parts.scratch.smokeLight[i] = scattered;
             }
             scratch.step[i] = light;
             scratch.fade[i] = -light.tau;
@@ -490,8 +490,8 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
             if constexpr (kCarries<Parts>) {
                 // The step's own weights, before it dims what lies behind it.
                 const double shown = acc.transmittance * stepWeight(light.tau, scratch.fade[i]);
-                const Radiance& flame = scratch.flameLight[i];
-                const Radiance& smoke = scratch.smokeLight[i];
+                const Radiance& flame = parts.scratch.flameLight[i];
+                const Radiance& smoke = parts.scratch.smokeLight[i];
                 parts.flame.r += shown * flame.r;
                 parts.flame.g += shown * flame.g;
                 parts.flame.b += shown * flame.b;
@@ -505,7 +505,7 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                                   shown * light.g, shown * light.b, acc.transmittance * (1.0 - scratch.fade[i])});
             }
             acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
-            if constexpr (kCarries<Parts>) parts.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
+            if constexpr (kCarries<Parts>) parts.scratch.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
         }
     }
 }
@@ -524,7 +524,7 @@ RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHit
                 parts.sparks.r += acc.transmittance * sprite.r;
                 parts.sparks.g += acc.transmittance * sprite.g;
                 parts.sparks.b += acc.transmittance * sprite.b;
-                parts.trail.add(sprite.t * parts.dz, acc.transmittance);
+                parts.scratch.trail.add(sprite.t * parts.dz, acc.transmittance);
             }
             if constexpr (kRecords<Parts>) {
                 const double t = acc.transmittance;
@@ -532,7 +532,7 @@ RayAccumulator walkRay(const VolumeShot& shot, const Ray3D& ray, const VolumeHit
                 parts.events.add({z, z, t * sprite.r, t * sprite.g, t * sprite.b, t * sprite.a});
             }
             acc.addSprite(sprite.r, sprite.g, sprite.b, sprite.a);
-            if constexpr (kCarries<Parts>) parts.trail.add(sprite.t * parts.dz, acc.transmittance);
+            if constexpr (kCarries<Parts>) parts.scratch.trail.add(sprite.t * parts.dz, acc.transmittance);
         }
         if (i == stops.breakpointCount - 1) {
             break;
@@ -593,7 +593,7 @@ Pixel overlayGlow(const VolumeShot& shot, double x, double y, const RayAccumulat
         parts->sparks = partColour(dim * ray.sparks.r, dim * ray.sparks.g, dim * ray.sparks.b);
         if (acc.transmittance < 1.0) {
             parts->depthWeight = pixel.a;
-            parts->depthSum = pixel.a * ray.trail.halfOpacityDepth(acc.transmittance);
+            parts->depthSum = pixel.a * ray.scratch.trail.halfOpacityDepth(acc.transmittance);
         }
     }
     return pixel;
@@ -624,7 +624,7 @@ Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassS
         return overlayGlow(shot, x, y, acc, ray, nullptr);
     } else if constexpr (kMode == MarchMode::Passes) {
         passes->trail.start();
-        RayParts ray{{}, {}, {}, passes->trail, camera.dz};
+        RayParts ray{{}, {}, {}, *passes, camera.dz};
         const RayAccumulator acc = walkRay(shot, camera.ray, hits, setup, stops, ray, scratch);
         return overlayGlow(shot, x, y, acc, ray, out);
     } else {
