@@ -164,6 +164,18 @@ TEST(Passes, AHostGetsEachPassThroughThePassChoice) {
     }
 }
 
+TEST(Passes, ATiledRenderFillsThePassesAsOneRenderDoes) {
+    host::HostOptions tiled = Rig::cpus(8);
+    tiled.tiles = 3;
+    Rig whole, strips(kFilter, smallProject(), tiled);
+    for (Rig* rig : {&whole, &strips}) kCases[5].configure(*rig);
+    const host::RenderResult a = whole.render(kCases[5].time, withPasses());
+    const host::RenderResult b = strips.render(kCases[5].time, withPasses());
+    ASSERT_EQ(b.status, kOfxStatOK);
+    EXPECT_TRUE(sameBytes(*a.image, *b.image));
+    for (std::size_t i = 0; i < kPassNames.size(); ++i) EXPECT_TRUE(sameBytes(*a.passes[i].image, *b.passes[i].image));
+}
+
 // The alpha-weighted mean of the depth pass where the element has coverage.
 double meanDepth(const host::RenderResult& r) {
     const ImageBuffer& z = passOf(r, "Z");
