@@ -505,7 +505,8 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                                   shown * light.g, shown * light.b, acc.transmittance * (1.0 - scratch.fade[i])});
             }
             acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
-            if constexpr (kCarries<Parts>) parts.scratch.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
+            if constexpr (kCarries<Parts>)
+                parts.scratch.trail.add((p0 + (j0 + j + 1) * h) * parts.dz, acc.transmittance);
         }
     }
 }
