@@ -138,7 +138,8 @@ void renderRowsAs(FrameWork& work) {
                     work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch, *passScratch, passes.parts);
                 const Pixel& flash = passes.flash;
                 const Pixel back = plate(work, source, column, row);
-                const Pixel tinted = warmed(work, back, cx, cy);
+                // Without a source the spill has nothing to warm, unless the composite needs its own bits.
+                const Pixel tinted = work.source || mode == Output::Composite ? warmed(work, back, cx, cy) : back;
                 if (mode == Output::Composite)
                     out = over(flash, tinted);
                 else if (mode == Output::Element)

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "render/query_batch.h"
@@ -32,27 +31,35 @@ struct PixelParts {
     double depthWeight = 0.0;
 };
 
+inline void stackUnder(PartColour& stack, const PartColour& top, float k) {
+    stack.r = top.r + k * stack.r;
+    stack.g = top.g + k * stack.g;
+    stack.b = top.b + k * stack.b;
+}
+
 // Stacks `top` over `stack` the way over() stacks the pixels, with k = 1 - top alpha.
 inline void stackUnder(PixelParts& stack, const PixelParts& top, float k) {
-    for (auto [s, t] : {std::pair{&stack.flame, &top.flame}, std::pair{&stack.glow, &top.glow},
-                        std::pair{&stack.sparks, &top.sparks}, std::pair{&stack.smoke, &top.smoke}}) {
-        s->r = t->r + k * s->r;
-        s->g = t->g + k * s->g;
-        s->b = t->b + k * s->b;
-    }
+    stackUnder(stack.flame, top.flame, k);
+    stackUnder(stack.glow, top.glow, k);
+    stackUnder(stack.sparks, top.sparks, k);
+    stackUnder(stack.smoke, top.smoke, k);
     stack.depthSum = top.depthSum + k * stack.depthSum;
     stack.depthWeight = top.depthWeight + k * stack.depthWeight;
+}
+
+inline void addScaled(PartColour& total, const PartColour& part, double colour) {
+    total.r += static_cast<float>(colour * part.r);
+    total.g += static_cast<float>(colour * part.g);
+    total.b += static_cast<float>(colour * part.b);
 }
 
 // Adds `parts` to `total`: colours times `colour`, depth weights times
 // `coverage`, products in double and colour sums in single precision.
 inline void addScaled(PixelParts& total, const PixelParts& parts, double colour, double coverage) {
-    for (auto [s, t] : {std::pair{&total.flame, &parts.flame}, std::pair{&total.glow, &parts.glow},
-                        std::pair{&total.sparks, &parts.sparks}, std::pair{&total.smoke, &parts.smoke}}) {
-        s->r += static_cast<float>(colour * t->r);
-        s->g += static_cast<float>(colour * t->g);
-        s->b += static_cast<float>(colour * t->b);
-    }
+    addScaled(total.flame, parts.flame, colour);
+    addScaled(total.glow, parts.glow, colour);
+    addScaled(total.sparks, parts.sparks, colour);
+    addScaled(total.smoke, parts.smoke, colour);
     total.depthSum += coverage * parts.depthSum;
     total.depthWeight += coverage * parts.depthWeight;
 }
