@@ -150,8 +150,7 @@ std::shared_ptr<const SpatialData> InstantRenderer::spatialData() const {
 
 Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (spatialModeOf(settings) != SpatialMode::Legacy)
-        return sample3D<MarchMode::Plain>(x, y, scratch, nullptr, nullptr, nullptr);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch);
     return legacySample<false>(x, y, nullptr);
 }
 
@@ -160,16 +159,14 @@ Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, PassScr
         parts = PixelParts{};
         return Pixel{};
     }
-    if (spatialModeOf(settings) != SpatialMode::Legacy)
-        return sample3D<MarchMode::Passes>(x, y, scratch, &passes, &parts, nullptr);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch, passes, parts);
     return legacySample<true>(x, y, &parts);
 }
 
 Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, DeepRay& deep) const {
     deep.start();
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
-    if (spatialModeOf(settings) != SpatialMode::Legacy)
-        return sample3D<MarchMode::Deep>(x, y, scratch, nullptr, nullptr, &deep);
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch, deep);
     return legacySample<false>(x, y, nullptr);
 }
 

@@ -74,18 +74,19 @@ public:
     const std::vector<SparkState>& shotSparks() const { return parts.shotSparks; }
     const ShotSmoke& smoke() const { return parts.smoke; }
     const ClassicFlame& classicFlame() const { return classic; }
+    const GunProfile& gunProfile() const { return profile; }
     // The 3D block; null in "Legacy placement". It stays in place when the shot moves.
     const SpatialData* spatial() const { return spatial_.get(); }
 
 private:
     // With kPasses, each also fills `parts` (the 3D march in `passes`).
     template <bool kPasses>
-    Pixel legacySample(double x, double y, PixelParts* out) const;  // render/legacy.cpp
-    enum class MarchMode { Plain, Passes, Deep };
-    template <MarchMode kMode>
-    Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* out,
-                   DeepRay* deep) const;  // render/volume.cpp
-    ScreenReach screenReach3D() const;    // render/screen_reach.cpp
+    Pixel legacySample(double x, double y, PixelParts* out) const;    // render/legacy.cpp
+    Pixel sample3D(double x, double y, MarchScratch& scratch) const;  // render/volume.cpp
+    // The same carrying passes or deep data: render/volume_parts.cpp.
+    Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& out) const;
+    Pixel sample3D(double x, double y, MarchScratch& scratch, DeepRay& deep) const;
+    ScreenReach screenReach3D() const;  // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 
     bool detailed() const;                           // a 3D mode with the "Detailed flame" style
