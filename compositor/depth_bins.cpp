@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace torvane {
 
@@ -10,6 +9,7 @@ void DepthBins::reset(const DepthRange& range) {
     front_ = range.empty ? 0.0 : range.front;
     const double span = range.empty ? 0.0 : range.back - range.front;
     width_ = std::isfinite(span) && span > 0.0 ? span / kBins : 0.0;
+    perDepth_ = width_ > 0.0 ? 1.0 / width_ : 0.0;
     low_ = 0;
     high_ = kBins - 1;
     clear();
@@ -21,75 +21,15 @@ void DepthBins::clear() {
     high_ = -1;
 }
 
-void DepthBins::scale(double k) {
-    for (int i = low_; i <= high_; ++i) {
-        Bin& bin = bins_[static_cast<std::size_t>(i)];
-        bin.r *= k;
-        bin.g *= k;
-        bin.b *= k;
-        bin.a *= k;
-    }
-}
-
-int DepthBins::binOf(double z) const {
-    if (!(width_ > 0.0)) return 0;
-    const double k = std::floor((z - front_) / width_);
-    // NaN and everything outside the range land on the end bins.
-    return k >= 0.0 ? (k < kBins ? static_cast<int>(k) : kBins - 1) : 0;
-}
-
-void DepthBins::touch(int k) {
-    low_ = std::min(low_, k);
-    high_ = std::max(high_, k);
-}
-
-void DepthBins::add(double front, double back, double r, double g, double b, double a) {
-    const int first = binOf(front);
-    const int last = back > front ? binOf(back) : first;
-    const double length = back - front;
-    const double infinity = std::numeric_limits<double>::infinity();
+void DepthBins::addAcross(int first, int last, double front, double back, double r, double g, double b, double a) {
+    const double perLength = 1.0 / (back - front);
+    double from = front;
     for (int k = first; k <= last; ++k) {
-        // The end bins reach to either end of the depths.
-        const double low = k == 0 ? -infinity : front_ + k * width_;
-        const double high = k == kBins - 1 ? infinity : front_ + (k + 1) * width_;
-        const double from = std::max(front, low);
-        const double to = std::min(back, high);
-        const double share = first == last ? 1.0 : (to - from) / length;
-        Bin& bin = bins_[static_cast<std::size_t>(k)];
-        if (!bin.used) {
-            bin.used = true;
-            bin.front = from;
-            bin.back = to;
-        } else {
-            bin.front = std::min(bin.front, from);
-            bin.back = std::max(bin.back, to);
-        }
-        bin.r += share * r;
-        bin.g += share * g;
-        bin.b += share * b;
-        bin.a += share * a;
-        touch(k);
-    }
-}
-
-void DepthBins::accumulate(const DepthBins& other, double colour, double coverage) {
-    for (int k = other.low_; k <= other.high_; ++k) {
-        const Bin& from = other.bins_[static_cast<std::size_t>(k)];
-        if (!from.used) continue;
-        Bin& to = bins_[static_cast<std::size_t>(k)];
-        if (!to.used) {
-            to.used = true;
-            to.front = from.front;
-            to.back = from.back;
-        } else {
-            to.front = std::min(to.front, from.front);
-            to.back = std::max(to.back, from.back);
-        }
-        to.r += colour * from.r;
-        to.g += colour * from.g;
-        to.b += colour * from.b;
-        to.a += coverage * from.a;
-        touch(k);
+        // Up to the bin's far edge, the last bin up to the event's back.
+        const double to = k == last ? back : front_ + (k + 1) * width_;
+        const double share = (to - from) * perLength;
+        addToBin(k, from, to, share * r, share * g, share * b, share * a);
+        from = to;
     }
 }
 

@@ -60,8 +60,10 @@ public:
     // pixel and sets `count`.
     Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch, DeepScratch& deep,
                       DeepSample* samples, int most, int& count) const;
-    // The camera depths where any shot of the frame can give anything.
+    // The camera depths where any shot of the frame can give anything, and
+    // the most shots of one layer: what a DeepScratch is reset to.
     DepthRange depthRange() const;
+    std::size_t mostShots() const;
     // The same two with a scratch of their own, for single queries.
     Pixel sample(double x, double y) const;
     Pixel samplePixel(double x, double y, double width, double height) const;

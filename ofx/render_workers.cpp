@@ -122,7 +122,7 @@ void renderRowsAs(FrameWork& work) {
     const std::unique_ptr<PassScratch> passScratch = kPasses ? std::make_unique<PassScratch>() : nullptr;
     const std::unique_ptr<DeepScratch> deepScratch = kFill == Fill::Deep ? std::make_unique<DeepScratch>() : nullptr;
     std::vector<DeepSample> samples(kFill == Fill::Deep ? static_cast<std::size_t>(work.deepSlots) : 0);
-    if constexpr (kFill == Fill::Deep) deepScratch->reset(work.renderer.depthRange());
+    if constexpr (kFill == Fill::Deep) deepScratch->reset(work.renderer.depthRange(), work.renderer.mostShots());
 
     while (const std::optional<RowSpan> span = takeSpan(work.spansTaken, area)) {
         const int32_t row = span->row;

@@ -507,10 +507,14 @@ void marchInterval(const VolumeShot& shot, const Ray3D& ray, const VolumeHits& h
                 parts.smoke.g += shown * smoke.g;
                 parts.smoke.b += shown * smoke.b;
             }
+            // A step that neither shines nor hides (most of the smoke's box) is no event.
             if constexpr (kRecords<Parts>) {
-                const double shown = acc.transmittance * stepWeight(light.tau, scratch.fade[i]);
-                parts.events.add({(p0 + (j0 + j) * h) * parts.dz, (p0 + (j0 + j + 1) * h) * parts.dz, shown * light.r,
-                                  shown * light.g, shown * light.b, acc.transmittance * (1.0 - scratch.fade[i])});
+                if (light.tau != 0.0 || light.r != 0.0 || light.g != 0.0 || light.b != 0.0) {
+                    const double shown = acc.transmittance * stepWeight(light.tau, scratch.fade[i]);
+                    parts.events.add({(p0 + (j0 + j) * h) * parts.dz, (p0 + (j0 + j + 1) * h) * parts.dz,
+                                      shown * light.r, shown * light.g, shown * light.b,
+                                      acc.transmittance * (1.0 - scratch.fade[i])});
+                }
             }
             acc.addStep(light.tau, scratch.fade[i], light.r, light.g, light.b);
             if constexpr (kCarries<Parts>)
