@@ -83,7 +83,7 @@ private:
     template <bool kPasses>
     Pixel legacySample(double x, double y, PixelParts* out) const;    // render/legacy.cpp
     Pixel sample3D(double x, double y, MarchScratch& scratch) const;  // render/volume.cpp
-    // The same carrying passes or deep data: render/volume_parts.cpp.
+    // The same carrying passes (render/volume_passes.cpp) or deep data (render/volume_deep.cpp).
     Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& out) const;
     Pixel sample3D(double x, double y, MarchScratch& scratch, DeepRay& deep) const;
     ScreenReach screenReach3D() const;  // render/screen_reach.cpp

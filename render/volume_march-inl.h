@@ -1,10 +1,10 @@
 #pragma once
 // The volume march: the camera ray, the box hits and sprites, the
 // intervals in equal steps, the glow over them. Included by volume.cpp,
-// which compiles the plain march, and by volume_parts.cpp, which compiles it
-// carrying passes or deep data, so each translation unit holds one march and
-// the plain one is compiled as if the others did not exist. Everything here
-// is local to the file that includes it.
+// which compiles the plain march, by volume_passes.cpp and volume_deep.cpp,
+// which compile it carrying passes or deep data: each translation unit holds
+// one march, compiled as if the others did not exist. Everything here is
+// local to the file that includes it.
 
 #include <algorithm>
 #include <array>

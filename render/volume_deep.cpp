@@ -5,10 +5,6 @@
 
 namespace torvane {
 
-Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& out) const {
-    return marchShot<MarchMode::Passes>(*this, x, y, scratch, &passes, &out, nullptr);
-}
-
 Pixel InstantRenderer::sample3D(double x, double y, MarchScratch& scratch, DeepRay& deep) const {
     return marchShot<MarchMode::Deep>(*this, x, y, scratch, nullptr, nullptr, &deep);
 }
