@@ -82,10 +82,4 @@ PixelBuffer Image::buffer() const {
                        rowBytes, bytesPerComponent, components, unpremultiplied, opaque};
 }
 
-unsigned char* Image::address(int32_t x, int32_t y) const {
-    return static_cast<unsigned char*>(data) +
-           static_cast<ptrdiff_t>(rowBytes) * (static_cast<ptrdiff_t>(y) - bounds.y1) +
-           static_cast<ptrdiff_t>(components) * bytesPerComponent * (static_cast<ptrdiff_t>(x) - bounds.x1);
-}
-
 }  // namespace torvane

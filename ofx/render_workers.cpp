@@ -167,10 +167,15 @@ void renderRowsAs(FrameWork& work) {
             if (unpremultiply) unpremultiplyColour(out, !(kPasses && outputPass == Pass::Depth));
             store<T>(work.output.address(column, row), out);
             if constexpr (kPasses) {
+                // Where there is nothing at all (most of a frame) every pass is 0.
+                const bool nothing = passes.flash == Pixel{} && passes.spill == Pixel{};
                 for (const PassTarget& target : work.passes) {
                     if (!target.image->contains(column, row)) continue;
-                    Pixel value = passValue(target.pass, passes);
-                    if (target.image->unpremultiplied) unpremultiplyColour(value, target.pass != Pass::Depth);
+                    Pixel value;
+                    if (!nothing) {
+                        value = passValue(target.pass, passes);
+                        if (target.image->unpremultiplied) unpremultiplyColour(value, target.pass != Pass::Depth);
+                    }
                     store<float>(target.image->address(column, row), value);
                 }
             }

@@ -134,8 +134,8 @@ TEST(Describe, DefinitionOrder) {
                                               "camera", "shutter", "shape", "look", "particles", "trackingGroup",
                                               "lookPreset", "applyLookPreset"}));
     for (const ExpectedParam& e : expectedParams) EXPECT_EQ(all[14 + static_cast<std::size_t>(e.row)], e.name);
-    EXPECT_EQ(all[128], "center");
-    EXPECT_EQ(all[129], "rear");
+    EXPECT_EQ(all[129], "center");
+    EXPECT_EQ(all[130], "rear");
 
     // Children of master and placement, in definition order.
     const auto childrenOf = [&](const std::string& group) {
@@ -148,7 +148,7 @@ TEST(Describe, DefinitionOrder) {
         return out;
     };
     EXPECT_EQ(childrenOf("master"), (std::vector<std::string>{"lookPreset", "applyLookPreset", "output", "model",
-                                                              "intensity", "exposure", "opacity"}));
+                                                              "intensity", "exposure", "opacity", "pass"}));
     EXPECT_EQ(childrenOf("placement"), (std::vector<std::string>{"size", "width", "rotation", "viewAngle", "offsetX",
                                                                  "offsetY", "projection", "center", "rear"}));
 }
