@@ -1,5 +1,6 @@
 #include "host/colour.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "ofx/api/ofx_colour.h"
@@ -79,6 +80,16 @@ std::optional<std::array<float, 8>> chromaticities(const std::string& colourspac
     };
     for (const auto& row : table)
         if (colourspace == row.name) return row.primaries;
+    return std::nullopt;
+}
+
+std::optional<std::string> linearColourspaceOf(const std::array<float, 8>& xy) {
+    for (const char* space : {"lin_rec709_srgb", "ACEScg", "ACES2065-1", "lin_p3d65", "lin_rec2020", "CIE-XYZ-D65"}) {
+        const std::array<float, 8> known = *chromaticities(space);
+        bool same = true;
+        for (std::size_t i = 0; i < known.size(); ++i) same = same && std::fabs(xy[i] - known[i]) <= 5e-4f;
+        if (same) return space;
+    }
     return std::nullopt;
 }
 

@@ -60,4 +60,9 @@ std::shared_ptr<ImageBuffer> convertColour(const ImageBuffer& image, const Colou
 // no colour or whose primaries this table does not know.
 std::optional<std::array<float, 8>> chromaticities(const std::string& colourspace);
 
+// The linear space whose primaries and white `xy` names (to the precision
+// files store them in), as a tagged picture's values are read; none for
+// chromaticities of no space this table knows.
+std::optional<std::string> linearColourspaceOf(const std::array<float, 8>& xy);
+
 }  // namespace torvane::host

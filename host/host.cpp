@@ -214,6 +214,7 @@ long Host::reclaimImages(const RenderScope& scope) {
 }
 
 void Host::logAction(const std::string& action, OfxStatus status) {
+    if (!options_.keepLog) return;
     std::lock_guard lock(logMutex_);
     actions_.push_back({action, status});
 }
@@ -229,6 +230,7 @@ void Host::clearActions() {
 }
 
 void Host::addMessage(Message m) {
+    if (!options_.keepLog) return;
     std::lock_guard lock(logMutex_);
     messages_.push_back(std::move(m));
 }

@@ -55,6 +55,9 @@ struct HostOptions {
     // the wishes for the spaces its frames are already in.
     ColourStyle colourStyle = ColourStyle::None;
     std::shared_ptr<const ColourConfig> colourConfig;
+    // The log of every action and message (actions(), messages()); a host
+    // that serves for hours, rendering all the while, keeps none.
+    bool keepLog = true;
 
     // A named profile: "full" (everything above) or one of the limited hosts
     // that host/README.md lists. Throws HostError for an unknown name.

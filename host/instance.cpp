@@ -471,7 +471,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         pass->renderScale = options.scale;
         r.passes.push_back({name, std::move(pass)});
     }
-    for (const OfxRectI& tile : strips(window, h.options().tiles)) {
+    for (const OfxRectI& tile : strips(window, options.tiles > 0 ? options.tiles : h.options().tiles)) {
         PropertySet in;
         if (!r.passes.empty()) {
             // Each render call takes its own handles and releases them, as it does its fetched images.
@@ -495,6 +495,7 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
         h.trim(in);
         s = call(kOfxImageEffectActionRender, &in, nullptr);
         if (s != kOfxStatOK) break;
+        if (options.rowsRendered) options.rowsRendered(tile.y2 - tile.y1);
     }
     scope.output.reset();
     const OfxStatus end = call(kOfxImageEffectActionEndSequenceRender, &sequence, nullptr);
@@ -504,9 +505,11 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     if (s == kOfxStatOK && config && output.delivered != output.colourspace) {
         try {
             r.image = convertColour(*image, *config, output.delivered, output.colourspace);
-            // The passes of light come back the way the output does; alpha and depth are no colour.
+            // The passes of light come back the way the output does; alpha and depth
+            // (the Z pass, and the depths of deep samples) are no colour.
             for (PassImage& pass : r.passes)
-                if (pass.name != kTorvanePassAlpha && pass.name != kTorvanePassDepth)
+                if (pass.name != kTorvanePassAlpha && pass.name != kTorvanePassDepth &&
+                    pass.name.rfind(kTorvanePassDeepDepth, 0) != 0)
                     pass.image = convertColour(*pass.image, *config, output.delivered, output.colourspace);
         } catch (const std::exception&) {
             return finish(kOfxStatFailed, kOfxImageEffectActionRender);

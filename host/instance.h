@@ -57,6 +57,10 @@ struct RenderOptions {
     std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
                                      // its threads; may be empty
     bool draft = false;
+    int tiles = 0;  // render calls the window is cut into, as HostOptions::tiles; 0 = the host's
+    // After each render call that succeeded, with the rows of its strip, on
+    // the rendering thread: how far the frame has come. May be empty.
+    std::function<void(int rows)> rowsRendered;
     // Passes filled by the same render, beside the output image, by their
     // names in ofx/api/torvane_passes.h: float RGBA images of the output's
     // bounds, handed to an effect that knows the extension.

@@ -27,6 +27,8 @@ enum class EdgeQuality : std::int32_t { OneSample = 0, FourSamples = 1, NineSamp
 // Named after its control, "Spatial mode"; the camera's `Projection` is where a point lands.
 enum class SpatialMode : std::int32_t { Legacy = 0, Orthographic = 1, Perspective = 2 };
 enum class RenderStyle : std::int32_t { Classic = 0, Detailed = 1 };
+// The primaries of a project's linear working space, for a host that does not name its space.
+enum class WorkingPrimaries : std::int32_t { Rec709 = 0, AcesCg = 1, Aces2065 = 2, P3D65 = 3, Rec2020 = 4 };
 // What the output image carries: the output chosen above, or one pass of the element.
 enum class Pass : std::int32_t {
     Output = 0,
@@ -52,6 +54,7 @@ constexpr TemporalQuality temporalQualityOf(const Settings& s) { return Temporal
 constexpr EdgeQuality edgeQualityOf(const Settings& s) { return EdgeQuality{s.edgeQuality}; }
 constexpr SpatialMode spatialModeOf(const Settings& s) { return SpatialMode{s.projection}; }
 constexpr RenderStyle renderStyleOf(const Settings& s) { return RenderStyle{s.renderStyle}; }
+constexpr WorkingPrimaries workingPrimariesOf(const Settings& s) { return WorkingPrimaries{s.workingPrimaries}; }
 constexpr Pass passOf(const Settings& s) { return Pass{s.pass}; }
 
 // "Keyframed placement blur" is an Off|On choice; only On (1) re-reads.

@@ -140,7 +140,9 @@ struct Settings {
     double smokeBillow = 0.0;        // Detailed 3D smoke billow
     double smokeErosion = 0.0;       // Detailed 3D smoke edge erosion
     double plumeBounce = 0.0;        // Detailed 3D flame light scattered into smoke
-    std::int32_t pass = 0;           // what the output image carries: 0 the output above, else one pass
+    // primaries of the project's linear working space, for hosts that do not name it
+    std::int32_t workingPrimaries = 0;
+    std::int32_t pass = 0;  // what the output image carries: 0 the output above, else one pass
 
     // Placement points (2D parameters), canonical coordinates.
     Point center{960.0, 540.0};  // muzzle position

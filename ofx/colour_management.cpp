@@ -70,4 +70,19 @@ OfxStatus outputColourspace(OfxImageEffectHandle effect, OfxPropertySetHandle ou
     return kOfxStatOK;
 }
 
+std::string deliveredColourspace(OfxImageEffectHandle effect) {
+    if (instanceStyle(effect) == ColourStyle::None) return "";
+    const Instance& inst = instance(effect);
+    // The output is named after the source whenever the host could not meet
+    // the wish, so either clip tells; the output clip says what is written.
+    for (OfxImageClipHandle clip : {inst.outputClip, inst.sourceClip}) {
+        if (!clip || (clip != inst.outputClip && !connected(clip))) continue;
+        OfxPropertySetHandle set = nullptr;
+        if (effects->clipGetPropertySet(clip, &set) != kOfxStatOK) continue;
+        const std::string space = stringValue(set, kOfxImageClipPropColourspace, "");
+        if (!space.empty()) return space;
+    }
+    return "";
+}
+
 }  // namespace torvane

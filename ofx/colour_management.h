@@ -2,7 +2,10 @@
 // Colour management: the effect computes its flash as linear light with
 // Rec.709/sRGB primaries and asks a colour-managed host to hand it the
 // source, and take back its output, in that space. Hosts without colour
-// management see none of this.
+// management see none of this. Where a host delivers another space, the
+// render converts its light into it (ofx/delivered_colour.h).
+
+#include <string>
 
 #include "ofx/api/ofx.h"
 
@@ -29,5 +32,9 @@ void preferColourspaces(OfxImageEffectHandle effect, OfxPropertySetHandle outArg
 // The output-colourspace action: the working space, or the source's own
 // space when the host delivered the source in another one.
 OfxStatus outputColourspace(OfxImageEffectHandle effect, OfxPropertySetHandle outArgs);
+
+// The render's side: the space the host delivers the output in, as it names
+// it on the output clip (else on the source clip); empty when it names none.
+std::string deliveredColourspace(OfxImageEffectHandle effect);
 
 }  // namespace torvane

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "compositor/renderer.h"
 #include "model/choices.h"
 #include "model/placement.h"
+#include "ofx/colour_management.h"
+#include "ofx/delivered_colour.h"
 #include "ofx/guides.h"
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
@@ -129,6 +132,7 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
     };
     const Renderer renderer(frame, time, settingsAt);
     const Guides guides = prepareGuides(frame, tracking.status);
+    const std::optional<LightConversion> colour = lightConversion(deliveredColourspace(effect), frame);
 
     FrameWork work{.window = OfxRectI{window[0], window[1], window[2], window[3]},
                    .output = output,
@@ -142,7 +146,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
                    .guides = guides,
                    .passes = passes.targets,
                    .deep = passes.deep,
-                   .deepSlots = passes.deepSlots};
+                   .deepSlots = passes.deepSlots,
+                   .colour = colour ? &*colour : nullptr};
     return runWorkers(work);
 }
 

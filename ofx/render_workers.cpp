@@ -8,6 +8,7 @@
 #include "compositor/renderer.h"
 #include "model/choices.h"
 #include "model/settings.h"
+#include "ofx/delivered_colour.h"
 #include "ofx/host_suites.h"
 #include "ofx/status.h"
 
@@ -82,6 +83,55 @@ void unpremultiplyColour(Pixel& out, bool colour) {
     }
 }
 
+// The composite in a space other than linear Rec.709: made in linear light
+// of that space, the source warmed by the spill as Rec.709 light would be.
+// Where the effect adds no light, the plate comes back as it went in, even
+// through a curve.
+Pixel composite(const FrameWork& work, const LightConversion& colour, const Pixel& flash, const PixelBuffer& source,
+                int32_t column, int32_t row, double cx, double cy) {
+    Pixel plate;
+    if (work.source && work.source->contains(column, row)) plate = readPixel(source, column, row);
+    const double spill = work.renderer.illumination(cx, cy);
+    if (spill == 0.0 && flash == Pixel{}) return plate;
+    return colour.encoded(over(colour.light(flash), colour.spilled(colour.linear(plate), spill)));
+}
+
+// One pixel of the output mode, in the host's space: the coverage view is
+// coverage, not light, and stays as it is.
+Pixel outputPixel(const FrameWork& work, Output mode, const Pixel& flash, const PixelBuffer& source, int32_t column,
+                  int32_t row, double cx, double cy) {
+    const LightConversion* colour = work.colour;
+    if (mode == Output::Composite)
+        return colour ? composite(work, *colour, flash, source, column, row, cx, cy)
+                      : over(flash, background(work, source, column, row, cx, cy));
+    if (mode == Output::Element) return colour ? colour->encoded(colour->light(flash)) : flash;
+    return Pixel{flash.a, flash.a, flash.a, 1.0f};
+}
+
+// A light of the pixel as linear light of the delivered space, alpha kept.
+PartColour converted(const LightConversion& colour, const PartColour& c) {
+    const Pixel p = colour.light(Pixel{c.r, c.g, c.b, 0.0f});
+    return {p.r, p.g, p.b};
+}
+
+// The passes of light in the delivered space: each light by the same matrix
+// as the element's, so they add up to it there; the spill what it adds to
+// the source's linear light behind the element. Alpha and depth are no colour.
+void convertPasses(const FrameWork& work, const LightConversion& colour, const PixelBuffer& source, int32_t column,
+                   int32_t row, double cx, double cy, PixelPasses& passes) {
+    passes.parts.flame = converted(colour, passes.parts.flame);
+    passes.parts.glow = converted(colour, passes.parts.glow);
+    passes.parts.sparks = converted(colour, passes.parts.sparks);
+    passes.parts.smoke = converted(colour, passes.parts.smoke);
+    passes.spill = Pixel{};
+    const double spill = work.renderer.illumination(cx, cy);
+    if (!work.source || spill == 0.0) return;
+    const Pixel back = colour.linear(plate(work, source, column, row));
+    const Pixel tinted = colour.spilled(back, spill);
+    const float k = 1.0f - passes.flash.a;
+    passes.spill = {k * tinted.r - k * back.r, k * tinted.g - k * back.g, k * tinted.b - k * back.b, 0.0f};
+}
+
 template <class T>
 void store(unsigned char* address, const Pixel& pixel) {
     const T stored[4] = {storedComponent<T>(pixel.r), storedComponent<T>(pixel.g), storedComponent<T>(pixel.b),
@@ -100,6 +150,8 @@ void storeDeep(const FrameWork& work, int32_t column, int32_t row, const DeepSam
         if (target.slot < count) {
             const DeepSample& s = samples[target.slot];
             value = target.depths ? Pixel{s.front, s.back, 1.0f, 0.0f} : Pixel{s.r, s.g, s.b, s.a};
+            // Light by depth in the delivered space, as the element it flattens to.
+            if (!target.depths && work.colour) value = work.colour->light(value);
         }
         store<float>(target.image->address(column, row), value);
     }
@@ -137,18 +189,25 @@ void renderRowsAs(FrameWork& work) {
                 passes.flash =
                     work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch, *passScratch, passes.parts);
                 const Pixel& flash = passes.flash;
-                const Pixel back = plate(work, source, column, row);
-                // Without a source the spill has nothing to warm, unless the composite needs its own bits.
-                const Pixel tinted = work.source || mode == Output::Composite ? warmed(work, back, cx, cy) : back;
-                if (mode == Output::Composite)
-                    out = over(flash, tinted);
-                else if (mode == Output::Element)
-                    out = flash;
-                else
-                    out = Pixel{flash.a, flash.a, flash.a, 1.0f};
-                const float k = 1.0f - flash.a;
-                passes.spill = {k * tinted.r - k * back.r, k * tinted.g - k * back.g, k * tinted.b - k * back.b, 0.0f};
-                if (outputPass != Pass::Output) out = passValue(outputPass, passes);
+                if (const LightConversion* colour = work.colour) {
+                    out = outputPixel(work, mode, flash, source, column, row, cx, cy);
+                    convertPasses(work, *colour, source, column, row, cx, cy, passes);
+                    if (outputPass != Pass::Output) out = passValue(outputPass, passes);
+                } else {
+                    const Pixel back = plate(work, source, column, row);
+                    // Without a source the spill has nothing to warm, unless the composite needs its own bits.
+                    const Pixel tinted = work.source || mode == Output::Composite ? warmed(work, back, cx, cy) : back;
+                    if (mode == Output::Composite)
+                        out = over(flash, tinted);
+                    else if (mode == Output::Element)
+                        out = flash;
+                    else
+                        out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+                    const float k = 1.0f - flash.a;
+                    passes.spill = {k * tinted.r - k * back.r, k * tinted.g - k * back.g, k * tinted.b - k * back.b,
+                                    0.0f};
+                    if (outputPass != Pass::Output) out = passValue(outputPass, passes);
+                }
             } else {
                 int count = 0;
                 const Pixel flash = kFill == Fill::Deep
@@ -156,12 +215,7 @@ void renderRowsAs(FrameWork& work) {
                                                                     *deepScratch, samples.data(), work.deepSlots, count)
                                         : work.renderer.samplePixel(cx, cy, pixelWidth, pixelHeight, *scratch);
                 if constexpr (kFill == Fill::Deep) storeDeep(work, column, row, samples.data(), count);
-                if (mode == Output::Composite)
-                    out = over(flash, background(work, source, column, row, cx, cy));
-                else if (mode == Output::Element)
-                    out = flash;
-                else
-                    out = Pixel{flash.a, flash.a, flash.a, 1.0f};
+                out = outputPixel(work, mode, flash, source, column, row, cx, cy);
             }
             drawGuides(work.guides, out, cx, cy, column, row, work.renderScaleX, work.renderScaleY, work.pixelAspect);
             if (unpremultiply) unpremultiplyColour(out, !(kPasses && outputPass == Pass::Depth));

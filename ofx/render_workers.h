@@ -17,6 +17,7 @@
 
 namespace torvane {
 
+class LightConversion;
 class Renderer;
 struct Settings;
 enum class Pass : std::int32_t;
@@ -53,6 +54,8 @@ struct FrameWork {
     std::vector<PassTarget> passes{};  // filled beside the output image, in the same render
     std::vector<DeepTarget> deep{};    // or these, for deep data of `deepSlots` samples a pixel
     int deepSlots = 0;
+    // Into the space the host delivers; none: the flash as linear Rec.709 light.
+    const LightConversion* colour = nullptr;
 };
 
 // Columns [columnBegin, columnEnd) of one row: the unit of work a worker takes.

@@ -20,19 +20,48 @@ namespace hn = hwy::HWY_NAMESPACE;
 template <class D>
 using Index = hn::Rebind<std::uint32_t, D>;
 
-template <class D>
-HWY_INLINE hn::Vec<D> unitHash(D d, hn::Vec<Index<D>> n) {
-    const Index<D> du;
-    const hn::Rebind<std::int32_t, D> di;
-    hn::Vec<Index<D>> h = n;
+namespace noise_detail {
+
+// unitHash's integer finaliser, masked to its 24 bits, on any vector of 32-bit lanes.
+template <class DU>
+HWY_INLINE hn::Vec<DU> hashBits(DU du, hn::Vec<DU> h) {
     h = hn::Xor(h, hn::ShiftRight<16>(h));
     h = hn::Mul(h, hn::Set(du, 0x7FEB352Du));
     h = hn::Xor(h, hn::ShiftRight<15>(h));
     h = hn::Mul(h, hn::Set(du, 0x846CA68Bu));
     h = hn::Xor(h, hn::ShiftRight<16>(h));
-    // 24 bits fit a signed 32-bit integer, which converts to a double exactly.
-    const hn::Vec<D> v = hn::PromoteTo(d, hn::BitCast(di, hn::And(h, hn::Set(du, 0xFFFFFFu))));
+    return hn::And(h, hn::Set(du, 0xFFFFFFu));
+}
+
+// The 24 bits as unitHash's number: they fit a signed 32-bit integer, which
+// converts to a double exactly.
+template <class D>
+HWY_INLINE hn::Vec<D> unitOf(D d, hn::Vec<Index<D>> bits) {
+    const hn::Vec<D> v = hn::PromoteTo(d, hn::BitCast(hn::Rebind<std::int32_t, D>(), bits));
     return hn::Div(v, hn::Set(d, 16777215.0));
+}
+
+}  // namespace noise_detail
+
+template <class D>
+HWY_INLINE hn::Vec<D> unitHash(D d, hn::Vec<Index<D>> n) {
+    return noise_detail::unitOf(d, noise_detail::hashBits(Index<D>(), n));
+}
+
+// unitHash of two vectors at once, the integer work in one vector of twice
+// the width (the 32-bit lanes of a double vector fill only half of one).
+template <class D>
+HWY_INLINE void unitHashes(D d, hn::Vec<Index<D>> n0, hn::Vec<Index<D>> n1, hn::Vec<D>& h0, hn::Vec<D>& h1) {
+#if HWY_TARGET == HWY_SCALAR  // one lane: nothing to pair
+    h0 = unitHash(d, n0);
+    h1 = unitHash(d, n1);
+#else
+    const Index<D> du;
+    const hn::Twice<Index<D>> dw;
+    const hn::Vec<hn::Twice<Index<D>>> bits = noise_detail::hashBits(dw, hn::Combine(dw, n1, n0));
+    h0 = noise_detail::unitOf(d, hn::LowerHalf(du, bits));
+    h1 = noise_detail::unitOf(d, hn::UpperHalf(du, bits));
+#endif
 }
 
 namespace noise_detail {
@@ -92,18 +121,23 @@ HWY_INLINE hn::Vec<D> noise(D d, hn::Vec<D> x, hn::Vec<D> y, hn::Vec<D> z, hn::V
     const hn::Vec<Index<D>> x0 = hn::Mul(ix, px), x1 = hn::Mul(hn::Add(ix, step), px);
     const hn::Vec<Index<D>> y0 = hn::Mul(iy, py), y1 = hn::Mul(hn::Add(iy, step), py);
     const hn::Vec<Index<D>> z0 = hn::Xor(hn::Mul(iz, pz), seed), z1 = hn::Xor(hn::Mul(hn::Add(iz, step), pz), seed);
-    const auto corner = [&](hn::Vec<Index<D>> a, hn::Vec<Index<D>> b, hn::Vec<Index<D>> c, hn::Vec<D> wx, hn::Vec<D> wy,
-                            hn::Vec<D> wz) {
-        return hn::Mul(hn::Mul(hn::Mul(unitHash(d, hn::Xor(hn::Xor(a, b), c)), wx), wy), wz);
+    // The two corners of each (x, y) edge are hashed together.
+    hn::Vec<D> h[8];
+    unitHashes(d, hn::Xor(hn::Xor(x0, y0), z0), hn::Xor(hn::Xor(x0, y0), z1), h[0], h[1]);
+    unitHashes(d, hn::Xor(hn::Xor(x0, y1), z0), hn::Xor(hn::Xor(x0, y1), z1), h[2], h[3]);
+    unitHashes(d, hn::Xor(hn::Xor(x1, y0), z0), hn::Xor(hn::Xor(x1, y0), z1), h[4], h[5]);
+    unitHashes(d, hn::Xor(hn::Xor(x1, y1), z0), hn::Xor(hn::Xor(x1, y1), z1), h[6], h[7]);
+    const auto corner = [](hn::Vec<D> hash, hn::Vec<D> wx, hn::Vec<D> wy, hn::Vec<D> wz) {
+        return hn::Mul(hn::Mul(hn::Mul(hash, wx), wy), wz);
     };
-    hn::Vec<D> sum = corner(x0, y0, z0, tx, ty, tz);
-    sum = hn::Add(sum, corner(x0, y0, z1, tx, ty, sz));
-    sum = hn::Add(sum, corner(x0, y1, z0, tx, sy, tz));
-    sum = hn::Add(sum, corner(x0, y1, z1, tx, sy, sz));
-    sum = hn::Add(sum, corner(x1, y0, z0, sx, ty, tz));
-    sum = hn::Add(sum, corner(x1, y0, z1, sx, ty, sz));
-    sum = hn::Add(sum, corner(x1, y1, z0, sx, sy, tz));
-    sum = hn::Add(sum, corner(x1, y1, z1, sx, sy, sz));
+    hn::Vec<D> sum = corner(h[0], tx, ty, tz);
+    sum = hn::Add(sum, corner(h[1], tx, ty, sz));
+    sum = hn::Add(sum, corner(h[2], tx, sy, tz));
+    sum = hn::Add(sum, corner(h[3], tx, sy, sz));
+    sum = hn::Add(sum, corner(h[4], sx, ty, tz));
+    sum = hn::Add(sum, corner(h[5], sx, ty, sz));
+    sum = hn::Add(sum, corner(h[6], sx, sy, tz));
+    sum = hn::Add(sum, corner(h[7], sx, sy, sz));
     return sum;
 }
 

@@ -65,8 +65,9 @@ fs::path defaultColourConfig(const fs::path& programDir) {
 
 void addColourOptions(CLI::App& app, ColourOptions& o) {
     app.add_option("--colorspace", o.colorspace,
-                   "Colourspace of the source frames and of the output (default lin_rec709_srgb, which converts "
-                   "nothing); the host converts the source into the space the effect asks for and its output back");
+                   "Colourspace of the source frames and of the output (default: the linear space the source's "
+                   "OpenEXR chromaticities name, else lin_rec709_srgb, which converts nothing); the host converts the "
+                   "source into the space the effect asks for and its output back");
     app.add_option("--ocio", o.ocio,
                    "OpenColorIO config naming the colourspaces (default: $OCIO, else the one installed with "
                    "torvane-render)");

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "host/host_error.h"
+
 namespace torvane::render {
 
 namespace fs = std::filesystem;
@@ -19,11 +21,16 @@ std::string defaultBundle(const char* argv0) {
     // Beside the program in a build folder; as installed, /usr/bin/torvane-render
     // finds /usr/OFX/Plugins/Torvane.ofx.bundle, and any other copy the
     // standard OpenFX folder.
-    for (const fs::path& candidate : {dir / "Torvane.ofx.bundle", dir.parent_path() / "Torvane.ofx.bundle",
-                                      dir.parent_path() / "OFX" / "Plugins" / "Torvane.ofx.bundle",
-                                      fs::path("/usr/OFX/Plugins/Torvane.ofx.bundle")})
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-    return (dir / "Torvane.ofx.bundle").string();
+    const fs::path folders[] = {dir, dir.parent_path(), dir.parent_path() / "OFX" / "Plugins",
+                                fs::path("/usr/OFX/Plugins")};
+    std::string searched;
+    for (const fs::path& folder : folders) {
+        if (fs::is_directory(folder / "Torvane.ofx.bundle", ec)) return (folder / "Torvane.ofx.bundle").string();
+        searched += (searched.empty() ? "" : ", ") + folder.string();
+    }
+    throw host::HostError("no Torvane.ofx.bundle in " + searched +
+                          " (beside the program, one folder up, in ../OFX/Plugins and in /usr/OFX/Plugins); name "
+                          "the bundle with --bundle DIR/NAME.ofx.bundle");
 }
 
 }  // namespace torvane::render

@@ -11,7 +11,8 @@ namespace torvane::render {
 std::filesystem::path programDir(const char* argv0);
 
 // Torvane.ofx.bundle beside the running program, one folder up, in
-// ../OFX/Plugins, else in /usr/OFX/Plugins.
+// ../OFX/Plugins, else in /usr/OFX/Plugins. Throws HostError naming the
+// folders searched when none holds it.
 std::string defaultBundle(const char* argv0);
 
 }  // namespace torvane::render

@@ -1,6 +1,7 @@
 #include "host/cli/exr_writer.h"
 
 #include <Imath/half.h>
+#include <OpenEXR/ImfBoxAttribute.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfChromaticitiesAttribute.h>
 #include <OpenEXR/ImfDeepFrameBuffer.h>
@@ -98,6 +99,9 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
     const OfxRectI& box = picture.dataWindow;
     Imf::Header header =
         pictureHeader(picture.width, picture.height, box, picture.pixelAspect, Imf::ZIP_COMPRESSION, attributes);
+    if (const std::optional<OfxRectI>& n = picture.regionNonzero)
+        header.insert(kRegionNonzero,
+                      Imf::Box2iAttribute(Imath::Box2i(Imath::V2i(n->x1, n->y1), Imath::V2i(n->x2 - 1, n->y2 - 1))));
     // The slices address the whole picture; the file takes the window's
     // rows. OpenEXR writes samples in the type it is handed, so half files
     // get half copies, rounded to nearest even.
@@ -138,6 +142,42 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
         Imf::OutputFile out(stream, header);
         out.setFrameBuffer(frame);
         out.writePixels(box.y2 - box.y1);
+    }
+    stream.close();
+}
+
+void writeExr(const std::string& file, const Imf::Header& header, const float* rgba) {
+    const Imath::Box2i& display = header.displayWindow();
+    const Imath::Box2i& data = header.dataWindow();
+    const std::size_t width = static_cast<std::size_t>(display.max.x - display.min.x + 1);
+    const Imf::Channel* red = header.channels().findChannel("R");
+    const bool isHalf = red && red->type == Imf::HALF;
+    // The slices address the whole picture; the file takes the window's
+    // rows. OpenEXR writes samples in the type it is handed, so half files
+    // get half copies, rounded to nearest even.
+    std::vector<half> halves;
+    if (isHalf) {
+        halves.resize(width * static_cast<std::size_t>(display.max.y - display.min.y + 1) * 4);
+        for (int y = data.min.y; y <= data.max.y; ++y)
+            for (std::size_t i = (static_cast<std::size_t>(y) * width + data.min.x) * 4,
+                             end = (static_cast<std::size_t>(y) * width + data.max.x + 1) * 4;
+                 i < end; ++i)
+                halves[i] = half(rgba[i]);
+    }
+    const Imf::PixelType type = isHalf ? Imf::HALF : Imf::FLOAT;
+    const std::size_t sample = isHalf ? sizeof(half) : sizeof(float);
+    const char* pixels = isHalf ? reinterpret_cast<const char*>(halves.data()) : reinterpret_cast<const char*>(rgba);
+    Imf::FrameBuffer frame;
+    const char* names[] = {"R", "G", "B", "A"};
+    for (int c = 0; c < 4; ++c)
+        frame.insert(names[c],
+                     Imf::Slice(type, const_cast<char*>(pixels + c * sample), 4 * sample, 4 * sample * width));
+    startCompressionThreads();
+    CheckedFile stream(file);
+    {
+        Imf::OutputFile out(stream, header);
+        out.setFrameBuffer(frame);
+        out.writePixels(data.max.y - data.min.y + 1);
     }
     stream.close();
 }

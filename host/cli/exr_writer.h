@@ -2,8 +2,11 @@
 // Scene-linear RGBA pictures as OpenEXR files: scan lines, zip compressed,
 // float or half channels R, G, B, A.
 
+#include <OpenEXR/ImfHeader.h>
+
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +30,24 @@ struct ExrPicture {
     OfxRectI dataWindow{};        // the pixels stored, in the same top-down coordinates
     bool half = false;
     float pixelAspect = 1.0f;
+    // A region's file: its box of pixels not all zero, found before any
+    // rounding to half, which the data window of the frame joined from the
+    // regions takes (none: every pixel of the region is zero).
+    std::optional<OfxRectI> regionNonzero;
     std::vector<ExrChannel> extra{};  // beside R, G, B, A
 };
+
+// The attribute that holds ExrPicture::regionNonzero, as a box2i in file coordinates.
+inline constexpr char kRegionNonzero[] = "torvane:regionNonzero";
 
 // Writes `file` (replacing it) with `attributes` in its header. Throws
 // std::runtime_error, naming the cause, when any byte could not be written.
 void writeExr(const std::string& file, const ExrPicture& picture, const std::vector<Attribute>& attributes);
+
+// Writes the data window of `header` from `rgba`, which holds its whole
+// display window (from 0, 0; top row first), as float or half as the
+// header's channels say.
+void writeExr(const std::string& file, const Imf::Header& header, const float* rgba);
 
 // A deep picture: per pixel, top row first, its count of samples, and each
 // sample's R, G, B, A, Z (front) and ZBack (channels 0 to 5), front to back.

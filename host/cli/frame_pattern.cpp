@@ -120,6 +120,8 @@ std::optional<long> frameOfFile(const FramePattern& p, const std::string& f) {
     if (p.digits > 1 && digits.size() - sign < static_cast<std::size_t>(p.digits)) return std::nullopt;
     if (p.digits > 1 && digits.size() - sign > static_cast<std::size_t>(p.digits) && digits[sign] == '0')
         return std::nullopt;
+    // A bare number has no padding: shot.@.exr names shot.8.exr, never shot.0008.exr.
+    if (p.digits <= 1 && digits.size() - sign > 1 && digits[sign] == '0') return std::nullopt;
     return std::stol(digits);
 }
 

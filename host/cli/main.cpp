@@ -5,26 +5,39 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "host/cli/band_join.h"
 #include "host/cli/colour_options.h"
 #include "host/cli/default_bundle.h"
+#include "host/cli/existing_frames.h"
+#include "host/cli/fill_command.h"
 #include "host/cli/frame_jobs.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/frame_plan.h"
+#include "host/cli/frame_range_pattern.h"
+#include "host/cli/frame_region.h"
 #include "host/cli/interrupts.h"
+#include "host/cli/name_suggestions.h"
 #include "host/cli/option_words.h"
 #include "host/cli/options.h"
 #include "host/cli/output_files.h"
+#include "host/cli/output_folder.h"
 #include "host/cli/param_values.h"
 #include "host/cli/progress.h"
 #include "host/cli/render_frames.h"
+#include "host/cli/source_colour.h"
 #include "host/cli/source_coverage.h"
 #include "host/cli/source_files.h"
+#include "host/cli/track_check.h"
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
 #include "host/instance.h"
@@ -41,10 +54,13 @@ namespace {
 
 void warn(const std::string& text) { std::fprintf(stderr, "torvane-render: warning: %s\n", text.c_str()); }
 
+// Without --frames, a source named with its frames (shot.1001-1036#.exr)
+// renders those.
 std::vector<double> frameTimes(const render::Options& o) {
     if (o.frame) return {*o.frame};
-    if (o.frames.empty()) return {0.0};
-    return usage([&] { return render::parseFrames(o.frames); });
+    const std::optional<std::string> named = render::rangedPattern(o.source).frames;
+    if (o.frames.empty() && !named) return {0.0};
+    return usage([&] { return render::parseFrames(o.frames.empty() ? *named : o.frames); });
 }
 
 OfxPointD renderScale(const std::string& text) {
@@ -71,21 +87,69 @@ void refuseOverwrite(const std::string& output, const std::vector<double>& times
     }
 }
 
-int run(const render::Options& o, const CLI::App& app, const char* argv0) {
+// The window of --region, checked against the frame before the bundle loads.
+std::optional<OfxRectI> region(const render::Options& o, const host::Project& project, OfxPointD scale) {
+    if (!o.region || o.listParams) return std::nullopt;
+    if (!render::isExr(o.output))
+        throw UsageError("--region writes EXR, whose data window holds a part of the frame: " + o.output +
+                         " must end in .exr");
+    if (scale.x != 1.0 || scale.y != 1.0)
+        throw UsageError(
+            "--region takes the pixels of the full-resolution frame: it cannot be combined with "
+            "--render-scale");
+    return render::parseRegion(*o.region, project.width, project.height);
+}
+
+// --join: the files of --region renders into the frame they cover.
+int join(const render::Options& o, const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options())
+        if (option->count() > 0 && option->get_name() != "--join" && option->get_name() != "--output" &&
+            option->get_name() != "--quiet")
+            throw UsageError("--join takes only --output: the region files hold everything else, not " +
+                             option->get_name());
+    if (o.output.empty()) throw UsageError("--join needs --output FRAME.exr");
+    render::joinRegions(o.join, o.output);
+    return 0;
+}
+
+// After an interrupt: the frames of the command that have no file, and the
+// command that renders only those.
+void sayWhatIsLeft(const std::string& output, const std::vector<double>& times, const std::string& fill) {
+    std::vector<double> left;
+    const render::FramePattern pattern = render::parsePattern(output);
+    std::error_code ec;
+    for (double t : times)
+        if (!fs::exists(render::framePath(pattern, t), ec)) left.push_back(t);
+    if (left.empty()) return;
+    std::fprintf(stderr, "torvane-render: not written: %s %s\ntorvane-render: to render only those: %s\n",
+                 left.size() == 1 ? "frame" : "frames", render::framesText(left).c_str(), fill.c_str());
+}
+
+int run(const render::Options& o, const CLI::App& app, const char* argv0, const std::string& fill) {
+    if (!o.join.empty()) return join(o, app);
     render::checkUsage(app, o);
     const std::vector<double> times = frameTimes(o);
     const OfxPointD scale = renderScale(o.scale);
     const host::Depth depth = *render::depthNamed(o.depth);  // checkUsage refused any other word
-    const std::string context = render::contextNamed(o.context);
+    std::string context = render::contextNamed(o.context);
     if (!o.source.empty() && o.plate) throw UsageError("--source and --plate cannot be combined");
-    if (!o.listParams) {
+    render::OutputFolder folder;
+    if (!o.listParams && !o.trackCheck) {
         usage([&] { render::parsePattern(o.output); });
         render::checkOutput(o.output, times.size() > 1);
+        folder = render::outputFolder(o.output);
     }
-    const render::ColourSetup colour = render::colourSetup(o, render::programDir(argv0));
-
-    // The project takes the source's size and pixel aspect unless given.
+    // The project takes the source's size and pixel aspect unless given, and
+    // its colourspace from the source's header unless --colorspace is typed.
     const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
+    const render::ColourSetup colour = render::taggedColourSetup(
+        o.colour, source.get(),
+        [&](const render::ColourOptions& c) {
+            render::Options typed = o;
+            typed.colour = c;
+            return render::colourSetup(typed, render::programDir(argv0));
+        },
+        [](const std::string& line) { std::fprintf(stderr, "torvane-render: %s\n", line.c_str()); }, warn);
     host::Project project;
     render::sizeProject(project, o.width, o.height, o.pixelAspect, source.get());
     project.fps = o.fps;
@@ -96,9 +160,10 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
         project.frames.max = std::max(project.frames.max, t);
     }
     usage([&] { render::letterbox(project, o.projectOffset, o.projectSize); });
+    const std::optional<OfxRectI> window = region(o, project, scale);
     if (source) {
         source->useProject(project.width, project.height, project.pixelAspect);
-        if (!o.listParams) refuseOverwrite(o.output, times, *source);
+        if (!o.listParams && !o.trackCheck) refuseOverwrite(o.output, times, *source);
     }
 
     host::HostOptions options = usage([&] { return render::hostOptions(o.hostSwitches); });
@@ -106,12 +171,19 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     options.colourConfig = colour.config;
     host::Host h(options);
     host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
+    // Unless asked for, a host without the general context (--host-profile
+    // minimal) renders in the first context it and the effect share.
+    const std::vector<std::string> shared = bundle.plugin(0).contexts();
+    if (app.count("--context") == 0 && !shared.empty() &&
+        std::find(shared.begin(), shared.end(), context) == shared.end())
+        context = shared.front();
     host::Instance instance(bundle.plugin(0), context, project);
     instance.setOutputDepth(depth);
 
     const bool wantsSource = source || o.plate;
     if (wantsSource && instance.effect().findClip(kOfxImageEffectSimpleSourceClipName) == nullptr)
-        throw UsageError("the " + o.context + " context has no Source clip for --source or --plate");
+        throw UsageError("the " + render::lowercase(context.substr(std::strlen("OfxImageEffectContext"))) +
+                         " context has no Source clip for --source or --plate");
     host::InputFormat format;
     format.depth = depth;
     if (source) {
@@ -135,6 +207,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     render::applyEdits(instance, plan, editTime, warn);
 
     for (const std::string& idle : render::idleOptions(app, o)) warn(idle);
+    for (const std::string& idle : render::trackCheckIdleOptions(app, o)) warn(idle);
+    if (o.trackCheck && !wantsSource) throw UsageError("--track-check needs --source (or --plate) to track in");
     if (o.listParams) {
         if (o.format == "json")
             std::cout << render::listJson(instance, editTime).dump(2) << "\n";
@@ -148,32 +222,67 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
             if (instance.param("projection").valueAt(t).at(0) == 0.0)
                 throw render::UsageError("--deep needs a 3D spatial mode: frame " + render::framePath("#", t) +
                                          " is in Legacy placement");
-    if (o.check) {
-        std::printf("torvane-render: check passed: %zu %s to %s; nothing rendered\n", times.size(),
-                    times.size() == 1 ? "frame" : "frames", o.output.c_str());
-        return 0;
+
+    // Frames already written whole are left as they are.
+    std::vector<double> frames = times;
+    if (o.skipExisting) {
+        const render::ExistingFrames existing = render::existingFrames(o.output, times);
+        render::sayExisting(existing);
+        frames = existing.toRender;
     }
 
-    // A frame the source does not hold is named before anything renders.
-    std::vector<double> frames = times;
+    // A frame the source does not hold is named before anything renders,
+    // and fails a check as it would fail the render.
     render::SourceCoverage coverage;
     if (source) {
-        coverage = render::sourceCoverage(instance, *source, times);
+        coverage = render::sourceCoverage(instance, *source, frames);
         for (const std::string& note : coverage.notes) warn(note);
-        if (!coverage.missing.empty() && !o.continueOnError) {
+        if (!coverage.missing.empty() && (!o.continueOnError || o.check)) {
             std::string all;
             for (const std::string& m : coverage.missing) all += (all.empty() ? "" : "; ") + m;
-            throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
+            if (!o.check)
+                throw HostError(all + "; nothing was rendered (--continue-on-error renders the frames it has)");
+            throw HostError("check failed: " + all +
+                            (o.continueOnError ? "; --continue-on-error would render the others and exit 1"
+                                               : "; the render would stop before the first frame"));
         }
         frames = coverage.held;
+    }
+    if (o.check) {
+        // --list-frames is --check that tells a script what it passed.
+        if (o.listFrames) {
+            std::cout << render::framePlan(project, colour, o.output, frames);
+            return 0;
+        }
+        std::printf("torvane-render: check passed: %zu %s to %s%s; nothing rendered\n", frames.size(),
+                    frames.size() == 1 ? "frame" : "frames", o.output.c_str(),
+                    folder.missing ? (" (its folder " + folder.path.string() + " would be made)").c_str() : "");
+        return 0;
+    }
+    if (folder.missing) {
+        render::makeOutputFolder(folder);
+        std::fprintf(stderr, "torvane-render: made output folder %s\n", folder.path.string().c_str());
+    }
+
+    if (o.trackCheck) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<render::TrackVerdict> verdicts =
+            render::trackFrames(instance, frames, render::planJobs(o.jobs, frames.size(), h.cpus()),
+                                source ? source->frames() : std::nullopt);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const std::string& m : coverage.missing)
+            std::fprintf(stderr, "torvane-render: not checked: %s\n", m.c_str());
+        return std::max(render::reportTrackCheck(verdicts, seconds), coverage.left ? 1 : 0);
     }
 
     render::FrameSetup setup;
     setup.instance = &instance;
     setup.scale = scale;
     setup.draft = o.draftRender;
+    setup.window = window;
     setup.output = o.output;
-    setup.format.half = o.half;
+    setup.format.half = o.half || o.depth == "half";
+    setup.format.region = window;
     if (o.passes)
         setup.passes = {kTorvanePassFlame, kTorvanePassGlow,  kTorvanePassSparks, kTorvanePassSmoke,
                         kTorvanePassSpill, kTorvanePassAlpha, kTorvanePassDepth};
@@ -204,6 +313,7 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     if (const int signal = render::interruption()) {
         const std::size_t written = progress.framesDone();
         std::fprintf(stderr, "torvane-render: interrupted after %zu frame%s\n", written, written == 1 ? "" : "s");
+        sayWhatIsLeft(o.output, times, fill);
         return 128 + signal;
     }
     // What the effect said while rendering was reported with its frame.
@@ -218,7 +328,8 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0) {
     for (const std::string& m : coverage.missing) std::fprintf(stderr, "torvane-render: not rendered: %s\n", m.c_str());
     report.failed += coverage.left;
     if (report.failed) {
-        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed, times.size());
+        std::fprintf(stderr, "torvane-render: %zu of %zu frames failed\n", report.failed,
+                     frames.size() + coverage.left);
         return 1;
     }
     return o.strictTracking && !report.notTracked.empty() ? 1 : 0;
@@ -230,9 +341,12 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// Status 2: the command line cannot mean anything.
+// Status 2: the command line cannot mean anything. A message that already
+// says where to look gets no second pointer.
 int usageFailure(const char* what) {
-    std::fprintf(stderr, "torvane-render: %s (see --help)\n", oneLine(what).c_str());
+    const std::string text = oneLine(what);
+    const bool pointed = text.find("see --") != std::string::npos;
+    std::fprintf(stderr, "torvane-render: %s%s\n", text.c_str(), pointed ? "" : " (see --help)");
     return 2;
 }
 
@@ -263,8 +377,9 @@ int main(int argc, char** argv) {
         std::cout << render::optionList(app);
         return 0;
     }
+    o.check = o.check || o.listFrames;
     try {
-        return run(o, app, argv[0]);
+        return run(o, app, argv[0], render::fillCommand({argv, argv + argc}));
     } catch (const UsageError& e) {
         return usageFailure(e.what());
     } catch (const std::exception& e) {

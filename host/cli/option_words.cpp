@@ -22,6 +22,7 @@ struct DepthWord {
 };
 constexpr DepthWord kDepths[] = {
     {"float", host::Depth::Float},
+    {"half", host::Depth::Float},  // the effect renders float; EXR files keep half of it
     {"16", host::Depth::Short},
     {"8", host::Depth::Byte},
 };

@@ -4,9 +4,11 @@
 
 #include <cctype>
 
+#include "host/cli/help_layout.h"
 #include "host/cli/name_suggestions.h"
 #include "host/cli/option_words.h"
 #include "host/cli/output_files.h"
+#include "host/cli/track_check.h"
 
 namespace torvane::render {
 
@@ -15,7 +17,9 @@ namespace {
 const char* kFooter = R"(
 Frames: --frames 1-48, 1-48x2 (every second frame), 1,5,9 or 1-10,20-30; --frame T for one host time.
   Output and source patterns take the frame number as #### (one digit per #), %04d or @ (one digit per @);
-  a single frame written to a pattern gets its number too.
+  a single frame written to a pattern gets its number too. A source may also be named as oiiotool names
+  a clip with its frames: shot.1001-1036#.exr (# four digits there, @ one), which renders those frames
+  unless --frames is given. A missing output folder is made before the first frame is written.
 
 Placing the muzzle: --set center=X,Y in canonical pixels of the full-resolution project, x from the left,
   y up from the bottom (the default is the middle of the frame). In the 3D placements ("Perspective 3D", the
@@ -37,9 +41,17 @@ Project files (--project FILE.json) hold the same values and keys as --set and -
   canonical coordinates. Every entry is applied as a user edit; --set and --key on the command line
   come after the file. Unknown names or labels are errors.
 
+One frame in parts: --region X0,Y0,X1,Y1 renders only that window of the frame, in full-resolution pixels as
+  the effect counts them: columns X0 to X1-1 from the left, rows Y0 to Y1-1 up from the bottom row 0 (as
+  --set center counts y), at render scale 1. Its pixels are those of the whole frame's render, bit for bit.
+  The EXR's display window is the whole frame and its data window the region (PNG has no data window: it is
+  refused); EXR and OpenImageIO count rows top down, so rows Y0..Y1-1 are the file's rows H-Y1..H-Y0-1 of a
+  frame H high. --join FILE... -o FRAME.exr joins regions that cover a frame into the file the whole
+  frame's render writes, byte for byte (torvane-farm --tiles renders frames so).
 Checking first: --check runs every check of the same command's render (options, frames, output pattern and
   folder, source, preset, project file, parameters and values, the bundle loading and taking the settings)
-  and stops before the first frame: nothing is rendered or written, and the exit status is the render's.
+  and stops before the first frame: nothing is rendered or written, and the exit status is the render's
+  (1 for frames the source does not have, named as ranges).
 Colour: --colorspace ACEScg renders into an ACEScg project: the source is read as ACEScg and converted
   into the effect's working space (lin_rec709_srgb), and the output converted back; EXR headers carry the
   output's chromaticities, PNG goes through the config's srgb_display. --ocio FILE (or $OCIO) names
@@ -56,7 +68,8 @@ Exit status:
      parameter, option label, preset or colourspace (typed or in a --project file), an unreadable
      colour config
   130, 143  interrupted by SIGINT or SIGTERM: no new frame starts, the frames in flight are dropped,
-     and only whole frames are left ("interrupted after N frames")
+     and only whole frames are left ("interrupted after N frames", then the frames not written and
+     the same command with --skip-existing, which renders only those)
 )";
 
 // The option a mistyped one most likely meant: a single letter among the
@@ -68,11 +81,25 @@ std::string optionHint(const std::string& typed, const CLI::App& app) {
     if (word.empty()) return "";
     std::vector<std::string> names;
     for (const CLI::Option* option : app.get_options()) {
+        if (option->get_group().empty()) continue;  // options for scripts are no one's typo
         for (const std::string& s : option->get_snames())
             if (word.size() == 1 && lowercase(word) == lowercase(s)) return "; did you mean \"-" + s + "\"?";
         for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
     }
     return word.size() == 1 ? "" : didYouMean("--" + word, names);
+}
+
+// A count of 0 or more, checked on the words typed so that "-1" is named
+// as a value out of range rather than one CLI11 cannot convert.
+// CLI11 puts the option's name in front of the message.
+CLI::Validator count() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const bool digits =
+                !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? "" : "must be a whole number, 0 or more, not \"" + text + "\"";
+        },
+        "N");
 }
 
 // "-5" and "-0.5" are values that lost their option, not options.
@@ -99,7 +126,7 @@ void refuseUnknownArguments(const CLI::App& app) {
 
 void addOptions(CLI::App& app, Options& o) {
     app.footer(kFooter);
-    app.get_formatter()->column_width(34);
+    app.formatter(std::make_shared<HelpLayout>());
     // Unknown arguments are left for refuseUnknownArguments, which names the option meant.
     app.allow_extras();
     // Repeats are collected so that checkUsage can refuse them instead of letting the last one win.
@@ -113,13 +140,22 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--height", o.height, "Full-resolution project height in pixels (default: the source's, else 1080)");
     app.add_option("--render-scale", o.scale,
                    "Render scale S or SX,SY in (0, 1]: the output is round(W*SX) x round(H*SY) pixels");
+    app.add_option("--region", o.region,
+                   "Render only the window X0,Y0,X1,Y1 of the frame (full-resolution pixels, y up from the bottom; "
+                   "X1, Y1 not included) into an EXR whose data window it is (below)");
+    app.add_option("--join", o.join,
+                   "Join EXR files of --region renders that cover one frame into --output, the file the whole "
+                   "frame's render writes")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--draft-render", o.draftRender,
                  "Ask the effect for a draft of every frame, as a host does while scrubbing (Torvane renders "
                  "with Draft render and shutter quality); the EXR header marks the frame as a draft");
     app.add_option("--pixel-aspect", o.pixelAspect,
                    "Pixel aspect ratio A: the project extent is W*A by H, offset 0,0 (default: the source's, else 1)");
     app.add_option("--fps", o.fps, "Frame rate of the output clip and the effect (default 24)");
-    app.add_option("--context", o.context, "Effect context: filter, general or generator (default general)");
+    app.add_option("--context", o.context,
+                   "Effect context: filter, general or generator (default general, else the first context the host "
+                   "offers that the effect has)");
     app.add_option("--set", o.sets,
                    "Set a parameter: name=value (choices by index or option label, booleans 0/1/true/false, 2D points "
                    "as x,y in canonical coordinates); repeatable")
@@ -137,8 +173,9 @@ void addOptions(CLI::App& app, Options& o) {
                    "Output pattern (####, %04d or @ for the frame number): .exr (float RGBA, premultiplied linear, "
                    "what made it in the header) or .png (sRGB view)");
     app.add_option("--depth", o.depth,
-                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float)");
-    app.add_flag("--half", o.half, "Write EXR as half float");
+                   "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float); half "
+                   "renders float and writes EXR as 16-bit half float, as --half does");
+    app.add_flag("--half", o.half, "Write EXR as half float (16-bit float)");
     app.add_flag("--passes", o.passes,
                  "Write each EXR with the passes of the same render as layers: flame, glow, sparks, smoke, spill "
                  "(.R .G .B), element.A and, in the 3D modes, Z (float); R, G, B, A as without");
@@ -154,6 +191,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option(
         "--jobs", o.jobs,
         "Frames rendered at once on the instance, the CPUs split between them (default 0: automatic, one per CPU)");
+    for (const char* counted : {"--threads", "--jobs"}) app.get_option(counted)->check(count());
     app.add_flag("--no-threads", o.hostSwitches.noThreads, "Offer no multithread suite");
     app.add_flag("--no-temporal", o.hostSwitches.noTemporal, "Report no temporal clip access");
     app.add_option(
@@ -182,9 +220,13 @@ void addOptions(CLI::App& app, Options& o) {
                  "Check everything a render checks, load the bundle and apply the settings, then stop: render and "
                  "write nothing (exit status as the render's)")
         ->excludes(list);
+    addTrackCheckOption(app, o.trackCheck);
     app.add_option("--format", o.format, "Format of --list-params: text (default) or json");
     app.add_flag("--continue-on-error", o.continueOnError,
                  "Render the remaining frames after a frame fails; exit 1 at the end");
+    app.add_flag("--skip-existing", o.skipExisting,
+                 "Render only the frames whose output file is missing or does not read in full (a render cut "
+                 "short, a farm task that failed); the others are left as they are");
     app.add_flag("--strict-tracking", o.strictTracking,
                  "Exit 1 when the effect did not accept its tracking on any frame (the frames are still written)");
     auto* quiet = app.add_flag("-q,--quiet", o.quiet, "No progress (warnings and errors are still printed)");
@@ -193,6 +235,10 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--version", o.version, "Print the version and exit");
     // Left out of --help: it is read by scripts, and host/README.md describes it.
     app.add_flag("--list-options", o.listOptions, "Print every option and whether it takes a value")->group("");
+    app.add_flag("--list-frames", o.listFrames,
+                 "--check, then print the frame size, the colourspace and config, and each frame's file")
+        ->group("")
+        ->excludes(list);
 }
 
 std::string optionList(const CLI::App& app) {
@@ -215,7 +261,8 @@ void checkUsage(const CLI::App& app, const Options& o) {
         if (option->get_type_size_max() > 0 && option->get_items_expected_max() == 1 && option->count() > 1)
             throw UsageError(option->get_name() + " was given " + std::to_string(option->count()) +
                              " times; it takes one value");
-    if (!o.listParams && o.output.empty()) throw UsageError("--output is required unless --list-params is given");
+    if (!o.listParams && !o.trackCheck && o.output.empty())
+        throw UsageError("--output is required unless --list-params or --track-check is given");
     for (const std::optional<int>& size : {o.width, o.height})
         if (size && (*size <= 0 || *size > 32768)) throw UsageError("--width and --height must be between 1 and 32768");
     if (o.pixelAspect && (!std::isfinite(*o.pixelAspect) || *o.pixelAspect <= 0))
@@ -223,7 +270,9 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (!std::isfinite(o.fps) || o.fps <= 0) throw UsageError("--fps must be a positive number");
     if (o.view != "srgb" && o.view != "linear") throw UsageError("--view must be srgb or linear");
     if (o.format != "text" && o.format != "json") throw UsageError("--format must be text or json");
-    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8");
+    if (!depthNamed(o.depth)) throw UsageError("--depth must be float, 16 or 8 (or half, EXR's half float)");
+    if (o.depth == "half" && !o.listParams && isPng(o.output))
+        throw UsageError("--depth half is a 16-bit float, which PNG does not store; PNG takes --depth 16 or 8");
     if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");
     if (o.passes && !o.output.empty() && isPng(o.output))
         throw UsageError("--passes writes the passes as layers of an EXR: the output must end in .exr");
@@ -231,6 +280,10 @@ void checkUsage(const CLI::App& app, const Options& o) {
         throw UsageError("--deep writes deep EXR: the output must end in .exr");
     if (o.deep && o.passes) throw UsageError("--deep and --passes do not go together: deep files hold no layers");
     if (o.deepSamples < 1 || o.deepSamples > 64) throw UsageError("--deep-samples must be between 1 and 64");
+    if (o.deep && o.region)
+        throw UsageError("--deep writes the whole frame's deep samples: it cannot be combined with --region");
+    if (o.deep && o.depth == "half")
+        throw UsageError("--deep writes float samples: it cannot be combined with --depth half");
 }
 
 std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
@@ -247,16 +300,18 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         {"--format", !o.listParams, "it formats --list-params"},
         {"--output", o.listParams, "--list-params renders nothing"},
         {"--continue-on-error", o.listParams, "--list-params renders nothing"},
+        {"--skip-existing", o.listParams, "--list-params renders nothing"},
         {"--strict-tracking", o.listParams, "--list-params renders nothing"},
         {"--stats", o.listParams, "--list-params renders nothing"},
         {"--render-scale", o.listParams, "--list-params renders nothing"},
+        {"--region", o.listParams, "--list-params renders nothing"},
         {"--draft-render", o.listParams, "--list-params renders nothing"},
         {"--depth", o.listParams, "--list-params renders nothing"},
     };
     for (const Row& r : rows)
         if (r.idle && app.count(r.option) > 0) idle.push_back(std::string(r.option) + " does nothing here: " + r.why);
     // The effect renders into a clip of that depth; the file keeps float or half all the same.
-    if (exr && !o.listParams && o.depth != "float") {
+    if (exr && !o.listParams && o.depth != "float" && o.depth != "half") {
         std::string why = "--depth " + o.depth;
         why += " is the depth of the clip the effect renders into; EXR stores float or half (--half), so the ";
         why += o.depth;

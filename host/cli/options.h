@@ -22,6 +22,8 @@ struct Options {
     std::optional<double> frame;
     std::optional<int> width, height;  // none: the source's size, else 1920 x 1080
     std::string scale = "1";
+    std::optional<std::string> region;  // X0,Y0,X1,Y1: only that window of the frame
+    std::vector<std::string> join;      // region files to join into --output
     bool draftRender = false;           // every frame asks the effect for a draft
     std::optional<double> pixelAspect;  // none: the source's, else 1
     double fps = 24.0;
@@ -38,12 +40,15 @@ struct Options {
     unsigned jobs = 0;  // frames in flight; 0 = automatic
     bool listParams = false;
     bool check = false;  // everything a render checks, then stop before the first frame
+    bool trackCheck = false;  // only the built-in tracking of the frames, at full resolution
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;
     bool continueOnError = false;
+    bool skipExisting = false;    // frames whose files are there and read in full are not rendered again
     bool strictTracking = false;  // a frame whose tracking was not accepted makes the exit status 1
     bool version = false;
     bool listOptions = false;                // the option list for scripts that pass options on
+    bool listFrames = false;                 // --check, then the frame size and every frame's file, for scripts
     HostSwitches hostSwitches;               // a more limited host, --threads among them
     std::string projectOffset, projectSize;  // a letterboxed project
     ColourOptions colour;                    // --colorspace, --ocio, --color-management

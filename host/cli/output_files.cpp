@@ -1,7 +1,5 @@
 #include "host/cli/output_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "host/cli/exr_writer.h"
 #include "host/cli/frame_pattern.h"
+#include "host/cli/frame_region.h"
 #include "host/cli/png_writer.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
@@ -47,25 +46,6 @@ host::Rgba display(host::Rgba v, View view, bool converted) {
     }
     v[3] = a;
     return v;
-}
-
-// File rows run top down: the box of pixels with any channel not zero (NaN
-// included), in file coordinates; one black pixel when there is none, as
-// a data window cannot be empty.
-OfxRectI dataWindow(const std::vector<float>& pixels, int w, int h) {
-    OfxRectI box{w, h, 0, 0};
-    for (int row = 0; row < h; ++row)
-        for (int x = 0; x < w; ++x) {
-            const float* p = &pixels[(static_cast<std::size_t>(row) * w + x) * 4];
-            if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f || p[3] != 0.0f) {
-                box.x1 = std::min(box.x1, x);
-                box.y1 = std::min(box.y1, row);
-                box.x2 = std::max(box.x2, x + 1);
-                box.y2 = std::max(box.y2, row + 1);
-            }
-        }
-    if (box.x1 >= box.x2) return {0, 0, 1, 1};
-    return box;
 }
 
 // The picture's rows, top row first, as the file stores them: premultiplied float.
@@ -107,10 +87,25 @@ bool allZero(const std::vector<float>& pixels) {
     return std::all_of(pixels.begin(), pixels.end(), [](float v) { return v == 0.0f; });
 }
 
-// The beauty and its passes as EXR channels, in a data window around all of them.
+// The beauty and its passes as EXR channels. A region's file holds the
+// region, and what the frame joined from it needs; a whole frame's file a
+// data window around the pixels not all zero of all of them.
 ExrPicture exrPicture(const std::vector<float>& pixels, const std::vector<host::PassImage>& passes,
-                      const std::vector<std::vector<float>>& passPixels, int w, int h, bool half, double pixelAspect) {
-    ExrPicture picture{pixels.data(), w, h, dataWindow(pixels, w, h), half, static_cast<float>(pixelAspect)};
+                      const std::vector<std::vector<float>>& passPixels, int w, int h, const OutputFormat& format,
+                      double pixelAspect) {
+    ExrPicture picture;
+    picture.rgba = pixels.data();
+    picture.width = w;
+    picture.height = h;
+    picture.half = format.half;
+    picture.pixelAspect = static_cast<float>(pixelAspect);
+    if (format.region) {
+        picture.dataWindow = fileRows(*format.region, h);
+        picture.regionNonzero = nonzeroBox(pixels.data(), w, picture.dataWindow);
+    } else {
+        // File rows run top down; a data window cannot be empty: one black pixel when all are zero.
+        picture.dataWindow = nonzeroBox(pixels.data(), w, {0, 0, w, h}).value_or(OfxRectI{0, 0, 1, 1});
+    }
     bool empty = allZero(pixels);
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const std::string& name = passes[i].name;
@@ -122,16 +117,68 @@ ExrPicture exrPicture(const std::vector<float>& pixels, const std::vector<host::
         } else {
             for (int c = 0; c < 3; ++c) picture.extra.push_back({name + "." + "RGB"[c], rgba, c, false});
         }
+        if (format.region) continue;
         const bool passEmpty = allZero(passPixels[i]);
-        picture.dataWindow = unite(picture.dataWindow, dataWindow(passPixels[i], w, h), empty, passEmpty);
+        const OfxRectI passBox = nonzeroBox(rgba, w, {0, 0, w, h}).value_or(OfxRectI{0, 0, 1, 1});
+        picture.dataWindow = unite(picture.dataWindow, passBox, empty, passEmpty);
         empty = empty && passEmpty;
     }
     return picture;
 }
 
-// Writes through `write` to a temporary name beside `path` and renames it
-// once complete; a failure leaves no file behind and throws HostError.
-void writeWhole(const std::string& path, const std::function<void(const std::string&)>& write) {
+}  // namespace
+
+bool isPng(const std::string& path) { return extension(path) == ".png"; }
+bool isExr(const std::string& path) { return extension(path) == ".exr"; }
+
+std::optional<OfxRectI> nonzeroBox(const float* rgba, int width, const OfxRectI& box) {
+    OfxRectI found{box.x2, box.y2, box.x1, box.y1};
+    for (int row = box.y1; row < box.y2; ++row)
+        for (int x = box.x1; x < box.x2; ++x) {
+            const float* p = &rgba[(static_cast<std::size_t>(row) * width + x) * 4];
+            if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f || p[3] != 0.0f) {
+                found.x1 = std::min(found.x1, x);
+                found.y1 = std::min(found.y1, row);
+                found.x2 = std::max(found.x2, x + 1);
+                found.y2 = std::max(found.y2, row + 1);
+            }
+        }
+    if (found.x1 >= found.x2) return std::nullopt;
+    return found;
+}
+
+void checkOutput(const std::string& pattern, bool sequence) {
+    const std::string ext = extension(pattern);
+    if (ext != ".exr" && ext != ".png") throw UsageError("output " + pattern + " must end in .exr or .png");
+    if (sequence && !isSequence(pattern))
+        throw UsageError("output " + pattern +
+                         " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
+}
+
+void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,
+                const std::vector<Attribute>& attributes, const std::vector<host::PassImage>& passes) {
+    const bool png = isPng(path);
+    const bool ownView = png && format.view == View::Srgb && format.srgbView;
+    const int w = image.width(), h = image.height();
+    std::vector<float> pixels = filePixels(image, png, format.view, ownView);
+    std::vector<std::vector<float>> passPixels;
+    if (!png)
+        for (const host::PassImage& pass : passes)
+            passPixels.push_back(filePixels(*pass.image, false, View::Linear, false));
+    if (ownView) {
+        format.srgbView(pixels.data(), pixels.size() / 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (i % 4 != 3) pixels[i] = clamp01(pixels[i]);
+    }
+    writeWhole(path, [&](const std::string& temporary) {
+        if (png)
+            writePng(temporary, {pixels.data(), w, h, format.pngBits, format.view});
+        else
+            writeExr(temporary, exrPicture(pixels, passes, passPixels, w, h, format, image.pixelAspect), attributes);
+    });
+}
+
+void writeWhole(const std::string& path, const std::function<void(const std::string& temporary)>& write) {
     const fs::path final(path);
     // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
     // about a literal + string in optimised builds.
@@ -159,46 +206,6 @@ void writeWhole(const std::string& path, const std::function<void(const std::str
         fs::remove(temporary, ec);
         throw HostError("cannot write " + path + ": " + (why.empty() ? "unknown error" : why));
     }
-}
-
-}  // namespace
-
-bool isPng(const std::string& path) { return extension(path) == ".png"; }
-
-void checkOutput(const std::string& pattern, bool sequence) {
-    const std::string ext = extension(pattern);
-    if (ext != ".exr" && ext != ".png") throw UsageError("output " + pattern + " must end in .exr or .png");
-    if (sequence && !isSequence(pattern))
-        throw UsageError("output " + pattern +
-                         " needs #### (or %04d, @) for the frame number when more than one frame is rendered");
-    const fs::path dir = fs::path(pattern).has_parent_path() ? fs::path(pattern).parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw HostError("output folder " + dir.string() + " does not exist");
-    if (access(dir.c_str(), W_OK) != 0) throw HostError("output folder " + dir.string() + " is not writable");
-}
-
-void writeFrame(const ImageBuffer& image, const std::string& path, const OutputFormat& format,
-                const std::vector<Attribute>& attributes, const std::vector<host::PassImage>& passes) {
-    const bool png = isPng(path);
-    const bool ownView = png && format.view == View::Srgb && format.srgbView;
-    const int w = image.width(), h = image.height();
-    std::vector<float> pixels = filePixels(image, png, format.view, ownView);
-    std::vector<std::vector<float>> passPixels;
-    if (!png)
-        for (const host::PassImage& pass : passes)
-            passPixels.push_back(filePixels(*pass.image, false, View::Linear, false));
-    if (ownView) {
-        format.srgbView(pixels.data(), pixels.size() / 4);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            if (i % 4 != 3) pixels[i] = clamp01(pixels[i]);
-    }
-    writeWhole(path, [&](const std::string& temporary) {
-        if (png)
-            writePng(temporary, {pixels.data(), w, h, format.pngBits, format.view});
-        else
-            writeExr(temporary, exrPicture(pixels, passes, passPixels, w, h, format.half, image.pixelAspect),
-                     attributes);
-    });
 }
 
 void writeDeepFrame(const std::vector<host::PassImage>& slots, const std::string& path,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct OutputFormat {
     // unassociated RGBA pixels in place. None: the built-in sRGB curve of
     // lin_rec709_srgb.
     std::function<void(float* rgba, std::size_t count)> srgbView;
+    // EXR: only this window of the image (effect pixels, y up) is written, as
+    // the data window, with the whole image as display window (frame_region.h).
+    std::optional<OfxRectI> region;
 };
 
 // Header attributes: a name and its text, number or list of floats.
@@ -35,15 +39,16 @@ struct Attribute {
 };
 
 bool isPng(const std::string& path);
+bool isExr(const std::string& path);
 
 // Checks the pattern before any rendering: a wrong extension or a single
-// file for several frames is a UsageError, a folder that is missing or not
-// writable a HostError.
+// file for several frames is a UsageError (its folder: output_folder.h).
 void checkOutput(const std::string& pattern, bool sequence);
 
 // Writes top row first to a temporary name and renames it when complete.
 // EXR files get `attributes` and a data window around the pixels that are
-// not all zero, inside the full picture as display window.
+// not all zero (or the format's region), inside the full picture as
+// display window.
 // EXR files also take the passes of the render as layers beside R, G, B, A:
 // each light pass as <name>.R, .G, .B, the alpha pass as element.A and the
 // depth pass as Z (always float); the data window then holds them all.
@@ -54,5 +59,15 @@ void writeFrame(const host::ImageBuffer& image, const std::string& path, const O
 // render filled ("deep.K", "deepZ.K"), written whole or not at all.
 void writeDeepFrame(const std::vector<host::PassImage>& slots, const std::string& path,
                     const std::vector<Attribute>& attributes);
+
+// Runs `write` on a temporary name beside `path` and renames it to `path`
+// once it returned, so no half-written file ever has the final name.
+// Throws HostError naming `path` and the cause when anything failed.
+void writeWhole(const std::string& path, const std::function<void(const std::string& temporary)>& write);
+
+// The box of pixels with any channel not zero (NaN included) among the
+// rows and columns of `box` of an RGBA picture `width` wide, in its own
+// coordinates; none when every one is zero.
+std::optional<OfxRectI> nonzeroBox(const float* rgba, int width, const OfxRectI& box);
 
 }  // namespace torvane::render

@@ -30,17 +30,26 @@ void Progress::clearBar() {
     barShown_ = false;
 }
 
+WorkDone Progress::work() const {
+    const auto now = std::chrono::steady_clock::now();
+    WorkDone w;
+    w.total = total_;
+    w.finished = done_ + failed_;
+    w.durations = durations_;
+    for (const auto& [frame, since] : running_) w.running.push_back(std::chrono::duration<double>(now - since).count());
+    w.elapsed = std::chrono::duration<double>(now - start_).count();
+    return w;
+}
+
 void Progress::drawBar() {
     const std::size_t finished = done_ + failed_;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const int width = 30;
     const int filled = static_cast<int>(width * finished / std::max<std::size_t>(total_, 1));
     std::string timing = "";
-    if (finished) {
-        const double each = elapsed / static_cast<double>(finished);
+    const WorkDone w = work();
+    if (const std::optional<double> each = secondsPerFrame(w)) {
         char buffer[96];
-        std::snprintf(buffer, sizeof buffer, ", %.2f s/frame, %s left", each,
-                      clockText(each * static_cast<double>(total_ - finished)).c_str());
+        std::snprintf(buffer, sizeof buffer, ", %.2f s/frame, %s left", *each, clockText(*secondsLeft(w)).c_str());
         timing = buffer;
     }
     std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu frames%s", std::string(filled, '#').c_str(),
@@ -49,17 +58,26 @@ void Progress::drawBar() {
     barShown_ = true;
 }
 
+void Progress::frameStarted(const std::string& frame) {
+    std::lock_guard lock(mutex_);
+    running_[frame] = std::chrono::steady_clock::now();
+}
+
 void Progress::frameDone(const std::string& frame, double seconds, const std::string& details) {
     std::lock_guard lock(mutex_);
     ++done_;
+    if (const auto it = running_.find(frame); it != running_.end()) {
+        durations_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - it->second).count());
+        running_.erase(it);
+    } else {
+        durations_.push_back(seconds);
+    }
     clearBar();
     if (!details.empty()) std::fprintf(stderr, "%s\n", details.c_str());
     const std::size_t finished = done_ + failed_;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     if (style_ == Style::Lines)
-        std::fprintf(
-            stderr, "frame %s done in %.2f s (%zu/%zu, %s left)\n", frame.c_str(), seconds, finished, total_,
-            clockText(elapsed / static_cast<double>(finished) * static_cast<double>(total_ - finished)).c_str());
+        std::fprintf(stderr, "frame %s done in %.2f s (%zu/%zu, %s left)\n", frame.c_str(), seconds, finished, total_,
+                     clockText(secondsLeft(work()).value_or(0.0)).c_str());
     if (style_ == Style::Bar) drawBar();
     std::fflush(stderr);
 }
@@ -67,6 +85,7 @@ void Progress::frameDone(const std::string& frame, double seconds, const std::st
 void Progress::frameFailed(const std::string& frame, const std::string& why) {
     std::lock_guard lock(mutex_);
     ++failed_;
+    running_.erase(frame);
     clearBar();
     std::fprintf(stderr, "torvane-render: frame %s failed: %s\n", frame.c_str(), why.c_str());
     if (style_ == Style::Bar) drawBar();

@@ -5,8 +5,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "host/cli/time_left.h"
 
 namespace torvane::render {
 
@@ -21,6 +25,8 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
+    // A frame begins rendering: the time left counts the part of it done.
+    void frameStarted(const std::string& frame);
     // `details` (the --stats line) is printed even when quiet, if not empty.
     void frameDone(const std::string& frame, double seconds, const std::string& details = "");
     void frameFailed(const std::string& frame, const std::string& why);
@@ -35,12 +41,15 @@ public:
 private:
     void drawBar();  // with the lock held
     void clearBar();
+    WorkDone work() const;  // with the lock held
 
     const std::size_t total_;
     const Style style_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
     std::size_t done_ = 0, failed_ = 0;
+    std::map<std::string, std::chrono::steady_clock::time_point> running_;  // frames in flight, since when
+    std::vector<double> durations_;                                         // of the frames written
     bool barShown_ = false;
 };
 

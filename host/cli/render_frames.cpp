@@ -102,11 +102,15 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         options.scale = setup.scale;
         options.draft = setup.draft;
         options.passes = setup.passes;
+        options.window = setup.window;
         options.cpus = cpus;
         options.spare = spare;
+        options.tiles = setup.tiles;
+        options.rowsRendered = setup.rowsRendered;
         options.abort = [&setup] { return interruption() != 0 || (setup.abort && setup.abort()); };
         if (interruption()) throw Interrupted();
         SourceFiles::takeFailures();
+        progress.frameStarted(framePath("#", time));
         return setup.instance->render(time, options);
     };
     auto done = [&](FrameDone& frame) {

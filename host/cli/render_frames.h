@@ -3,6 +3,7 @@
 // written on its own, so a failed frame never takes the written ones along.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace torvane::render {
 struct FrameSetup {
     host::Instance* instance = nullptr;
     OfxPointD scale{1.0, 1.0};
-    bool draft = false;  // every frame asks the effect for a draft
-    std::string output;  // pattern
+    bool draft = false;              // every frame asks the effect for a draft
+    std::optional<OfxRectI> window;  // the pixels rendered; none = the whole frame
+    std::string output;              // pattern
     OutputFormat format;
     bool stats = false;  // the per-frame details line
     JobPlan jobs;        // frames in flight and the CPUs of each
@@ -28,6 +30,9 @@ struct FrameSetup {
     // Asked beside the host's abort by every render; a frame rendered while
     // it answers yes is cut short, so it fails instead of being written.
     std::function<bool()> abort;
+    int tiles = 0;  // render calls per frame; 0 = the host's
+    // The rows of each render call that succeeded, from the frame's thread.
+    std::function<void(int rows)> rowsRendered;
 };
 
 // A warning, error or fatal message of the effect, which a user must see.

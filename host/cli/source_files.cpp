@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/cli/frame_list.h"
+#include "host/cli/frame_range_pattern.h"
 #include "host/cli/source_reader.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
@@ -25,7 +26,11 @@ constexpr std::size_t whySize = 2048;
 
 }  // namespace
 
-SourceFiles::SourceFiles(const std::string& pattern) : text_(pattern), pattern_(parsePattern(pattern)) {
+SourceFiles::SourceFiles(const std::string& pattern)
+    : text_(pattern), pattern_(parsePattern(rangedPattern(pattern).pattern)) {
+    // oiiotool's shot.1001-1036#.exr: only the frames it names are the clip's.
+    std::optional<std::vector<double>> named;
+    if (const std::optional<std::string> frames = rangedPattern(pattern).frames) named = parseFrames(*frames);
     std::string probe = pattern_.prefix;
     if (pattern_.numbered) {
         // The clip's frame range is the run of numbered files that exist.
@@ -37,7 +42,7 @@ SourceFiles::SourceFiles(const std::string& pattern) : text_(pattern), pattern_(
         bool any = false;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
             const std::optional<long> n = frameOfFile(pattern_, entry.path().filename().string());
-            if (!n) continue;
+            if (!n || (named && (*n < named->front() || *n > named->back()))) continue;
             files_.push_back(entry.path());
             numbers_.insert(*n);
             lo = any ? std::min(lo, *n) : *n;
@@ -45,7 +50,10 @@ SourceFiles::SourceFiles(const std::string& pattern) : text_(pattern), pattern_(
             any = true;
         }
         if (ec) throw HostError("cannot read source folder " + dir.string() + ": " + ec.message());
-        if (!any) throw HostError("no source files match " + text_);
+        if (!any)
+            throw HostError("no source files match " + text_ +
+                            " (a numbered source writes its frame number as #### (one digit per #), %04d or @, "
+                            "or as oiiotool does, name.1001-1036#.exr)");
         frames_ = OfxRangeD{static_cast<double>(lo), static_cast<double>(hi)};
         probe = framePath(pattern_, static_cast<double>(lo));
     } else {
@@ -60,6 +68,10 @@ SourceFiles::SourceFiles(const std::string& pattern) : text_(pattern), pattern_(
     header_.height = info.height;
     header_.pixelAspect = std::isfinite(info.pixelAspect) && info.pixelAspect > 0 ? info.pixelAspect : 1.0;
     alpha_ = info.hasAlpha != 0;
+    if (info.hasChromaticities) {
+        header_.chromaticities.emplace();
+        std::copy(std::begin(info.chromaticities), std::end(info.chromaticities), header_.chromaticities->begin());
+    }
 }
 
 void SourceFiles::useProject(int width, int height, double pixelAspect) {

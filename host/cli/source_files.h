@@ -2,6 +2,7 @@
 // The Source clip from disk: one still or a numbered sequence in any format
 // the source reader module reads, and the built-in plate.
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,11 +18,13 @@
 
 namespace torvane::render {
 
-// What a source's first file says about the picture: its display window
-// and pixel aspect.
+// What a source's first file says about the picture: its display window,
+// pixel aspect and the chromaticities its header names (OpenEXR's red,
+// green, blue and white x, y).
 struct SourceHeader {
     int width = 0, height = 0;
     double pixelAspect = 1.0;
+    std::optional<std::array<float, 8>> chromaticities;
 };
 
 class SourceFiles {

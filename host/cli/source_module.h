@@ -9,7 +9,7 @@
 extern "C" {
 
 // Bumped whenever a record or a function below changes.
-#define TORVANE_SOURCE_MODULE_VERSION 1
+#define TORVANE_SOURCE_MODULE_VERSION 2
 
 enum TorvaneSourceStatus {
     TorvaneSourceOk = 0,
@@ -19,12 +19,16 @@ enum TorvaneSourceStatus {
 };
 
 // What a file's header says about the picture: its display window, pixel
-// aspect (as stored, unchecked) and whether it carries alpha.
+// aspect (as stored, unchecked), whether it carries alpha, and the CIE xy of
+// its primaries and white (red, green, blue, white) when an OpenEXR file
+// names them.
 struct TorvaneSourceInfo {
     int width;
     int height;
     float pixelAspect;
     int hasAlpha;
+    int hasChromaticities;
+    float chromaticities[8];
 };
 
 struct TorvaneSourceModule {

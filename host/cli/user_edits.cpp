@@ -1,7 +1,6 @@
 #include "host/cli/user_edits.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
 
@@ -9,6 +8,7 @@
 
 #include "host/cli/control_modes.h"
 #include "host/cli/param_values.h"
+#include "host/cli/project_text.h"
 #include "host/cli/usage_error.h"
 #include "host/host_error.h"
 
@@ -78,13 +78,18 @@ std::vector<Edit> projectEdits(host::Instance& instance, const json& project, co
 }
 
 std::vector<Edit> projectEdits(host::Instance& instance, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw HostError("cannot read project file " + path);
+    const std::string text = projectText(path);
     json project;
     try {
-        project = json::parse(in);
+        project = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // "parse error at line 2, column 7: ...", without the library's "[json.exception...]" tag.
+        std::string why = e.what();
+        if (const std::size_t tag = why.find("] "); why.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+            why.erase(0, tag + 2);
+        throw UsageError("project file " + path + " is not valid JSON: " + why);
     } catch (const json::exception& e) {
-        throw UsageError("project file " + path + ": is not valid JSON: " + std::string(e.what()));
+        throw UsageError("project file " + path + " is not valid JSON: " + std::string(e.what()));
     }
     return projectEdits(instance, project, path);
 }
@@ -125,7 +130,11 @@ bool enabled(const Param& p) {
 }
 
 void warnDisabled(host::Instance& instance, const Param& p, const Edit& e, double time, const Warn& warn) {
-    const ModeHint hint = modeHint(p.name());
+    const ModeHint hint = modeHint(p.name(), [&](const std::string& name) -> std::optional<int> {
+        const Param* mode = instance.effect().params.find(name);
+        if (mode == nullptr || mode->valueAt(time).empty()) return std::nullopt;
+        return static_cast<int>(std::lround(mode->valueAt(time)[0]));
+    });
     std::string why;
     Param* counterpart = hint.counterpart.empty() ? nullptr : instance.effect().params.find(hint.counterpart);
     Param* mode = hint.modeControl.empty() ? nullptr : instance.effect().params.find(hint.modeControl);

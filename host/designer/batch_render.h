@@ -2,9 +2,12 @@
 // The Render button: a frame range rendered to EXR in the output folder on
 // an instance of its own, with the values and keys of the moment it was
 // started, so edits go on meanwhile. One batch at a time; it can be
-// cancelled, and a cancelled or failed frame is never written.
+// cancelled, and a cancelled or failed frame is never written. Each frame
+// renders as bands of rows, so its progress shows while frames render side
+// by side: rows done over rows to do.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,8 +38,15 @@ public:
     // batch runs.
     void start(const ParamStates& params, const std::vector<double>& times, const std::string& pattern);
     void cancel();
-    // {"running", "done", "total", "cancelled", "error", "output"}
+    // {"running", "done", "total", "rowsDone", "rowsTotal", "secondsLeft",
+    // "cancelled", "error", "output"}: frames written, rows rendered and
+    // the time left at that pace (null until a twentieth of the rows and a
+    // second have gone by).
     nlohmann::ordered_json status();
+
+    // Bands per frame: enough for the bar to move within a frame, few enough
+    // that the effect's set-up per band costs little.
+    static constexpr int kBands = 8;
 
 private:
     void run(const ParamStates& params, const std::vector<double>& times, const std::string& pattern,
@@ -48,6 +58,8 @@ private:
     std::atomic<bool> running_{false}, cancelled_{false};
     std::shared_ptr<render::Progress> progress_;  // of the latest batch
     std::size_t total_ = 0;
+    std::atomic<std::size_t> rowsDone_{0}, rowsTotal_{0};
+    std::chrono::steady_clock::time_point started_;
     std::string error_, output_;
 };
 

@@ -21,6 +21,19 @@ bool flag(const host::Param& p, const char* name) {
     return prop && !prop->ints.empty() && prop->ints[0] != 0;
 }
 
+// A number the effect takes as a whole one: an integer parameter, or a
+// double whose hint says the effect rounds it.
+bool isWhole(const host::Param& p) {
+    const std::string& type = p.type();
+    if (type == kOfxParamTypeInteger || type == kOfxParamTypeInteger2D || type == kOfxParamTypeInteger3D) return true;
+    if (type != kOfxParamTypeDouble) return false;
+    const host::Property* hint = p.props.find(kOfxParamPropHint);
+    if (!hint || hint->strings.empty()) return false;
+    for (const char* says : {"rounded down", "rounded up", "rounded to a whole number", "a whole number"})
+        if (hint->strings[0].find(says) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 json controlsJson(host::Instance& instance, double time) {
@@ -33,6 +46,7 @@ json controlsJson(host::Instance& instance, double time) {
         if (p.type() == kOfxParamTypeGroup) o["open"] = flag(p, kOfxParamPropGroupOpen);
         if (flag(p, kOfxParamPropSecret)) o["secret"] = true;
         if (isPosition(p)) o["position"] = true;
+        if (isWhole(p)) o["whole"] = true;
         if (o.contains("keys")) {
             json times = json::array();
             for (const host::Key& k : p.keys) times.push_back(k.time);

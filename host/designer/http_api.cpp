@@ -9,6 +9,7 @@
 #include "host/cli/frame_list.h"
 #include "host/cli/frame_pattern.h"
 #include "host/designer/access_token.h"
+#include "host/designer/guarded_server.h"
 #include "host/designer/page_files.h"
 #include "host/designer/request_error.h"
 #include "host/host_error.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBodyLimit = 1 << 20;  // a project file is a few kilobytes
+constexpr int kJsonDepth = 32;               // a project nests six deep
 constexpr const char* kTokenHeader = "X-Torvane-Token";
 
 // With its charset named, the server sends JSON as it is: compressing tens
@@ -29,11 +31,43 @@ void sendJson(httplib::Response& res, const json& body, int status = 200) {
     res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
-void refuse(httplib::Response& res, int status, const std::string& why) { sendJson(res, {{"error", why}}, status); }
+// A refused request ends its connection: what the client sent after it (a
+// body not read, say) is never taken for requests.
+void refuse(httplib::Response& res, int status, const std::string& why) {
+    sendJson(res, {{"error", why}}, status);
+    res.set_header("Connection", "close");
+    GuardedServer::closeAfterAnswer();
+}
 
-json bodyJson(const httplib::Request& req) {
+// The body, read through a counter: one over the limit, with its length
+// given or sent in chunks, is refused before it is read in full.
+std::string readBody(const httplib::Request& req, const httplib::ContentReader& reader) {
+    // Without either header a request has no body (curl -X POST sends none).
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) return {};
+    const RequestError tooLarge("the body is too large (at most 1 MiB)", 413);
+    if (req.has_header("Content-Length") && req.get_header_value<std::uint64_t>("Content-Length") > kBodyLimit)
+        throw tooLarge;
+    std::string body;
+    bool over = false;
+    const bool whole = reader([&](const char* data, std::size_t length) {
+        over = body.size() + length > kBodyLimit;
+        if (!over) body.append(data, length);
+        return !over;
+    });
+    if (over) throw tooLarge;
+    if (!whole) throw RequestError("the body did not arrive whole");
+    return body;
+}
+
+// JSON nested deeper than any edit or project is refused as it is read:
+// what handles it later recurses.
+json parseJson(const std::string& text) {
     try {
-        return json::parse(req.body);
+        return json::parse(text, [](int depth, json::parse_event_t, json&) {
+            if (depth > kJsonDepth)
+                throw RequestError("the JSON nests deeper than " + std::to_string(kJsonDepth) + " levels");
+            return true;
+        });
     } catch (const json::exception&) {
         throw RequestError("the body is not valid JSON");
     }
@@ -48,6 +82,28 @@ double numberParam(const httplib::Request& req, const char* name, double fallbac
         throw RequestError(std::string("\"") + name + "\" must be a finite number");
     return v;
 }
+
+// The frame a request asks for: time, scale (drafts default to the draft
+// scale) and band.
+FrameAsk frameAsk(const httplib::Request& req, Session& session, bool draft, bool half) {
+    FrameAsk ask;
+    ask.time = numberParam(req, "time", session.frames().min);
+    ask.draft = draft;
+    ask.half = half;
+    ask.scale = numberParam(req, "scale", draft ? Session::kDraftScale : 1.0);
+    const double band = numberParam(req, "band", 0), bands = numberParam(req, "bands", 1);
+    if (band != std::floor(band) || bands != std::floor(bands) || std::abs(band) > 1e6 || std::abs(bands) > 1e6)
+        throw RequestError("\"band\" and \"bands\" must be whole numbers");
+    ask.band = static_cast<int>(band);
+    ask.bands = static_cast<int>(bands);
+    const double order = numberParam(req, "seq", 0);
+    if (order != std::floor(order) || order < 0 || order > 9e15) throw RequestError("\"seq\" must be a whole number");
+    ask.order = static_cast<long>(order);
+    return ask;
+}
+
+// The rows a band holds, "A-B" from the top, B excluded.
+std::string rowsText(const FrameImage& f) { return std::to_string(f.rowFrom) + "-" + std::to_string(f.rowTo); }
 
 std::string textParam(const json& body, const char* name) {
     if (!body.is_object() || !body.contains(name) || !body[name].is_string())
@@ -84,7 +140,8 @@ std::string shellWord(const std::string& word) {
 
 struct HttpApi::Impl {
     ServerSetup setup;
-    httplib::Server server;
+    // Waiting tabs hold a thread each; frames and edits need their own.
+    GuardedServer server{GuardedServer::Limits{}, 32};
     int port = 0;
 
     explicit Impl(const ServerSetup& s) : setup(s) {}
@@ -101,6 +158,11 @@ struct HttpApi::Impl {
         }
         if (req.has_header("Origin") && req.get_header_value("Origin") != origin()) {
             refuse(res, 403, "requests from other pages are refused");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // GET and POST are all there is; other methods' bodies are never read.
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+            refuse(res, 405, "only GET and POST are answered");
             return httplib::Server::HandlerResponse::Handled;
         }
         const std::string token =
@@ -123,15 +185,29 @@ struct HttpApi::Impl {
     // A handler whose refusals become their status and reason.
     template <typename F>
     httplib::Server::Handler handler(F f) {
-        return [f](const httplib::Request& req, httplib::Response& res) {
-            try {
-                f(req, res);
-            } catch (const RequestError& e) {
-                refuse(res, e.status(), e.what());
-            } catch (const host::HostError& e) {
-                refuse(res, 400, e.what());
-            }
+        return [f](const httplib::Request& req, httplib::Response& res) { answer([&] { f(req, res); }, res); };
+    }
+    // The same for a POST, given its body as JSON (an empty body is {}).
+    template <typename F>
+    httplib::Server::HandlerWithContentReader postHandler(F f) {
+        return [f](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            answer(
+                [&] {
+                    const std::string body = readBody(req, reader);
+                    f(req, body.empty() ? json::object() : parseJson(body), res);
+                },
+                res);
         };
+    }
+    template <typename F>
+    static void answer(F f, httplib::Response& res) {
+        try {
+            f();
+        } catch (const RequestError& e) {
+            refuse(res, e.status(), e.what());
+        } catch (const host::HostError& e) {
+            refuse(res, 400, e.what());
+        }
     }
 
     void servePage(httplib::Response& res, std::string_view name) {
@@ -179,8 +255,9 @@ struct HttpApi::Impl {
                        const long since = static_cast<long>(numberParam(req, "since", 0));
                        sendJson(res, {{"version", session.waitForChange(since, std::chrono::seconds(15))}});
                    }));
-        server.Post("/api/edit", handler([&session](const httplib::Request& req, httplib::Response& res) {
-                        const std::vector<std::string> warnings = session.edit(bodyJson(req));
+        server.Post("/api/edit",
+                    postHandler([&session](const httplib::Request&, const json& body, httplib::Response& res) {
+                        const std::vector<std::string> warnings = session.edit(body);
                         sendJson(res, {{"version", session.version()}, {"warnings", warnings}});
                     }));
         server.Get(
@@ -191,13 +268,14 @@ struct HttpApi::Impl {
                 if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
                 const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
                 if (format != "float" && format != "half") throw RequestError("\"format\" must be float or half");
-                auto f = std::make_shared<std::optional<FrameImage>>(session.frame(
-                    numberParam(req, "time", session.frames().min), quality == "draft", format == "half", viewer));
+                const FrameAsk ask = frameAsk(req, session, quality == "draft", format == "half");
+                auto f = std::make_shared<std::optional<FrameImage>>(session.frame(ask, viewer));
                 if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
                 const FrameImage& frame = **f;
                 res.set_header("X-Torvane-Version", std::to_string(frame.version));
                 res.set_header("X-Torvane-Width", std::to_string(frame.width));
                 res.set_header("X-Torvane-Height", std::to_string(frame.height));
+                res.set_header("X-Torvane-Rows", rowsText(frame));
                 res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
                 res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
                 res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
@@ -210,14 +288,21 @@ struct HttpApi::Impl {
         server.Get("/api/project", handler([&session](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, session.project());
                    }));
-        server.Post("/api/project/save", handler([this, &session](const httplib::Request& req, httplib::Response& res) {
-                        const fs::path file = setup.folder->resolve(textParam(bodyJson(req), "name"), ".json");
-                        fs::create_directories(file.parent_path());
+        server.Post("/api/project/save",
+                    postHandler([this, &session](const httplib::Request&, const json& body, httplib::Response& res) {
+                        const std::string name = textParam(body, "name");
+                        // A project goes into the folder itself: a folder part is a
+                        // typing slip ("~/look.json") more often than a wish.
+                        if (name.find('/') != std::string::npos)
+                            throw RequestError("\"" + name +
+                                               "\" names a folder; a project is saved in the output folder " +
+                                               "itself, by a name without /");
+                        const fs::path file = setup.folder->resolve(name, ".json");
                         writeWhole(file, session.project().dump(2) + "\n");
                         sendJson(res, {{"file", file.string()}});
                     }));
-        server.Post("/api/render", handler([this, &session](const httplib::Request& req, httplib::Response& res) {
-                        const json body = bodyJson(req);
+        server.Post("/api/render",
+                    postHandler([this, &session](const httplib::Request&, const json& body, httplib::Response& res) {
                         std::vector<double> times;
                         try {
                             times = render::parseFrames(textParam(body, "frames"));
@@ -243,7 +328,8 @@ struct HttpApi::Impl {
         server.Get("/api/render", handler([this](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, setup.batch->status());
                    }));
-        server.Post("/api/render/cancel", handler([this](const httplib::Request&, httplib::Response& res) {
+        server.Post("/api/render/cancel",
+                    postHandler([this](const httplib::Request&, const json&, httplib::Response& res) {
                         setup.batch->cancel();
                         sendJson(res, setup.batch->status());
                     }));
@@ -254,21 +340,19 @@ struct HttpApi::Impl {
                        sendJson(res, commands(param("project", "look.json"), param("frames", "1-48"),
                                               param("output", "render.####.exr")));
                    }));
+        // Last: a POST to anything else is refused before its body is read.
+        server.Post(".*", [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
+            refuse(res, 404, "no such request");
+        });
     }
 };
 
 HttpApi::HttpApi(const ServerSetup& setup) : impl_(std::make_unique<Impl>(setup)) {
     httplib::Server& s = impl_->server;
-    s.set_payload_max_length(kBodyLimit);
+    s.set_payload_max_length(kBodyLimit);  // postHandler reads the bodies; this is for httplib's own
     // Headers and body go out as separate writes; without this, the
     // delayed acknowledgement holds every answer back by tens of milliseconds.
     s.set_tcp_nodelay(true);
-    // A slow or vanished client gives up its thread after a few seconds.
-    s.set_read_timeout(5, 0);
-    s.set_write_timeout(10, 0);
-    s.set_keep_alive_timeout(5);
-    // Waiting tabs hold a thread each; frames and edits need their own.
-    s.new_task_queue = [] { return new httplib::ThreadPool(32); };
     s.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return impl_->guard(req, res); });
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
@@ -297,6 +381,7 @@ int HttpApi::bind() {
         throw std::runtime_error("cannot listen on 127.0.0.1" +
                                  (i.setup.port ? ":" + std::to_string(i.setup.port) : std::string()));
     if (i.setup.port) i.port = i.setup.port;
+    i.server.widenBacklog();
     return i.port;
 }
 

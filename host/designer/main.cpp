@@ -16,6 +16,7 @@
 #include "host/cli/default_bundle.h"
 #include "host/cli/frame_list.h"
 #include "host/cli/host_switches.h"
+#include "host/cli/source_colour.h"
 #include "host/cli/source_files.h"
 #include "host/cli/usage_error.h"
 #include "host/cli/user_edits.h"
@@ -70,7 +71,6 @@ designer::CommandContext commandContext(const designer::DesignerOptions& o, cons
 
 int run(const designer::DesignerOptions& o, const char* argv0) {
     designer::checkOptions(o);
-    const render::ColourSetup colour = render::colourSetup(o.colour, render::programDir(argv0));
     // Ctrl+C and a polite kill end the server, taken by one thread of ours:
     // every thread started from here on (render workers, the server's) has
     // them blocked. Renders in flight are cut short, files half-written are
@@ -81,6 +81,10 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     const std::shared_ptr<render::SourceFiles> source = render::openSource(o.source);
+    const render::ColourSetup colour = render::taggedColourSetup(
+        o.colour, source.get(),
+        [&](const render::ColourOptions& c) { return render::colourSetup(c, render::programDir(argv0)); },
+        [](const std::string& line) { std::fprintf(stderr, "torvane-designer: %s\n", line.c_str()); }, warn);
     host::Project project;
     render::sizeProject(project, o.width, o.height, std::nullopt, source.get());
     project.fps = o.fps;
@@ -101,6 +105,7 @@ int run(const designer::DesignerOptions& o, const char* argv0) {
     host::HostOptions options = usage([&] { return render::hostOptions(switches); });
     options.colourStyle = colour.style;
     options.colourConfig = colour.config;
+    options.keepLog = false;  // each render answers its own actions and messages
     host::Host h(options);
     host::Bundle bundle(h, o.bundle.empty() ? render::defaultBundle(argv0) : o.bundle);
     // The session's instance and every batch render's are made alike.

@@ -136,7 +136,35 @@ json Session::state(double time) {
             {"undo", undo_.empty() ? json(nullptr) : json(undo_.back().label)},
             {"redo", redo_.empty() ? json(nullptr) : json(redo_.back().label)},
             {"keyTimes", std::move(keyTimes)},
+            {"frameWarnings", frameWarningsJson()},
             {"controls", controlsJson(instance_, time)}};
+}
+
+json Session::frameWarningsJson() {
+    std::lock_guard lock(warningsMutex_);
+    json list = json::array();
+    for (const auto& [t, w] : frameWarnings_) list.push_back({{"time", t}, {"version", w.version}, {"text", w.text}});
+    return list;
+}
+
+// What the effect left on the instance at `time`, by the messages of its
+// render there: a persistent warning (or error) marks the frame, a render
+// without one clears the mark.
+void Session::noteWarnings(double time, long version, const std::vector<host::Message>& messages) {
+    const host::Message* left = nullptr;
+    for (const host::Message& m : messages)
+        if (m.persistent && (m.type == kOfxMessageWarning || m.type == kOfxMessageError)) left = &m;
+    std::lock_guard lock(warningsMutex_);
+    // Renders of one frame for two versions may finish in either order.
+    const auto known = frameWarnings_.find(time);
+    if (known != frameWarnings_.end() && known->second.version > version) return;
+    if (!left) {
+        if (known != frameWarnings_.end()) frameWarnings_.erase(known);
+        return;
+    }
+    // Any time may be asked for; a long session forgets the marks it gathered.
+    if (frameWarnings_.size() >= 4096 && !frameWarnings_.count(time)) frameWarnings_.clear();
+    frameWarnings_[time] = {version, left->text};
 }
 
 std::vector<std::string> Session::edit(const json& body) {
@@ -179,6 +207,8 @@ std::vector<std::string> Session::edit(const json& body) {
             undo_.back().after = std::move(after);
         else
             undo_.push_back({stepLabel, gesture, std::move(before), std::move(after)});
+        // A long session keeps its latest steps only: memory stays flat.
+        if (undo_.size() > kUndoSteps) undo_.erase(undo_.begin(), undo_.end() - kUndoSteps);
         redo_.clear();
         bumpVersion();
     }
@@ -271,30 +301,30 @@ void Session::close() {
     versionChanged_.notify_all();
 }
 
-std::shared_ptr<std::atomic<long>> Session::viewerTicket(const std::string& viewer) {
+std::shared_ptr<Session::Viewer> Session::viewerOf(const std::string& viewer) {
     std::lock_guard lock(viewersMutex_);
-    auto& ticket = viewers_[viewer];
-    if (!ticket) {
-        // Tabs come and go; forgetting the oldest viewers bounds the table.
-        if (viewers_.size() > 256) viewers_.clear();
-        ticket = std::make_shared<std::atomic<long>>(0);
-        viewers_[viewer] = ticket;
-    }
-    return ticket;
+    const auto known = viewers_.find(viewer);
+    if (known != viewers_.end()) return known->second;
+    // Tabs come and go; forgetting the viewers seen so far bounds the table
+    // (before the new one goes in: clearing drops every entry).
+    if (viewers_.size() >= 256) viewers_.clear();
+    auto made = std::make_shared<Viewer>();
+    viewers_.emplace(viewer, made);
+    return made;
 }
 
 namespace {
 
 // Rows top first, as the page draws them.
 void encodePixels(const host::ImageBuffer& image, FrameImage& f) {
-    const std::size_t values = static_cast<std::size_t>(f.width) * f.height * 4;
+    const std::size_t values = static_cast<std::size_t>(f.width) * (f.rowTo - f.rowFrom) * 4;
     f.pixels.resize(values * (f.half ? sizeof(std::uint16_t) : sizeof(float)));
     char* out = f.pixels.data();
     const OfxRectI b = image.bounds();
     const bool asStored = image.depth() == host::Depth::Float && image.premult() == host::Premult::PreMultiplied;
     const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4 * sizeof(float);
     std::vector<float> row(static_cast<std::size_t>(f.width) * 4);
-    for (int y = b.y2 - 1; y >= b.y1; --y) {
+    for (int y = b.y2 - 1 - f.rowFrom; y >= b.y2 - f.rowTo; --y) {
         if (asStored && f.width > 0) {
             // What premultiplied() answers, a whole row at once.
             if (!f.half) {
@@ -329,10 +359,40 @@ void encodePixels(const host::ImageBuffer& image, FrameImage& f) {
 }  // namespace
 
 std::optional<FrameImage> Session::frame(double time, bool draft, bool half, const std::string& viewer) {
+    FrameAsk ask;
+    ask.time = time;
+    ask.draft = draft;
+    ask.scale = draft ? kDraftScale : 1.0;
+    ask.half = half;
+    return frame(ask, viewer);
+}
+
+std::optional<FrameImage> Session::frame(const FrameAsk& ask, const std::string& viewer) {
+    const double time = ask.time;
     if (!std::isfinite(time)) throw RequestError("the frame time must be a finite number");
-    const std::shared_ptr<std::atomic<long>> latest = viewerTicket(viewer);
+    if (!std::isfinite(ask.scale) || ask.scale <= 0.0 || ask.scale > 1.0)
+        throw RequestError("the render scale must be above 0 and at most 1");
+    const OfxPointD scale{ask.scale, ask.scale};
+    const OfxRectI bounds = instance_.outputBounds(scale);
+    const int rows = bounds.y2 - bounds.y1;
+    if (bounds.x2 <= bounds.x1 || rows <= 0) throw RequestError("the render scale leaves no pixel");
+    if (ask.bands < 1 || ask.bands > rows || ask.band < 0 || ask.band >= ask.bands)
+        throw RequestError("the band must be one of 1 to " + std::to_string(rows) + " bands at this scale");
+    // Band rows top first; the render window counts from the bottom.
+    const int rowFrom = static_cast<int>(static_cast<long>(rows) * ask.band / ask.bands);
+    const int rowTo = static_cast<int>(static_cast<long>(rows) * (ask.band + 1) / ask.bands);
+    const OfxRectI window{bounds.x1, bounds.y2 - rowTo, bounds.x2, bounds.y2 - rowFrom};
+    const bool draft = ask.draft, half = ask.half;
+    const std::shared_ptr<Viewer> asker = viewerOf(viewer);
     const long ticket = ++tickets_;
-    *latest = ticket;
+    {
+        std::lock_guard lock(viewersMutex_);
+        // Requests of one viewer may arrive out of order on their connections.
+        if (ask.order > 0 && ask.order < asker->order) return std::nullopt;
+        asker->order = std::max(asker->order, ask.order);
+        asker->ticket = ticket;
+    }
+    const std::atomic<long>& latest = asker->ticket;
     // A render cut short by an edit that was then refused is rendered again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::shared_lock<std::shared_mutex> lock;
@@ -342,10 +402,11 @@ std::optional<FrameImage> Session::frame(double time, bool draft, bool half, con
         }
         const long version = version_;
         std::atomic<bool> cut{false};
-        auto stale = [&] { return editsWaiting_ > 0 || version_ != version || *latest != ticket || closed_; };
+        auto stale = [&] { return editsWaiting_ > 0 || version_ != version || latest != ticket || closed_; };
         host::RenderOptions options;
-        options.scale = draft ? OfxPointD{kDraftScale, kDraftScale} : OfxPointD{1.0, 1.0};
+        options.scale = scale;
         options.draft = draft;
+        if (ask.bands > 1) options.window = window;
         options.abort = [&] {
             if (!stale()) return false;
             cut = true;
@@ -354,16 +415,19 @@ std::optional<FrameImage> Session::frame(double time, bool draft, bool half, con
         host::RenderResult r = instance_.render(time, options);
         if (cut) {
             lock.unlock();
-            if (version_ != version || *latest != ticket || closed_) return std::nullopt;
+            if (version_ != version || latest != ticket || closed_) return std::nullopt;
             continue;
         }
         if (r.status != kOfxStatOK || !r.image)
             throw RequestError("the effect answered " + host::statusName(r.status) + " to " + r.failedAction, 500);
+        noteWarnings(time, version, r.messages);
         const host::ImageBuffer& image = *r.image;
         FrameImage f;
         f.version = version;
         f.width = image.width();
         f.height = image.height();
+        f.rowFrom = rowFrom;
+        f.rowTo = rowTo;
         f.scale = options.scale.x;
         f.draft = draft;
         f.seconds = r.seconds;

@@ -25,11 +25,28 @@ namespace torvane::designer {
 
 using json = nlohmann::ordered_json;
 
-// A rendered frame as the page draws it: float or half float RGBA,
-// premultiplied, scene-linear, the top row first.
+// What the page asks of a frame: its time, the render scale, a draft or
+// the exact frame, and the rows of one horizontal band of it, so a slow
+// frame arrives a band at a time and a small draft comes at once.
+struct FrameAsk {
+    double time = 0.0;
+    bool draft = false;
+    double scale = 1.0;  // in (0, 1]
+    int band = 0;        // of `bands`, top first
+    int bands = 1;
+    bool half = false;
+    // The viewer's own count of its requests, when it sends one: a request
+    // that reaches the server after a newer one of the same viewer is
+    // refused rather than taken as the newest.
+    long order = 0;
+};
+
+// A rendered frame, or one band of it, as the page draws it: float or half
+// float RGBA, premultiplied, scene-linear, the top row first.
 struct FrameImage {
     long version = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;   // of the whole picture at this scale
+    int rowFrom = 0, rowTo = 0;  // the rows `pixels` holds, top first, rowTo excluded
     double scale = 1.0;
     bool draft = false;
     bool half = false;
@@ -37,16 +54,25 @@ struct FrameImage {
     std::string pixels;
 };
 
+// A warning the effect left on the instance while it rendered a frame (as
+// Torvane does where its tracking was not accepted), for the frame slider.
+struct FrameWarning {
+    long version = 0;  // of the settings it was rendered with
+    std::string text;
+};
+
 class Session {
 public:
     static constexpr double kDraftScale = 0.5;
+    static constexpr std::size_t kUndoSteps = 500;  // the oldest go beyond it
 
     Session(host::Instance& instance, OfxRangeD frames);
 
     long version() const { return version_; }
     OfxRangeD frames() const { return frames_; }
 
-    // Controls with their values at `time`, undo and redo, the frame range.
+    // Controls with their values at `time`, undo and redo, the frame range,
+    // and the frames whose latest render left a warning on the instance.
     json state(double time);
     // One edit as the page sends it (set, key, press, undo, redo, load);
     // answers the warnings it gave. Throws RequestError, with nothing
@@ -58,6 +84,9 @@ public:
     // changed, or the same viewer asked for a newer frame, before it was
     // done. Throws RequestError when the effect fails.
     std::optional<FrameImage> frame(double time, bool draft, bool half, const std::string& viewer);
+    // The same for any scale and band. Throws RequestError for a scale
+    // outside (0, 1], one that leaves no pixel, or a band that is not one.
+    std::optional<FrameImage> frame(const FrameAsk& ask, const std::string& viewer);
 
     // Waits until the version passes `since` or the timeout ends; answers it.
     long waitForChange(long since, std::chrono::milliseconds timeout);
@@ -79,7 +108,13 @@ private:
     std::string applyEdit(const std::string& op, const json& body, std::vector<std::string>& warnings);
     void restore(const ParamStates& states, double time);
     void bumpVersion();
-    std::shared_ptr<std::atomic<long>> viewerTicket(const std::string& viewer);
+    struct Viewer {
+        std::atomic<long> ticket{0};  // of the latest frame asked
+        long order = 0;               // the highest order asked, under viewersMutex_
+    };
+    std::shared_ptr<Viewer> viewerOf(const std::string& viewer);
+    json frameWarningsJson();
+    void noteWarnings(double time, long version, const std::vector<host::Message>& messages);
 
     host::Instance& instance_;
     OfxRangeD frames_;
@@ -98,8 +133,11 @@ private:
     std::vector<Step> undo_, redo_;  // under paramsMutex_, held alone
 
     std::mutex viewersMutex_;
-    std::map<std::string, std::shared_ptr<std::atomic<long>>> viewers_;  // latest frame asked per viewer
+    std::map<std::string, std::shared_ptr<Viewer>> viewers_;
     std::atomic<long> tickets_{0};
+
+    std::mutex warningsMutex_;
+    std::map<double, FrameWarning> frameWarnings_;  // by frame, the latest render's
 };
 
 }  // namespace torvane::designer

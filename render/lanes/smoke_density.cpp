@@ -44,6 +44,50 @@ int padded(const D d, int count, SmokeField::Scratch& s) {
     return whole;
 }
 
+// SmokeField::moved() of N vectors of the scratch's points from entry k on,
+// in place, their statements interleaved (apart from the puff sum, which
+// measured faster than inlined into it).
+template <std::size_t N>
+HWY_NOINLINE void moveVectors(const D d, const SmokeField::Look& look, SmokeField::Scratch& s, std::size_t k) {
+    const std::size_t lanes = hn::Lanes(d);
+    const double t = look.age;
+    const auto set = [&](double v) { return hn::Set(d, v); };
+    const V c = set(-0.028 * look.curl);
+    const V b = set(look.billow);
+    V x[N], y[N], z[N];
+    for (std::size_t u = 0; u < N; ++u) {
+        x[u] = hn::Load(d, s.moved.x.data() + k + u * lanes);
+        y[u] = hn::Load(d, s.moved.y.data() + k + u * lanes);
+        z[u] = hn::Load(d, s.moved.z.data() + k + u * lanes);
+    }
+    for (std::size_t u = 0; u < N; ++u)
+        x[u] = hn::Add(x[u], hn::Mul(c, lk::sin(d, hn::Add(hn::Mul(set(19.0), y[u]), set(3.3 * t)))));
+    for (std::size_t u = 0; u < N; ++u)
+        y[u] =
+            hn::Add(y[u], hn::Mul(c, lk::sin(d, hn::Add(hn::Add(hn::Mul(set(17.0), z[u]), set(2.7 * t)), set(1.2)))));
+    for (std::size_t u = 0; u < N; ++u)
+        z[u] =
+            hn::Add(z[u], hn::Mul(c, lk::sin(d, hn::Add(hn::Sub(hn::Mul(set(15.0), x[u]), set(2.1 * t)), set(2.1)))));
+    if (look.billow > 0.0) {
+        for (std::size_t u = 0; u < N; ++u)
+            x[u] = hn::Sub(x[u], hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Mul(set(6.0), y[u]), set(2.1 * t)))),
+                                         lk::cos(d, hn::Sub(hn::Mul(set(4.0), z[u]), set(1.4 * t)))));
+        for (std::size_t u = 0; u < N; ++u)
+            y[u] = hn::Sub(
+                y[u], hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Add(hn::Mul(set(7.0), z[u]), set(1.7 * t)), set(1.1)))),
+                              lk::cos(d, hn::Sub(hn::Mul(set(5.0), x[u]), set(1.3 * t)))));
+        for (std::size_t u = 0; u < N; ++u)
+            z[u] = hn::Sub(
+                z[u], hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Sub(hn::Mul(set(6.0), x[u]), set(1.9 * t)), set(2.2)))),
+                              lk::cos(d, hn::Add(hn::Mul(set(5.0), y[u]), set(1.2 * t)))));
+    }
+    for (std::size_t u = 0; u < N; ++u) {
+        hn::Store(x[u], d, s.moved.x.data() + k + u * lanes);
+        hn::Store(y[u], d, s.moved.y.data() + k + u * lanes);
+        hn::Store(z[u], d, s.moved.z.data() + k + u * lanes);
+    }
+}
+
 }  // namespace
 
 void liveReach(const SmokeField& field, int count, const double* x, const double* y, const double* z,
@@ -85,16 +129,23 @@ void liveReach(const SmokeField& field, int count, const double* x, const double
     }
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); k += lanes) {
         const std::size_t n = std::min(lanes, static_cast<std::size_t>(count) - k);
-        HWY_ALIGN double px[hn::MaxLanes(d)], py[hn::MaxLanes(d)], pz[hn::MaxLanes(d)];
-        for (std::size_t j = 0; j < lanes; ++j) {
-            const std::size_t i = k + (j < n ? j : n - 1);
-            px[j] = x[i];
-            py[j] = y[i];
-            pz[j] = z[i];
+        V vx, vy, vz;
+        if (n == lanes) {
+            vx = hn::LoadU(d, x + k);
+            vy = hn::LoadU(d, y + k);
+            vz = hn::LoadU(d, z + k);
+        } else {
+            HWY_ALIGN double px[hn::MaxLanes(d)], py[hn::MaxLanes(d)], pz[hn::MaxLanes(d)];
+            for (std::size_t j = 0; j < lanes; ++j) {
+                const std::size_t i = k + (j < n ? j : n - 1);
+                px[j] = x[i];
+                py[j] = y[i];
+                pz[j] = z[i];
+            }
+            vx = hn::Load(d, px);
+            vy = hn::Load(d, py);
+            vz = hn::Load(d, pz);
         }
-        const V vx = hn::Load(d, px);
-        const V vy = hn::Load(d, py);
-        const V vz = hn::Load(d, pz);
         // The negated outside test of the scalar code: a NaN coordinate is inside the bounds there.
         const auto outside =
             hn::Or(hn::Or(hn::Or(hn::Lt(vx, hn::Set(d, bounds.min.x)), hn::Lt(vy, hn::Set(d, bounds.min.y))),
@@ -110,6 +161,8 @@ void liveReach(const SmokeField& field, int count, const double* x, const double
                                         within(vz, r.min.z, r.max.z));
                 if (hn::AllFalse(d, in)) continue;
                 mask = hn::Or(mask, hn::IfThenElseZero(hn::RebindMask(du, in), hn::Set(du, std::uint64_t{1} << i)));
+                // Once every lane inside the bounds is live, further cuts change nothing.
+                if (hn::AllTrue(d, hn::Or(live, outside))) continue;
                 const SmokeField::Puff& puff = puffs[i];
                 const SmokeField::Cut& cut = cuts[i];
                 const V ea = beyond(vx, puff.axial, cut.moved.x, cut.inverse.x);
@@ -134,39 +187,16 @@ void moveAndSum(const SmokeField& field, int count, SmokeField::Scratch& s) {
     const std::size_t lanes = hn::Lanes(d);
     const auto whole = static_cast<std::size_t>(padded(d, count, s));
     const SmokeField::Look& look = field.look();
-    const double t = look.age;
-    const V c = hn::Set(d, -0.028 * look.curl);
-    const bool billowed = look.billow > 0.0;
-    const V b = hn::Set(d, look.billow);
     const auto& puffs = field.puffs();
-    for (std::size_t k = 0; k < whole; k += lanes) {
-        const V x = hn::Load(d, s.moved.x.data() + k);
-        const V y = hn::Load(d, s.moved.y.data() + k);
-        const V z = hn::Load(d, s.moved.z.data() + k);
-        const V x1 = hn::Add(x, hn::Mul(c, lk::sin(d, hn::Add(hn::Mul(hn::Set(d, 19.0), y), hn::Set(d, 3.3 * t)))));
-        const V y1 =
-            hn::Add(y, hn::Mul(c, lk::sin(d, hn::Add(hn::Add(hn::Mul(hn::Set(d, 17.0), z), hn::Set(d, 2.7 * t)),
-                                                     hn::Set(d, 1.2)))));
-        const V z1 =
-            hn::Add(z, hn::Mul(c, lk::sin(d, hn::Add(hn::Sub(hn::Mul(hn::Set(d, 15.0), x1), hn::Set(d, 2.1 * t)),
-                                                     hn::Set(d, 2.1)))));
-        V mx = x1;
-        V my = y1;
-        V mz = z1;
-        if (billowed) {
-            const auto set = [&](double v) { return hn::Set(d, v); };
-            mx = hn::Sub(x1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Mul(set(6.0), y1), set(2.1 * t)))),
-                                     lk::cos(d, hn::Sub(hn::Mul(set(4.0), z1), set(1.4 * t)))));
-            my = hn::Sub(
-                y1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Add(hn::Mul(set(7.0), z1), set(1.7 * t)), set(1.1)))),
-                            lk::cos(d, hn::Sub(hn::Mul(set(5.0), mx), set(1.3 * t)))));
-            mz = hn::Sub(
-                z1, hn::Mul(hn::Mul(b, lk::sin(d, hn::Add(hn::Sub(hn::Mul(set(6.0), mx), set(1.9 * t)), set(2.2)))),
-                            lk::cos(d, hn::Add(hn::Mul(set(5.0), my), set(1.2 * t)))));
-        }
-        hn::Store(mx, d, s.moved.x.data() + k);
-        hn::Store(my, d, s.moved.y.data() + k);
-        hn::Store(mz, d, s.moved.z.data() + k);
+    // Each vector's swirl and billow is one chain of dependent sines; two
+    // vectors side by side give the core independent work to overlap.
+    std::size_t k = 0;
+    for (; k + 2 * lanes <= whole; k += 2 * lanes) moveVectors<2>(d, look, s, k);
+    if (k < whole) moveVectors<1>(d, look, s, k);
+    for (k = 0; k < whole; k += lanes) {
+        const V mx = hn::Load(d, s.moved.x.data() + k);
+        const V my = hn::Load(d, s.moved.y.data() + k);
+        const V mz = hn::Load(d, s.moved.z.data() + k);
 
         // The reached puffs in their order: a lane adds a puff's term only
         // where the scalar sum does, so its sum keeps the scalar rounding.

@@ -1,52 +1,25 @@
 // The designer's page in a real browser: Debian's chromium driven by
 // playwright-core. It moves a slider and sees the picture change, drags the
-// muzzle handle and sees `center` and the flash move, sets a key and undoes
-// it, saves the project, and checks that torvane-render --project of that
-// file renders the pixels of the page's last full frame. It also opens the
-// page on the host tests' effect, which the page knows nothing about, and
+// muzzle handle and sees `center` and the flash move, checks the handle and
+// control rules, sets a key and undoes it, saves the project, and checks that torvane-render --project of that
+// file renders the pixels of the page's last full frame (put together from
+// bands). On the heaviest look it sees a small draft come at once after a
+// frame change, the old picture marked as waiting, finer pictures by bands,
+// an edit cutting them short, and the frames whose tracking was refused
+// marked. It also opens the page on the host tests' effect, which the page knows nothing about, and
 // writes the screenshots the README shows.
 //
 //   node browser_test.mjs BUILD_DIR TEST_BUNDLES SCREENSHOT_DIR
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readExr } from './exr.mjs';
+import { chromiumPath, loadPlaywright, check, failures, startDesigner as startDesignerIn } from './harness.mjs';
 
 const [build, bundles, shots] = process.argv.slice(2);
-const chromiumPath = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
-let playwright;
-try {
-  playwright = await import('playwright-core');
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm ci in tests/designer)');
-  process.exit(77);
-}
-if (!existsSync(chromiumPath)) {
-  console.log(`SKIP: no chromium at ${chromiumPath} (Debian package chromium)`);
-  process.exit(77);
-}
-
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
-
-// Starts torvane-designer and answers its address once it prints it.
-function startDesigner(args, folder) {
-  const child = spawn(join(build, 'torvane-designer'), [...args, '--output-folder', folder],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
-      if (m) resolve({ child, url: m[0] });
-    });
-    child.on('exit', (code) => reject(new Error(`torvane-designer exited with ${code}`)));
-  });
-}
+const playwright = await loadPlaywright();
+const startDesigner = (args, folder) => startDesignerIn(build, args, folder);
 
 // The brightness-weighted centre of the flash in a frame: pixels brighter
 // than the plate ever is.
@@ -94,9 +67,10 @@ try {
   // A slider: the picture changes.
   const intensity = page.locator('.control[data-name="intensity"] input[type="range"]');
   const box = await intensity.boundingBox();
-  await page.mouse.move(box.x + box.width * 0.1, box.y + box.height / 2);
+  // Intensity's slider is logarithmic (0 to 10): its upper part brightens.
+  await page.mouse.move(box.x + box.width * 0.7, box.y + box.height / 2);
   await page.mouse.down();
-  await page.mouse.move(box.x + box.width * 0.25, box.y + box.height / 2, { steps: 6 });
+  await page.mouse.move(box.x + box.width * 0.85, box.y + box.height / 2, { steps: 6 });
   await page.mouse.up();
   await fullFrame(page, first.version + 1);
   const brighter = await lastFull(page);
@@ -124,6 +98,40 @@ try {
   const centreAfter = flashCentre(moved);
   check(centreBefore && centreAfter && centreAfter[0] > centreBefore[0] + 20 && centreAfter[1] < centreBefore[1] - 10,
         `the flash follows the handle (${centreBefore} -> ${centreAfter})`);
+
+  // Handles: one whose control is disabled is hidden; names never overlap.
+  const handleShown = (name) => page.locator(`.handle[data-name="${name}"] .dot`).isVisible();
+  check(control(await stateOf(page), 'rear').enabled === false && !(await handleShown('rear')),
+        'the rear anchor handle is hidden while its control is disabled');
+  const v2 = await versionOf(page);
+  await page.locator('details[data-name="trackingGroup"] > summary').click();  // closed as the effect defines it
+  await page.locator('.control[data-name="tracking"] select').selectOption({ label: 'Built-in position + rotation + scale' });
+  await page.waitForFunction((v) => window.torvaneDesigner.state.version > v, v2);
+  await page.waitForFunction(() => !document.querySelector('.handle[data-name="rear"]').hidden);
+  check(await handleShown('rear'), 'it shows once tracking uses it');
+  const labelBoxes = await page.evaluate(() => [...document.querySelectorAll('.handle:not([hidden]) .name')].map((n) => {
+    const r = n.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom];
+  }));
+  const overlap = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  check(labelBoxes.length === 2 && !overlap(labelBoxes[0], labelBoxes[1]),
+        `the handles' names do not overlap (${JSON.stringify(labelBoxes)})`);
+  const v3 = await versionOf(page);
+  await page.locator('#undo').click();
+  await page.waitForFunction((v) => window.torvaneDesigner.state.version > v, v3);
+  await page.waitForFunction(() => document.querySelector('.handle[data-name="rear"]').hidden);
+
+  // Controls: sliders over useful ranges, whole numbers without decimals, labels whole.
+  const sliderKind = (name) => page.locator(`.control[data-name="${name}"] input[type="range"]`).getAttribute('data-scale');
+  for (const [name, kind] of [['size', 'log'], ['intensity', 'log'], ['start', 'symlog'], ['shots', 'log'], ['opacity', 'linear'],
+                              ['positionX', 'linear']])
+    check((await sliderKind(name)) === kind, `the ${name} slider is ${kind} (${await sliderKind(name)})`);
+  const shotCount = page.locator('.control[data-name="shots"] input[type="number"]');
+  check((await shotCount.inputValue()) === '10' && (await shotCount.getAttribute('step')) === '1',
+        `Shot count steps by 1 and shows no decimals (${await shotCount.inputValue()})`);
+  const clipped = await page.evaluate(() => [...document.querySelectorAll('#controls details[open] .control label.name')]
+    .filter((l) => l.scrollWidth > l.clientWidth + 1 || l.scrollHeight > l.clientHeight + 1).map((l) => l.textContent));
+  check(clipped.length === 0, `no control label is clipped (${clipped.join(', ')})`);
 
   // A key at the current frame, marked on the frame slider; undo takes it away.
   await page.locator('.control[data-name="size"] .key').click();
@@ -162,8 +170,8 @@ try {
   // The render dialog shows the command lines and writes frames in the folder.
   await page.locator('#show-render').click();
   await page.locator('#render-frames').fill('1-2');
+  // The command line follows the File field as it is typed, before it loses focus.
   await page.locator('#render-output').fill('shot.####.exr');
-  await page.locator('#render-output').dispatchEvent('change');
   await page.waitForFunction(() => document.getElementById('command-render').textContent.includes('shot.####.exr'));
   const line = await page.locator('#command-render').textContent();
   check(line.includes('--project') && line.includes('--plate'), `the torvane-render command line is shown (${line})`);
@@ -171,12 +179,87 @@ try {
   await page.locator('#render-start').click();
   await page.waitForFunction(() => document.getElementById('render-status').textContent.includes('2 of 2 frames written'),
                              null, { timeout: 120000 });
+  const bar = await page.evaluate(() => ({ value: document.getElementById('render-progress').value,
+                                           max: document.getElementById('render-progress').max }));
+  check(bar.max === 2 * 540 && bar.value === bar.max, `the progress bar counts rows (${bar.value} of ${bar.max})`);
   check(existsSync(join(folder, 'shot.0001.exr')) && existsSync(join(folder, 'shot.0002.exr')),
         'Render writes the frames into the output folder');
   if (shots) await page.screenshot({ path: join(shots, 'designer_render.png') });
   await page.locator('#render-close').click();
   check(errors.length === 0, `no page errors and no request to another address (${errors.join('; ')})`);
   designer.child.kill('SIGTERM');
+
+  // The heaviest look in repeated shots, with built-in tracking and nothing
+  // to track in: after a frame change the old picture is marked as waiting,
+  // a small draft comes first, finer ones band by band after it, and an edit
+  // cuts that work short for a new small draft. The refused tracking marks
+  // the frames rendered on the frame slider.
+  const heavy = await startDesigner(['--width', '640', '--height', '360', '--frames', '1-24', '--preset', 'Action / broad burst',
+                                     '--set', 'timing=Repeated shots', '--set', 'tracking=1'], folder);
+  running.push(heavy.child);
+  const page3 = await browser.newPage({ viewport: { width: 1200, height: 700 } });
+  page3.on('pageerror', (e) => errors.push(e.message));
+  await page3.goto(heavy.url);
+  await page3.waitForFunction(() => window.torvaneDesigner.pictures.length > 0, null, { timeout: 120000 });
+  // The frame changes and the viewer is read in one task, before any answer can come.
+  const waiting = await page3.evaluate(() => {
+    const slider = document.getElementById('frame');
+    slider.value = '12';
+    slider.dispatchEvent(new Event('input'));
+    slider.dispatchEvent(new Event('change'));
+    return { dimmed: document.getElementById('viewport').classList.contains('waiting'),
+             badge: document.getElementById('picture-badge').textContent };
+  });
+  check(waiting.dimmed && waiting.badge.startsWith('waiting for frame 12'), `the old picture is marked as waiting (${waiting.badge})`);
+  await page3.waitForFunction(() => window.torvaneDesigner.pictures.some((p) => p.time === 12 && !p.complete),
+                              null, { timeout: 300000 });
+  const seen = await page3.evaluate(() => window.torvaneDesigner.pictures.filter((p) => p.time === 12));
+  check(seen[0].draft && seen[0].complete && seen[0].scale <= 1 / 16,
+        `the first picture of frame 12 is a small whole draft (scale ${seen[0].scale})`);
+  check(seen.every((p, i) => i === 0 || p.scale >= seen[i - 1].scale), 'then finer pictures, never coarser');
+  const banded = seen.find((p) => !p.complete);
+  const badge = await page3.locator('#picture-badge').textContent();
+  check(banded.bands > 1 && /of \d+ bands|rendering/.test(badge), `slow pictures come band by band, the badge says so (${badge})`);
+  check(!(await page3.evaluate(() => document.getElementById('viewport').classList.contains('waiting'))), 'the waiting mark is gone');
+  const vHeavy = await page3.evaluate(() => window.torvaneDesigner.state.version);
+  const drafts = await page3.evaluate(() => window.torvaneDesigner.draftLatencies.length);
+  await page3.evaluate(() => window.torvaneDesigner.edit({ op: 'set', name: 'intensity', value: 2 }, false));
+  await page3.waitForFunction((n) => window.torvaneDesigner.draftLatencies.length > n, drafts, { timeout: 120000 });
+  const afterEdit = await page3.evaluate((v) => window.torvaneDesigner.pictures.filter((p) => p.version > v), vHeavy);
+  check(afterEdit.length > 0 && afterEdit[0].scale < 1 && afterEdit[0].draft,
+        `an edit cuts the refinement short for a new small draft (scale ${afterEdit[0]?.scale})`);
+  // A scrub across the burst: pictures keep coming along the way (each
+  // one's first small draft is let through), the last of the frame it stops at.
+  const scrubFrom = await page3.evaluate(() => window.torvaneDesigner.pictures.length);
+  for (let t = 13; t <= 20; ++t) {
+    await page3.evaluate((f) => {
+      const slider = document.getElementById('frame');
+      slider.value = String(f);
+      slider.dispatchEvent(new Event('input'));
+    }, t);
+    await page3.waitForTimeout(20);
+  }
+  await page3.waitForFunction(() => window.torvaneDesigner.pictures.at(-1).time === 20, null, { timeout: 120000 });
+  const scrubbed = await page3.evaluate((k) => window.torvaneDesigner.pictures.slice(k).map((p) => p.time), scrubFrom);
+  check(new Set(scrubbed).size >= 2 && scrubbed.at(-1) === 20, `a scrub shows pictures along the way (frames ${[...new Set(scrubbed)]})`);
+  // Back to a frame seen with these settings: its kept picture is on screen at once, before any request.
+  await page3.waitForFunction(() => document.getElementById('picture-badge').dataset.state === 'done', null, { timeout: 120000 });
+  const seenFrame = scrubbed.find((t) => t !== 20);
+  const back = await page3.evaluate((f) => {
+    const slider = document.getElementById('frame');
+    slider.value = String(f);
+    slider.dispatchEvent(new Event('input'));
+    return { picture: window.torvaneDesigner.pictures.at(-1),
+             waiting: document.getElementById('viewport').classList.contains('waiting') };
+  }, seenFrame);
+  check(back.picture.time === seenFrame && !back.waiting,
+        `a frame seen before shows its kept picture at once (${back.picture.time} for ${seenFrame})`);
+  await page3.waitForFunction(() => document.querySelectorAll('#warning-marks span').length >= 2, null, { timeout: 60000 });
+  const marks = await page3.evaluate(() => [...document.querySelectorAll('#warning-marks span')].map((m) => [Number(m.dataset.time), m.title]));
+  check(marks.some(([t, title]) => t === 12 && title.includes('tracking not accepted on frame 12')) && marks.some(([t]) => t === 1),
+        `frames whose tracking was not accepted are marked on the frame slider (${marks.map((m) => m[0])})`);
+  await page3.close();
+  heavy.child.kill('SIGTERM');
 
   // Any effect: the host tests' effect has controls the page has never heard of.
   const other = await startDesigner(['--bundle', join(bundles, 'TestEffect.ofx.bundle'), '--plate', ...size], folder);

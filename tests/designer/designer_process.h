@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,15 @@ public:
     }
     DesignerProcess(const DesignerProcess&) = delete;
     DesignerProcess& operator=(const DesignerProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // A line of /proc/PID/status as a number ("VmHWM" in kB); -1 when absent.
+    long statusField(const std::string& name) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+        return -1;
+    }
 
     // Still serving: the process has not exited.
     bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }

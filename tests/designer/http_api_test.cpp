@@ -12,9 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/designer/designer_process.h"
+#include "tests/designer/raw_connection.h"
 #include "tests/support/command.h"
 
 namespace torvane::test {
@@ -131,6 +133,20 @@ TEST_F(DesignerHttp, APresetPressSetsItsControlsInOneUndoStep) {
     EXPECT_EQ(control(state, "lookPreset")["value"], 8) << "choosing the preset was a step of its own";
 }
 
+TEST_F(DesignerHttp, UndoKeepsTheLatestFiveHundredSteps) {
+    auto designer = start();
+    auto client = designer->client();
+    for (int i = 0; i < 503; ++i)
+        ASSERT_EQ(
+            status(client->Post("/api/edit", json{{"op", "set"}, {"name", "intensity"}, {"value", 1 + i % 7}}.dump(),
+                                "application/json")),
+            200);
+    int undone = 0;
+    while (status(client->Post("/api/edit", R"({"op":"undo"})", "application/json")) == 200 && undone < 600) ++undone;
+    EXPECT_EQ(undone, 500);
+    EXPECT_EQ(control(designer->get("/api/state"), "intensity")["value"], 1 + 2 % 7) << "back to the third edit";
+}
+
 TEST_F(DesignerHttp, RefusesRequestsWithoutTheTokenOrFromAnotherPageOrHost) {
     auto designer = start();
     const std::string port = std::to_string(designer->port);
@@ -191,6 +207,8 @@ TEST_F(DesignerHttp, RefusesBadEditsWithTheReasonAndChangesNothing) {
         {R"({"name":"intensity"})", "the edit has no"},
         {R"([1,2,3])", "JSON object"},
         {R"({"op":"set",)", "not valid JSON"},
+        // A parser that recursed this deep took the server down with it.
+        {R"({"op":"set","name":"center","value":)" + std::string(300000, '['), "nests deeper than 32 levels"},
     };
     for (const auto& c : cases) {
         auto r = designer->client()->Post("/api/edit", c.body, "application/json");
@@ -201,6 +219,118 @@ TEST_F(DesignerHttp, RefusesBadEditsWithTheReasonAndChangesNothing) {
     auto big = designer->client()->Post("/api/edit", std::string(2 << 20, ' '), "application/json");
     EXPECT_EQ(status(big), 413) << "bodies have a size limit";
     EXPECT_EQ(designer->get("/api/state"), before);
+}
+
+// A body that would change the state if it were read: an edit, padded to `size` bytes.
+std::string paddedEdit(std::size_t size) {
+    const std::string head = R"({"op":"set","name":"size","value":300,"pad":")", tail = "\"}";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST_F(DesignerHttp, ABodyOverTheLimitIsRefusedHoweverItIsSentAndChangesNothing) {
+    auto designer = start();
+    const json before = designer->get("/api/state");
+    const long peakBefore = designer->statusField("VmHWM");
+    constexpr std::size_t kHuge = 60u << 20;
+    const std::string chunk = std::string(64 << 10, 'x');
+    const struct {
+        const char* why;
+        std::string method, path, headers;
+        bool chunked;  // else sent as it is, after a Content-Length of kHuge
+        int status;
+    } cases[] = {
+        {"an edit sent in chunks", "POST", "/api/edit", "Transfer-Encoding: chunked\r\n", true, 413},
+        {"a save sent in chunks", "POST", "/api/project/save", "Transfer-Encoding: chunked\r\n", true, 413},
+        {"an edit with its length given", "POST", "/api/edit", "Content-Length: " + std::to_string(kHuge) + "\r\n",
+         false, 413},
+        {"chunks to no request", "POST", "/api/nothing", "Transfer-Encoding: chunked\r\n", true, 404},
+        {"chunks by another method", "PUT", "/api/edit", "Transfer-Encoding: chunked\r\n", true, 405},
+    };
+    for (const auto& c : cases) {
+        RawConnection raw(designer->port);
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.send(requestHead(c.method, c.path, designer->port, designer->token,
+                                         c.headers + "Content-Type: application/json\r\n")));
+        // The body goes on being sent while the answer is read, as an attacker's would.
+        std::thread sender([&] {
+            const std::string first = paddedEdit(chunk.size());  // the start of a valid edit
+            for (std::size_t sent = 0; sent < kHuge; sent += chunk.size()) {
+                const std::string& data = sent == 0 ? first : chunk;
+                if (!raw.send(c.chunked ? "10000\r\n" + data + "\r\n" : data)) return;
+            }
+            if (c.chunked) raw.send("0\r\n\r\n");
+        });
+        const std::string answer = raw.receive();
+        sender.join();
+        EXPECT_EQ(RawConnection::status(answer), c.status) << c.why << ": " << answer.substr(0, 200);
+    }
+    // A small chunked edit is still taken.
+    RawConnection small(designer->port);
+    const std::string edit = R"({"op":"set","name":"intensity","value":2.5})";
+    std::ostringstream size;
+    size << std::hex << edit.size();
+    ASSERT_TRUE(small.send(requestHead("POST", "/api/edit", designer->port, designer->token,
+                                       "Transfer-Encoding: chunked\r\nConnection: close\r\n") +
+                           size.str() + "\r\n" + edit + "\r\n0\r\n\r\n"));
+    EXPECT_EQ(RawConnection::status(small.receive()), 200);
+    json after = designer->get("/api/state");
+    EXPECT_EQ(control(after, "intensity")["value"], 2.5);
+    EXPECT_EQ(control(after, "size")["value"], control(before, "size")["value"]) << "a refused body changed the size";
+    EXPECT_EQ(after["version"], before["version"].get<long>() + 1) << "only the small edit was applied";
+    EXPECT_TRUE(fs::is_empty(dir)) << "a refused save wrote a file";
+    // Bodies are never read in full: the server's peak memory did not grow by one.
+    EXPECT_LT(designer->statusField("VmHWM") - peakBefore, 32 << 10) << "kB";
+    EXPECT_TRUE(designer->alive());
+}
+
+TEST_F(DesignerHttp, CancelTakesNoBody) {
+    auto designer = start();
+    RawConnection raw(designer->port);
+    ASSERT_TRUE(
+        raw.send(requestHead("POST", "/api/render/cancel", designer->port, designer->token, "Connection: close\r\n")));
+    const std::string answer = raw.receive();
+    EXPECT_EQ(RawConnection::status(answer), 200) << answer;
+    EXPECT_NE(answer.find("\"cancelled\":true"), std::string::npos) << answer;
+    EXPECT_EQ(status(designer->client()->Post("/api/render/cancel", "", "application/json")), 200) << "an empty body";
+}
+
+TEST_F(DesignerHttp, ALoadedValueOfADisabledControlNamesTheModeThatDisablesIt) {
+    auto designer = start();
+    auto r = designer->post("/api/edit", {{"op", "load"}, {"project", {{"values", {{"flashMs", 30}}}}}});
+    ASSERT_EQ(status(r), 200);
+    const json warnings = json::parse(r->body)["warnings"];
+    ASSERT_EQ(warnings.size(), 1u) << warnings.dump();
+    const std::string warning = warnings[0];
+    EXPECT_NE(warning.find("flashMs is disabled in the current mode and changes nothing; it depends on timing (now "
+                           "\"Preview / keyframed\")"),
+              std::string::npos)
+        << warning;
+}
+
+TEST_F(DesignerHttp, RenderProgressCountsRowsAsTheFramesRenderSideBySide) {
+    auto designer = start({"--width", "640", "--height", "360", "--preset", "Magnum / full bloom"});
+    ASSERT_EQ(status(designer->post("/api/render", {{"frames", "1-2"}, {"output", "shot.####.exr"}})), 200);
+    std::vector<json> seen;
+    for (int i = 0; i < 100000; ++i) {
+        seen.push_back(designer->get("/api/render"));
+        if (!seen.back()["running"]) break;
+    }
+    const json& last = seen.back();
+    ASSERT_EQ(last["error"], "") << last.dump();
+    EXPECT_EQ(last["rowsDone"], 2 * 360);
+    EXPECT_EQ(last["rowsTotal"], 2 * 360);
+    bool partly = false;
+    long rows = 0;
+    for (const json& s : seen) {
+        EXPECT_GE(s["rowsDone"].get<long>(), rows) << "rows only go forward";
+        rows = s["rowsDone"];
+        partly = partly || (s["rowsDone"] > 0 && s["done"] == 0);
+        if (!s["secondsLeft"].is_null()) {
+            EXPECT_TRUE(s["running"]);
+            EXPECT_GE(s["secondsLeft"].get<double>(), 0.0);
+        }
+    }
+    EXPECT_TRUE(partly) << "the rows rendered show before the first frame is written";
 }
 
 TEST_F(DesignerHttp, WritesFilesOnlyInsideTheOutputFolder) {
@@ -214,11 +344,15 @@ TEST_F(DesignerHttp, WritesFilesOnlyInsideTheOutputFolder) {
     const std::string source = fileBytes(dir / "out" / "plate.exr");
     DesignerProcess designer(
         {"--source", (dir / "out" / "plate.exr").string(), "--output-folder", (dir / "out").string()});
-    for (const char* name : {"../look.json", "/tmp/look.json", "a/../../look.json", "away/look.json", "./look.json",
-                             "look.txt", "", "plate.exr"}) {
+    // A project goes into the folder itself: a name with a folder part is refused and makes no folder.
+    for (const char* name :
+         {"../look.json", "/tmp/look.json", "a/../../look.json", "away/look.json", "./look.json", "look.txt", "",
+          "plate.exr", "nosuchdir/x.json", "~/x.json", "looks/look.json", "/x.json", "//x.json"}) {
         auto r = designer.post("/api/project/save", {{"name", name}});
         EXPECT_EQ(status(r), 400) << name;
     }
+    for (const char* made : {"nosuchdir", "~", "looks", "look.json"})
+        EXPECT_FALSE(fs::exists(dir / "out" / made)) << made;
     for (const char* name :
          {"../f.####.exr", "/tmp/f.####.exr", "away/f.####.exr", "f.####.png", "f.exr", "plate.exr"}) {
         auto r = designer.post("/api/render",
@@ -230,8 +364,9 @@ TEST_F(DesignerHttp, WritesFilesOnlyInsideTheOutputFolder) {
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "look.json"));
     ASSERT_EQ(status(designer.post("/api/project/save", {{"name", "look.json"}})), 200);
     EXPECT_TRUE(json::parse(fileBytes(dir / "out" / "look.json")).contains("values"));
-    ASSERT_EQ(status(designer.post("/api/project/save", {{"name", "looks/look.json"}})), 200);
-    EXPECT_TRUE(fs::exists(dir / "out" / "looks" / "look.json")) << "a folder inside is made as renders make theirs";
+    ASSERT_EQ(status(designer.post("/api/render", {{"frames", "1"}, {"output", "shots/f.exr"}})), 200);
+    EXPECT_EQ(finishedRender(designer)["error"], "");
+    EXPECT_TRUE(fs::exists(dir / "out" / "shots" / "f.exr")) << "a render makes a folder inside for its frames";
 }
 
 TEST_F(DesignerHttp, TheRenderButtonWritesTheFilesTorvaneRenderWritesFromTheSavedProject) {
@@ -243,6 +378,9 @@ TEST_F(DesignerHttp, TheRenderButtonWritesTheFilesTorvaneRenderWritesFromTheSave
     const json progress = finishedRender(*designer);
     ASSERT_EQ(progress["error"], "") << progress.dump();
     EXPECT_EQ(progress["done"], 2);
+    EXPECT_EQ(progress["rowsDone"], 2 * 180);
+    EXPECT_EQ(progress["rowsTotal"], 2 * 180);
+    EXPECT_EQ(progress["secondsLeft"], nullptr) << "nothing is left";
     const json lines = designer->get("/api/commands?project=look.json&frames=2-3&output=ref.%23%23%23%23.exr");
     const std::string line = lines["render"].get<std::string>();
     EXPECT_NE(line.find("--project " + (dir / "look.json").string()), std::string::npos) << line;

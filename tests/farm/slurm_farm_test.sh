@@ -3,8 +3,9 @@
 # (munged, slurmctld and slurmd on localhost with their own socket, ports,
 # state and spool folders and a generated slurm.conf, all in a temporary
 # folder, stopped at the end whatever happens). Twelve tiny frames in four
-# chunks must match a local render pixel for pixel, and a resubmission after
-# a frame is lost renders that frame alone. Skipped (exit 77) where Slurm is
+# chunks must match a local render pixel for pixel, a resubmission after
+# a frame is lost renders that frame alone, and frames rendered in bands
+# join into the files of a local render. Skipped (exit 77) where Slurm is
 # not installed; scripts/test --farm installs it.
 #   slurm_farm_test.sh TORVANE_RENDER FARM_SCRIPT
 set -euo pipefail
@@ -134,7 +135,20 @@ local_hashes="$(pixel_hashes "$tmp"/local.*.exr)"
 rm "$out/f.0006.exr"
 submit >"$tmp/resubmit.txt" 2>&1 || fail "resubmission: $(cat "$tmp/resubmit.txt")"
 wait_for "$job/submit-2"
-[ "$(cat "$job/submit-2/chunks.txt")" = "6 6" ] || fail "resubmitted chunks: $(cat "$job/submit-2/chunks.txt")"
+[ "$(cat "$job/submit-2/chunks.txt")" = "6" ] || fail "resubmitted chunks: $(cat "$job/submit-2/chunks.txt")"
 grep -q "all 12 frames are whole" "$job"/submit-2/logs/check-*.log || fail "the second check did not pass"
 [ "$(pixel_hashes "$out"/f.*.exr)" = "$local_hashes" ] || fail "the re-rendered frame differs from the local render"
-echo "farm on Slurm: twelve frames in four chunks match the local render"
+
+# One frame across the farm: two frames in three bands each, joined by the
+# check job into the files a local render writes, byte for byte.
+tiled() { "$farm" --frames 0-1 --tiles 3 --partition farmtest --render "$render" --output "$tmp/tiled/f.####.exr" "${shot[@]}"; }
+tiled >"$tmp/tiled.txt" 2>&1 || fail "tiled submission: $(cat "$tmp/tiled.txt")"
+wait_for "$tmp/tiled/farm-job/submit-1"
+[ "$(cat "$tmp/tiled/farm-job/submit-1/chunks.txt")" = $'0-1 0\n0-1 1\n0-1 2' ] ||
+    fail "band tasks: $(cat "$tmp/tiled/farm-job/submit-1/chunks.txt")"
+grep -q "all 2 frames are whole" "$tmp"/tiled/farm-job/submit-1/logs/check-*.log ||
+    fail "the tiled check did not pass: $(cat "$tmp"/tiled/farm-job/submit-1/logs/*.log)"
+for f in 0000 0001; do
+    cmp -s "$tmp/local.$f.exr" "$tmp/tiled/f.$f.exr" || fail "frame $f joined from bands differs from the local render"
+done
+echo "farm on Slurm: twelve frames in four chunks, and two in three bands each, match the local render"

@@ -88,6 +88,31 @@ TEST(Bundle, HostReportsTheProjectVersion) {
               TORVANE_PROJECT_VERSION);
 }
 
+TEST(Bundle, AHostThatKeepsNoLogStillGivesEachRenderItsActions) {
+    HostOptions quiet;
+    quiet.keepLog = false;
+    TestEffect fx(quiet);
+    const RenderResult r = fx.instance.render(1.0);
+    EXPECT_EQ(r.status, kOfxStatOK);
+    EXPECT_FALSE(r.actions.empty());
+    EXPECT_TRUE(fx.host.actions().empty());
+    EXPECT_TRUE(fx.host.messages().empty());
+}
+
+TEST(Bundle, ARenderCutIntoStripsSaysTheRowsOfEachAsItIsDone) {
+    TestEffect fx;
+    RenderOptions options;
+    options.tiles = 3;
+    std::vector<int> rows;
+    options.rowsRendered = [&](int n) { rows.push_back(n); };
+    const RenderResult r = fx.instance.render(1.0, options);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 3})) << "8 rows in three strips";
+    int calls = 0;
+    for (const ActionRecord& a : r.actions) calls += a.action == kOfxImageEffectActionRender;
+    EXPECT_EQ(calls, 3);
+}
+
 TEST(Bundle, ALimitedHostLeavesOutSuitesAndProperties) {
     HostOptions limited;
     limited.multiThreadSuite = false;

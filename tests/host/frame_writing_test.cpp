@@ -54,7 +54,11 @@ TEST(FrameWriting, ExrHoldsThePremultipliedImageUprightWhateverItsLayout) {
         for (int y = c.bounds.y1; y < c.bounds.y2; ++y)
             for (int x = c.bounds.x1; x < c.bounds.x2; ++x)
                 image.store(x, y, storedAt(x - c.bounds.x1, y - c.bounds.y1));
-        const std::string path = (dir / ("f" + std::to_string(n++) + ".exr")).string();
+        // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict)
+        // about a literal + string in optimised builds.
+        std::string name = "f";
+        name.append(std::to_string(n++)).append(".exr");
+        const std::string path = (dir / name).string();
         render::writeFrame(image, path, {});
 
         auto in = OIIO::ImageInput::open(path);
@@ -171,7 +175,7 @@ TEST(FrameWriting, AFullDiskIsAFailureOfEitherWriter) {
         return std::string("no error");
     };
     EXPECT_EQ(full([&] {
-                  render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f}, {});
+                  render::writeExr("/dev/full", {rgba.data(), 4, 4, {0, 0, 4, 4}, false, 1.0f, std::nullopt}, {});
               }),
               std::strerror(ENOSPC));
     EXPECT_EQ(full([&] {

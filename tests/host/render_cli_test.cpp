@@ -5,8 +5,12 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/host/test_bundles.h"
 #include "tests/support/command.h"
@@ -36,9 +40,10 @@ protected:
 TEST_F(RenderCommand, HelpDocumentsTheOptionsAndTheProjectFormat) {
     const Outcome r = run("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate",
-                             "--no-temporal", "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"",
-                             "--colorspace", "--ocio", "--color-management"})
+    for (const char* word :
+         {"--frames", "--render-scale", "--pixel-aspect", "--preset", "--source", "--plate", "--no-temporal",
+          "--list-params", "--stats", "--draft-render", "\"values\"", "\"keys\"", "--colorspace", "--ocio",
+          "--color-management", "--region", "--join", "rows Y0 to Y1-1 up from the bottom row 0"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -70,7 +75,7 @@ TEST_F(RenderCommand, BadInputGivesOneLineAndAFailingExit) {
         {"--list-params --no-such-option", "no-such-option"},
         {"--list-params --source " + path("absent.exr"), "cannot read source"},
         {"--list-params --project " + path("absent.json"), "cannot read project file"},
-        {"--output " + path("missing/x.####.exr") + " --frames 1-2", "does not exist"},
+        {"--output " + path("afile/x.####.exr") + " --frames 1-2", "afile is not a folder"},
         {"--output " + path("x.tif"), "must end in .exr or .png"},
         {"--output " + path("x.exr") + " --frames 1-2", "needs ####"},
         {"--output " + path("x.exr") + " --set mode=3", "kOfxStatErrValue"},
@@ -79,8 +84,9 @@ TEST_F(RenderCommand, BadInputGivesOneLineAndAFailingExit) {
         {"--list-params --key-functions maybe", "--key-functions must be yes, null or missing"},
         {"--list-params --contexts filter,paint", "--contexts takes filter, general and generator"},
         {"--list-params --project-size 0,8", "--project-size must be positive"},
-        {"--list-params --host-profile minimal", "has no OfxImageEffectContextGeneral context"},
+        {"--list-params --host-profile minimal --context general", "has no OfxImageEffectContextGeneral context"},
     };
+    std::ofstream(path("afile")) << "a file where a folder would be";
     for (const Case& c : cases) {
         const Outcome r = run(c.args);
         EXPECT_NE(r.status, 0) << c.args;
@@ -249,7 +255,7 @@ TEST_F(RenderCommand, ExitStatusTellsUsageErrorsFromInputErrors) {
         {"--list-params --preset 1", 1, "no look presets"},
         {"--list-params --source " + path("absent.exr"), 1, "cannot read source"},
         {"--list-params --source " + path("broken.exr"), 1, "cannot read source"},
-        {"-o " + path("missing/a.exr"), 1, "does not exist"},
+        {"-o " + path("broken.exr/a.exr"), 1, "cannot be made: " + path("broken.exr") + " is not a folder"},
         {"-o " + path("a.exr") + " --set mode=\"Fail render\"", 1, "frame 0 failed"},
     };
     for (const Case& c : cases) {
@@ -294,6 +300,7 @@ TEST_F(RenderCommand, WarnsAboutOptionsThatDoNothing) {
         {"--format json -o " + path("b.exr"), "--format does nothing here"},
         {"--list-params --stats", "--stats does nothing here"},
         {"--list-params --draft-render", "--draft-render does nothing here"},
+        {"--list-params --skip-existing", "--skip-existing does nothing here"},
         // The effect renders into a clip of that depth, but EXR keeps float or half.
         {"--depth 8 -o " + path("c.exr"),
          "--depth 8 is the depth of the clip the effect renders into; EXR stores "
@@ -346,7 +353,8 @@ TEST_F(RenderCommand, CheckStopsWhereTheRenderWouldAndWritesNothing) {
         {"--frames 1-3 -o " + path("f.exr"), 2, "needs ####"},
         {"--preset 1 -o " + path("f.exr"), 1, "no look presets"},
         {"--source " + path("broken.exr") + " -o " + path("f.exr"), 1, "cannot read source"},
-        {"-o " + path("missing/f.exr"), 1, "does not exist"},
+        {"-o " + path("broken.exr/f.exr"), 1, "is not a folder"},
+        {"-o " + path("missing/f.exr"), 0, "(its folder " + path("missing") + " would be made)"},
         {"--list-params", 2, "--list-params excludes --check"},
     };
     for (const Case& c : cases) {
@@ -356,6 +364,21 @@ TEST_F(RenderCommand, CheckStopsWhereTheRenderWouldAndWritesNothing) {
         for (const fs::directory_entry& e : fs::directory_iterator(dir))
             EXPECT_TRUE(e.path().extension() == ".txt" || e.path().filename() == "broken.exr") << e.path();
     }
+}
+
+TEST_F(RenderCommand, ListFramesIsACheckThatNamesTheFrameSizeAndEveryFramesFile) {
+    // What scripts that split a command into tasks read: one line each, the path to the end of its line.
+    const Outcome r = run("--list-frames --frames 3-7x2,-1,12.5 -o \"" + path("a b.%03d.exr") + "\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "size 16 8\nframe 3 " + path("a b.003.exr") + "\nframe 5 " + path("a b.005.exr") + "\nframe 7 " +
+                         path("a b.007.exr") + "\nframe -1 " + path("a b.-001.exr") + "\nframe 12.5 " +
+                         path("a b.012.5.exr") + "\n");
+    // It fails where --check fails, with the same message, and writes nothing.
+    const Outcome bad = run("--list-frames --frames 1-3 --set gian=2 -o " + path("f.####.exr"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("did you mean \"gain\""), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+    EXPECT_FALSE(fs::exists(path("f.0001.exr")));
 }
 
 TEST_F(RenderCommand, RefusesToOverwriteTheSource) {
@@ -485,6 +508,218 @@ TEST_F(RenderCommand, HelpSaysHowToPlaceTheMuzzleAndWhatTheExitStatusMeans) {
                              "y up from the bottom", "rotationX/Y/Z", "positionX/Y/Z", "Exit status", "0  every frame",
                              "1  a render or input error", "2  a usage error", "1-48x2", "%04d"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace torvane::host
+
+// Tests below: messages, options and folders as users of oiiotool and Nuke's renderer expect.
+namespace torvane::host {
+namespace {
+
+TEST_F(RenderCommand, MessagesNameTheFileAndTheReason) {
+    fs::create_directories(path("folder.json"));
+    std::ofstream(path("broken.json")) << "{\"values\": {\"gain\": 1,}}";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--list-params --project " + path("folder.json"), 1,
+         "cannot read project file " + path("folder.json") + ": it is a folder"},
+        {"--list-params --project " + path("absent.json"), 1,
+         "cannot read project file " + path("absent.json") + ": No such file or directory"},
+        {"--list-params --project " + path("broken.json"), 2,
+         "project file " + path("broken.json") + " is not valid JSON: parse error at line 1, column 23"},
+        {"--list-params --threads -1", 2, "--threads: must be a whole number, 0 or more, not \"-1\""},
+        {"--list-params --jobs -2", 2, "--jobs: must be a whole number, 0 or more, not \"-2\""},
+        {"--list-params --depth 12", 2, "--depth must be float, 16 or 8 (or half, EXR's half float)"},
+        {"--depth half -o " + path("a.png"), 2, "--depth half is a 16-bit float, which PNG does not store"},
+        // The message's own pointer is the only one.
+        {"--list-params --set mode=Sideways", 2, "or their labels; see --list-params)\n"},
+        {"--list-params --source " + path("none.####.exr"), 1,
+         "no source files match " + path("none.####.exr") +
+             " (a numbered source writes its frame number as #### (one digit per #), %04d or @, or as oiiotool does, "
+             "name.1001-1036#.exr)"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.find("(see --list-params) (see --help)"), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("a.png")));
+    // A file the user may not read (root reads every file).
+    if (::geteuid() != 0) {
+        std::ofstream(path("locked.json")) << "{}";
+        fs::permissions(path("locked.json"), fs::perms::none);
+        const Outcome r = run("--list-params --project " + path("locked.json"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot read project file " + path("locked.json") + ": Permission denied"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(RenderCommand, WithoutABundleBesideItTheProgramSaysWhereItLookedAndHowToNameOne) {
+    // The program alone in a folder of its own, as a copy outside the build.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(TORVANE_RENDER_BINARY, bin / "torvane-render");
+    fs::permissions(bin / "torvane-render", fs::perms::owner_all);
+    const Outcome r = test::runCommand((bin / "torvane-render").string() + " --list-params", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no Torvane.ofx.bundle in " + bin.string() + ", " + dir.string() + ", " +
+                         (dir / "OFX" / "Plugins").string() + ", /usr/OFX/Plugins"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("name the bundle with --bundle DIR/NAME.ofx.bundle"), std::string::npos) << r.err;
+}
+
+TEST_F(RenderCommand, DepthHalfWritesTheHalfFloatFileThatHalfDoes) {
+    struct Case {
+        std::string args, file, same;
+    } cases[] = {
+        {"--half", "half.exr", ""},
+        {"--depth half", "depth_half.exr", "half.exr"},
+        {"--depth half --half", "both.exr", "half.exr"},
+        {"", "float.exr", ""},
+        {"--depth float", "depth_float.exr", "float.exr"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run("--frame 2 --set gain=1.5 " + c.args + " -o " + path(c.file));
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.find("--depth"), std::string::npos) << c.args << ": " << r.err;  // nothing idle to say
+        if (!c.same.empty()) {
+            EXPECT_TRUE(test::fileBytes(path(c.file)) == test::fileBytes(path(c.same))) << c.args;
+        }
+    }
+    EXPECT_EQ(header(path("depth_half.exr")).spec.format, OIIO::TypeDesc::HALF);
+    EXPECT_EQ(header(path("float.exr")).spec.format, OIIO::TypeDesc::FLOAT);
+}
+
+TEST_F(RenderCommand, AHostWithoutTheGeneralContextListsAndRendersInTheOneItOffers) {
+    for (const std::string& args :
+         {std::string("--list-params --host-profile minimal"), std::string("--list-params --contexts filter"),
+          "--host-profile minimal --plate -q -o " + path("f.exr")}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+    }
+    EXPECT_TRUE(fs::exists(path("f.exr")));
+}
+
+TEST_F(RenderCommand, HelpPutsEachOptionsTextOnLinesOfItsOwn) {
+    const Outcome r = run("--help");
+    ASSERT_EQ(r.status, 0);
+    const std::string options = r.out.substr(0, r.out.find("Frames: --frames 1-48"));
+    std::istringstream lines(options.substr(options.find("Options:")));
+    std::string line;
+    std::getline(lines, line);
+    int named = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty()) break;
+        EXPECT_LE(line.size(), 100u) << line;
+        // A line of names ("  --frames TEXT Excludes: --frame"), then its text further in.
+        if (line.rfind("  -", 0) == 0) {
+            ++named;
+            EXPECT_EQ(line.find("  ", 2), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(line.rfind("        ", 0), 0u) << line;
+            EXPECT_NE(line[8], ' ') << line;
+        }
+    }
+    EXPECT_GT(named, 40);
+    EXPECT_NE(r.out.find("  --frames TEXT Excludes: --frame\n        Frames to render: 1-48"), std::string::npos);
+}
+
+TEST_F(RenderCommand, ASourceNamedWithItsFramesAsOiiotoolNamesOneIsThoseFrames) {
+    ASSERT_EQ(run("-q --frames 1001-1006 -o " + path("s.####.exr")).status, 0);
+    ASSERT_EQ(run("-q --frames 8-9 -o " + path("p.####.exr")).status, 0);
+    struct Case {
+        std::string args;
+        int status;
+        std::vector<std::string> files;  // written; any other c.* file is not
+        std::string message;
+    } cases[] = {
+        // Without --frames, the frames named; with it, those of the clip.
+        {"--source " + path("s.1002-1004#.exr"), 0, {"c.1002.exr", "c.1003.exr", "c.1004.exr"}, ""},
+        {"--source " + path("s.1002-1004#.exr") + " --frames 1003", 0, {"c.1003.exr"}, ""},
+        {"--source " + path("s.1002-1004#.exr") + " --frames 1004-1005",
+         1,
+         {},
+         "frame 1005 is not in the source sequence " + path("s.1002-1004#.exr") + " (it has 1002-1004)"},
+        // oiiotool's # is four digits, its @ one.
+        {"--source " + path("p.8-9#.exr"), 0, {"c.0008.exr", "c.0009.exr"}, ""},
+        {"--source " + path("p.8-9@@@@.exr"), 0, {"c.0008.exr", "c.0009.exr"}, ""},
+        {"--source " + path("p.8-9@.exr"), 1, {}, "no source files match " + path("p.8-9@.exr")},
+    };
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("c.", 0) == 0) fs::remove(e.path());
+        const Outcome r = run("-q --set mode=1 " + c.args + " -o " + path("c.####.exr"));
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("c.", 0) == 0) written.push_back(e.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.files) << c.args;
+    }
+}
+
+TEST_F(RenderCommand, AMissingOutputFolderIsMadeAndSaidSoButNeverPastAFile) {
+    std::ofstream(path("file")) << "not a folder";
+    struct Case {
+        std::string output;
+        int status;
+        std::string message, made;  // `made`: a folder there afterwards
+    } cases[] = {
+        {"new/f.####.exr", 0, "made output folder " + path("new") + "\n", "new"},
+        {"a/b/c/f.####.png", 0, "made output folder " + path("a/b/c") + "\n", "a/b/c"},
+        {"new/g.####.exr", 0, "", "new"},  // there now: nothing to say
+        {"file/f.####.exr", 1,
+         "output folder " + path("file") + " cannot be made: " + path("file") + " is not a folder", ""},
+        {"file/x/f.####.exr", 1, "cannot be made: " + path("file") + " is not a folder", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run("-q --frames 1-2 -o " + path(c.output));
+        EXPECT_EQ(r.status, c.status) << c.output << ": " << r.err;
+        if (c.message.empty())
+            EXPECT_EQ(r.err, "") << c.output;
+        else
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.output << ": " << r.err;
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::is_directory(path(c.made))) << c.output;
+            std::string second = path(c.output);
+            second.replace(second.find("####"), 4, "0002");
+            EXPECT_TRUE(fs::exists(second)) << c.output;
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(path("file")));
+}
+
+TEST_F(RenderCommand, SkipExistingRendersOnlyTheFramesMissingOrNotWhole) {
+    ASSERT_EQ(run("-q --frames 1-5 -o " + path("f.####.exr")).status, 0);
+    const std::string whole = test::fileBytes(path("f.0003.exr"));
+    fs::remove(path("f.0002.exr"));
+    std::ofstream(path("f.0003.exr"), std::ios::trunc) << whole.substr(0, whole.size() / 2);  // cut short
+    std::ofstream(path("f.0004.exr"), std::ios::trunc);                                       // empty
+    const auto kept = fs::last_write_time(path("f.0005.exr"));
+    const Outcome r = run("--skip-existing --frames 1-6 -o " + path("f.####.exr"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("skipping 2 frames already written: 1,5\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: rendering again frame 3, whose file does not read in full"), std::string::npos)
+        << r.err;
+    for (const char* frame : {"frame 2 done", "frame 3 done", "frame 4 done", "frame 6 done"})
+        EXPECT_NE(r.err.find(frame), std::string::npos) << frame << ": " << r.err;
+    for (const char* frame : {"frame 1 done", "frame 5 done"}) EXPECT_EQ(r.err.find(frame), std::string::npos) << frame;
+    EXPECT_EQ(fs::last_write_time(path("f.0005.exr")), kept);
+    EXPECT_TRUE(test::fileBytes(path("f.0003.exr")) == whole);
+    // Everything there: a check says nothing is left, a render writes nothing.
+    const Outcome check = run("--check --skip-existing --frames 1-6 -o " + path("f.####.exr"));
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("check passed: 0 frames to "), std::string::npos) << check.out;
 }
 
 }  // namespace

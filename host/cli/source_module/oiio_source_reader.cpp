@@ -37,6 +37,10 @@ int readInfo(const char* path, TorvaneSourceInfo* info, char* why, size_t whySiz
     info->height = spec.full_height;
     info->pixelAspect = spec.get_float_attribute("PixelAspectRatio", 1.0f);
     info->hasAlpha = hasAlpha(spec);
+    // Only OpenEXR's chromaticities say what linear light the values are.
+    const OIIO::ParamValue* xy = spec.find_attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8));
+    info->hasChromaticities = xy && std::strcmp(in->format_name(), "openexr") == 0;
+    if (info->hasChromaticities) std::memcpy(info->chromaticities, xy->data(), sizeof info->chromaticities);
     in->close();
     return TorvaneSourceOk;
 }

@@ -11,8 +11,10 @@ const $ = (id) => document.getElementById(id);
 const designer = window.torvaneDesigner = {
   state: null,        // the last state from the server
   lastFull: null,     // {version, time, width, height, pixels: Float32Array}
-  shown: { version: 0, time: 0, quality: '', count: 0 },
-  draftLatencies: [], // ms from an edit leaving to its draft frame on screen
+  shown: { version: 0, time: 0, quality: '', count: 0 },  // the last whole picture
+  pictures: [],       // every picture and band shown: {version, time, scale, draft, complete, bands, seconds, at}
+  draftLatencies: [], // ms from an edit leaving to its first picture on screen
+  frameLatencies: [], // ms from a frame change to its first picture on screen
   edit: (body, moving) => edit(body, moving),
 };
 
@@ -22,7 +24,7 @@ let built = '';            // the control names the panel was built for
 const widgets = new Map(); // name -> {row, update(control)}
 let view = { exposure: 0, mode: 'srgb', alpha: false, zoom: 1, fit: true, panX: 0, panY: 0 };
 let project = { width: 1920, height: 1080, pixelAspect: 1 };
-let current = null;        // the frame on screen: {width, height, pixels, draft}
+let current = null;        // the picture on screen: {version, time, scale, draft, width, height, pixels, rows, complete}
 
 // ---- Talking to the server ------------------------------------------------
 
@@ -72,6 +74,8 @@ async function loadState() {
   slider.min = s.frames[0];
   slider.max = s.frames[1];
   drawKeyMarks(s.keyTimes, s.frames);
+  drawWarningMarks(s.frameWarnings, s.frames, s.version);
+  orderByUse();
   placeHandles();
   return s;
 }
@@ -99,6 +103,7 @@ async function pumpEdits() {
     try {
       const reply = await postJson('/api/edit', item.body);
       version = reply.version;
+      markWaiting();
       if (reply.warnings && reply.warnings.length) say(reply.warnings.join('\n'), true);
       // While something moves, each draft is shown before the next edit
       // goes, so a long drag keeps showing frames instead of cutting every
@@ -118,58 +123,172 @@ const newGesture = () => `${viewerId}-${++gestureCount}`;
 
 // ---- Frames ---------------------------------------------------------------
 
-let frameRound = 0;
-let frameFetch = null;
+// One job at a time: the ladder of pictures for a version and time. A newer
+// job ends an older one once its picture in flight is in, except that the
+// first, quick picture of a job is always let through, so a drag or a scrub
+// keeps showing pictures instead of cutting every render short.
+const cost = new Preview.Cost();
+const cache = new Preview.Cache(384 * 1024 * 1024);
+let wanted = null;         // the newest job, not started yet
+let running = null;        // the job whose ladder is rendering
+let frameFetch = null;     // {controller, first} of the request in flight
+let ladderState = '';      // what the ladder is doing, for the badge
+let frameRequests = 0;     // sent with each, so the server never takes an older one for the newest
 
-// A draft first, then at rest the full frame, both for the current version
-// and time; a newer round stops an older one.
-async function refreshFrame(mode, editSent) {
-  const round = ++frameRound;
-  const v = version, t = time;
-  if (!(await fetchFrame('draft', v, t, round, editSent))) return;
-  if (mode === 'rest' && round === frameRound) await fetchFrame('full', v, t, round);
+// mode: 'draft' (something moves: the first picture only), 'play' (the same,
+// from the cache where it can) or 'rest' (on to the exact frame). Answers once
+// the job's first picture is shown or the job was given up.
+function refreshFrame(mode, editSent) {
+  const job = { mode, editSent, version, time, asked: performance.now() };
+  job.firstShown = new Promise((resolve) => { job.resolve = resolve; });
+  if (wanted) wanted.resolve(false);
+  wanted = job;
+  if (frameFetch && !frameFetch.first) frameFetch.controller.abort();
+  markWaiting();
+  if (!running) pumpFrames();
+  return job.firstShown;
 }
 
-async function fetchFrame(quality, v, t, round, editSent) {
-  if (frameFetch) frameFetch.abort();
-  const controller = frameFetch = new AbortController();
-  const started = performance.now();
-  let res;
-  try {
-    // Drafts come as half floats, half the bytes; full frames as the floats the effect wrote.
-    const format = quality === 'draft' ? 'half' : 'float';
-    res = await request(`/api/frame?time=${t}&quality=${quality}&format=${format}&viewer=${viewerId}`,
-                        { signal: controller.signal });
-  } catch (e) {
-    return false;  // replaced by a newer request
+async function pumpFrames() {
+  while (wanted) {
+    running = wanted;
+    wanted = null;
+    try {
+      await runLadder(running);
+    } catch (e) {
+      say(e.message);
+    }
+    running.resolve(false);
   }
-  if (res.status === 409) return false;  // the settings changed meanwhile; their own frame follows
-  if (!res.ok) {
-    const body = await res.json().catch(() => ({}));
-    say(body.error || res.statusText);
-    return false;
+  running = null;
+  ladderState = '';
+  markWaiting();
+}
+
+async function runLadder(job) {
+  let best = cache.best(job.version, job.time);
+  if (best) show(job, best);
+  // While something moves or plays, a picture kept from before is enough.
+  if (best && (!best.draft || job.mode !== 'rest')) return;
+  const rungs = Preview.plan(cost, job.time, project.width, project.height, best, job.mode !== 'rest');
+  for (const rung of rungs) {
+    if (wanted) return;
+    const picture = await renderRung(job, rung, best);
+    if (!picture) return;
+    cache.put(picture);
+    best = picture;
   }
-  const frameVersion = Number(res.headers.get('X-Torvane-Version'));
-  const width = Number(res.headers.get('X-Torvane-Width'));
-  const height = Number(res.headers.get('X-Torvane-Height'));
-  let data;
-  try {
-    data = await res.arrayBuffer();
-  } catch (e) {
-    return false;
+}
+
+// Where the eye is: the first handle's row, as a fraction from the top.
+function focusRow() {
+  const c = designer.state?.controls.find((x) => x.position && !x.secret && Array.isArray(x.value));
+  return c ? 1 - c.value[1] / project.height : 0.5;
+}
+
+// One rung, band by band; each band is drawn over the picture below it.
+async function renderRung(job, rung, under) {
+  const quality = rung.draft ? 'draft' : 'full';
+  const pixelFormat = rung.draft ? 'half' : 'float';
+  let picture = null;
+  const order = Preview.bandOrder(rung.bands, focusRow());
+  for (let i = 0; i < order.length; ++i) {
+    if (i > 0 && wanted) return null;
+    const controller = new AbortController();
+    frameFetch = { controller, first: !job.shownAt && i === 0 };
+    ladderState = rung.bands > 1 ? `${Preview.rungLabel(rung.scale)} ${rung.draft ? 'draft' : 'final'}, band ${i + 1} of ${rung.bands}`
+                                 : `${Preview.rungLabel(rung.scale)} ${rung.draft ? 'draft' : 'final'}`;
+    markWaiting();
+    const q = `time=${job.time}&quality=${quality}&scale=${rung.scale}&band=${order[i]}&bands=${rung.bands}` +
+              `&format=${pixelFormat}&viewer=${viewerId}`;
+    let res, data;
+    try {
+      for (let attempt = 0; ; ++attempt) {
+        res = await request(`/api/frame?${q}&seq=${++frameRequests}`, { signal: controller.signal });
+        // 409: the settings changed or this viewer moved on, and a newer job
+        // follows; when none does, the render was cut short by an edit that
+        // changed nothing, and is asked again.
+        if (res.status === 409 && !wanted && job.version === version && attempt < 2) continue;
+        break;
+      }
+      if (!res.ok) {
+        if (res.status !== 409) say((await res.json().catch(() => ({}))).error || res.statusText);
+        return null;
+      }
+      data = await res.arrayBuffer();
+    } catch (e) {
+      return null;  // replaced by a newer request
+    } finally {
+      frameFetch = null;
+    }
+    const v = Number(res.headers.get('X-Torvane-Version'));
+    if (v !== job.version) return null;
+    const width = Number(res.headers.get('X-Torvane-Width'));
+    const height = Number(res.headers.get('X-Torvane-Height'));
+    const [from, to] = (res.headers.get('X-Torvane-Rows') || `0-${height}`).split('-').map(Number);
+    const half = res.headers.get('X-Torvane-Format') === 'half';
+    const seconds = Number(res.headers.get('X-Torvane-Render-Seconds'));
+    cost.note(job.time, rung.draft, seconds, width * (to - from), rung.scale);
+    if (!picture) {
+      picture = { version: v, time: job.time, scale: rung.scale, draft: rung.draft, width, height, half,
+                  pixels: half ? new Uint16Array(width * height * 4) : new Float32Array(width * height * 4),
+                  rows: [], bands: rung.bands, complete: false, under };
+    }
+    picture.pixels.set(half ? new Uint16Array(data) : new Float32Array(data), from * width * 4);
+    picture.rows.push([from, to]);
+    picture.complete = picture.rows.length === rung.bands;
+    if (picture.complete) picture.under = null;
+    picture.seconds = seconds;
+    show(job, picture, [from, to]);
   }
-  // A frame for older settings or another time is never shown as current.
-  if (frameVersion !== version || t !== time || round !== frameRound) return false;
-  const half = res.headers.get('X-Torvane-Format') === 'half';
-  const pixels = half ? new Uint16Array(data) : new Float32Array(data);
-  current = { width, height, pixels, half, draft: quality === 'draft' };
-  drawFrame();
-  designer.shown = { version: frameVersion, time: t, quality, count: designer.shown.count + 1 };
-  if (quality === 'full') designer.lastFull = { version: frameVersion, time: t, width, height, pixels };
-  if (quality === 'draft' && editSent) designer.draftLatencies.push(performance.now() - editSent);
-  $('frame-status').textContent =
-    `${quality === 'draft' ? 'draft' : 'full'} ${width}×${height} · ${Math.round(performance.now() - started)} ms`;
-  return true;
+  return picture;
+}
+
+// Puts a picture (or its newest band) on screen if it is of the current
+// settings: of another frame only while nothing of this one is there (it is
+// marked as waiting), so a scrub keeps showing pictures.
+function show(job, picture, rows) {
+  if (picture.version !== version) return;
+  const onTime = picture.time === time;
+  if (!onTime && current && current.version === version && current.time === time) return;
+  const fresh = current !== picture;
+  current = picture;
+  if (fresh || !rows) drawFrame(); else drawRows(rows[0], rows[1]);
+  const now = performance.now();
+  designer.pictures.push({ version: picture.version, time: picture.time, scale: picture.scale, draft: picture.draft,
+                           complete: picture.complete, bands: picture.bands, seconds: picture.seconds, at: now });
+  if (designer.pictures.length > 500) designer.pictures.shift();
+  if (!job.shownAt) {
+    job.shownAt = now;
+    if (onTime && job.editSent) designer.draftLatencies.push(now - job.editSent);
+    else if (onTime) designer.frameLatencies.push(now - job.asked);
+    job.resolve(true);
+  }
+  if (picture.complete) {
+    const quality = picture.draft ? 'draft' : 'full';
+    designer.shown = { version: picture.version, time: picture.time, quality, scale: picture.scale,
+                       count: designer.shown.count + 1 };
+    if (!picture.draft) {
+      designer.lastFull = { version: picture.version, time: picture.time, width: picture.width,
+                            height: picture.height, pixels: picture.pixels };
+    }
+  }
+  markWaiting();
+}
+
+// The badge says what the picture is; a picture of another frame or of
+// older settings is dimmed and marked as waiting until a new one comes.
+function markWaiting() {
+  const stale = !!current && (current.version !== version || current.time !== time);
+  $('viewport').classList.toggle('waiting', stale);
+  const badge = $('picture-badge');
+  if (!current) { badge.textContent = ladderState ? `rendering ${ladderState}` : ''; return; }
+  const what = `${Preview.rungLabel(current.scale)} ${current.draft ? 'draft' : 'final'}`;
+  badge.textContent = stale ? `waiting for frame ${time} · showing ${what} of ${current.time !== time ? `frame ${current.time}` : 'older settings'}`
+    : !current.complete ? `${what} · ${current.rows.length} of ${current.bands} bands · rendering`
+    : running && ladderState ? `${what} · rendering ${ladderState}` : `${what} · done`;
+  badge.dataset.state = stale ? 'waiting' : running ? 'rendering' : 'done';
+  $('frame-status').textContent = `${current.width}×${current.height}`;
 }
 
 // ---- The viewer -------------------------------------------------------------
@@ -216,41 +335,74 @@ function halfDisplayTable(alpha) {
   return halfTable;
 }
 
+// Pixels of the exact frame magnified are shown as squares; drafts, scaled
+// up from a fraction of the size, smoothly.
+function sharpPixels() {
+  $('picture').classList.toggle('pixels', view.zoom >= 1 && (!current || current.scale >= 1));
+}
+
+// The picture on screen: under a picture still coming band by band, the
+// coarser one it refines, scaled up.
 function drawFrame() {
   if (!current) return;
+  sharpPixels();
   const canvas = $('picture');
-  const { width, height, pixels } = current;
+  const { width, height } = current;
   const ctx = canvas.getContext('2d');
   if (canvas.width !== width || canvas.height !== height || !imageData) {
     canvas.width = width;
     canvas.height = height;
     imageData = ctx.createImageData(width, height);
   }
+  if (current.under && !current.complete) {
+    const u = current.under;
+    const below = document.createElement('canvas');
+    below.width = u.width;
+    below.height = u.height;
+    const data = below.getContext('2d').createImageData(u.width, u.height);
+    toDisplay(u, data, 0, u.height);
+    below.getContext('2d').putImageData(data, 0, 0);
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(below, 0, 0, width, height);
+  } else if (!current.complete) {
+    ctx.clearRect(0, 0, width, height);
+  }
+  for (const [from, to] of current.complete ? [[0, height]] : current.rows) drawRows(from, to);
+}
+
+function drawRows(from, to) {
+  if (to <= from) return;
+  toDisplay(current, imageData, from, to);
+  $('picture').getContext('2d').putImageData(imageData, 0, 0, 0, from, current.width, to - from);
+}
+
+// Display codes of rows from..to of a picture into an ImageData of its size.
+function toDisplay(picture, data, from, to) {
+  const { width, pixels } = picture;
   // One 32-bit write per pixel: opaque, then red, green, blue from the low byte up.
-  const out = new Uint32Array(imageData.data.buffer);
+  const out = new Uint32Array(data.data.buffer);
   const table = displayTable();
   const gain = Math.pow(2, view.exposure) * LUT_SIZE;
   const code = (x) => (x > 0 ? table[Math.min(LUT_SIZE, (x * gain) | 0)] : 0);
-  const n = width * height;
-  if (current.half) {
+  const p0 = from * width, n = to * width;
+  if (picture.half) {
     const t = halfDisplayTable(view.alpha);
     if (view.alpha) {
-      for (let p = 0, i = 3; p < n; ++p, i += 4) { const a = t[pixels[i]]; out[p] = 0xff000000 | (a << 16) | (a << 8) | a; }
+      for (let p = p0, i = p0 * 4 + 3; p < n; ++p, i += 4) { const a = t[pixels[i]]; out[p] = 0xff000000 | (a << 16) | (a << 8) | a; }
     } else {
-      for (let p = 0, i = 0; p < n; ++p, i += 4)
+      for (let p = p0, i = p0 * 4; p < n; ++p, i += 4)
         out[p] = 0xff000000 | (t[pixels[i + 2]] << 16) | (t[pixels[i + 1]] << 8) | t[pixels[i]];
     }
   } else if (view.alpha) {
-    for (let p = 0, i = 3; p < n; ++p, i += 4) {
+    for (let p = p0, i = p0 * 4 + 3; p < n; ++p, i += 4) {
       const a = pixels[i] > 0 ? Math.min(255, Math.round(pixels[i] * 255)) : 0;
       out[p] = 0xff000000 | (a << 16) | (a << 8) | a;
     }
   } else {
     // Premultiplied colour is the picture over black.
-    for (let p = 0, i = 0; p < n; ++p, i += 4)
+    for (let p = p0, i = p0 * 4; p < n; ++p, i += 4)
       out[p] = 0xff000000 | (code(pixels[i + 2]) << 16) | (code(pixels[i + 1]) << 8) | code(pixels[i]);
   }
-  ctx.putImageData(imageData, 0, 0);
 }
 
 function layoutStage() {
@@ -265,11 +417,12 @@ function layoutStage() {
   stage.style.width = `${w}px`;
   stage.style.height = `${h}px`;
   stage.style.transform = `translate(${view.panX}px, ${view.panY}px) scale(${view.zoom})`;
-  $('picture').classList.toggle('pixels', view.zoom >= 1);
+  sharpPixels();
   $('zoom-label').textContent = `${Math.round(view.zoom * 100)}%`;
   $('zoom-fit').classList.toggle('on', view.fit);
   $('zoom-1').classList.toggle('on', !view.fit && view.zoom === 1);
   for (const h of document.querySelectorAll('.handle')) h.style.scale = String(1 / view.zoom);
+  spreadHandleLabels();
 }
 
 function zoomAt(factor, cx, cy) {
@@ -306,10 +459,28 @@ function placeHandles() {
     if (el.classList.contains('dragging')) continue;
     el.style.left = `${(c.value[0] / w) * 100}%`;
     el.style.top = `${(1 - c.value[1] / h) * 100}%`;
-    el.classList.toggle('disabled', c.enabled === false);
+    // A point the effect does not use now is not offered for dragging.
+    el.hidden = c.enabled === false;
     el.title = `${c.label}${c.hint ? `: ${c.hint}` : ''}`;
   }
   layoutStage();
+}
+
+// Each handle's name goes where it covers no other name: above right, above
+// left, below right or below left of its dot, the first of these that is free.
+function spreadHandleLabels() {
+  const taken = [...document.querySelectorAll('.handle:not([hidden]) .dot')].map((d) => d.getBoundingClientRect());
+  const overlaps = (r) => taken.some((t) => r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom);
+  const places = [['12px', '', '-22px'], ['', '12px', '-22px'], ['12px', '', '8px'], ['', '12px', '8px']];
+  for (const name of document.querySelectorAll('.handle:not([hidden]) .name')) {
+    let r;
+    for (const [left, right, top] of places) {
+      Object.assign(name.style, { left: left || 'auto', right: right || 'auto', top });
+      r = name.getBoundingClientRect();
+      if (!overlaps(r)) break;
+    }
+    taken.push(r);
+  }
 }
 
 function makeHandle(c) {
@@ -348,7 +519,9 @@ function makeHandle(c) {
 
 // ---- Controls, from the descriptors ----------------------------------------
 
-const format = (x, digits) => (Number.isInteger(x) && digits === undefined ? String(x) : x.toFixed(digits ?? 3));
+// With the effect's digits, zeros past the third decimal dropped (24.000000 is 24.000).
+const format = (x, digits) => (Number.isInteger(x) && digits === undefined ? String(x)
+  : x.toFixed(digits ?? 3).replace(/(\.\d{3}\d*?)0+$/, '$1'));
 
 function buildControls(controls) {
   const panel = $('controls');
@@ -387,15 +560,41 @@ function buildControls(controls) {
   built = controls.map((c) => c.name).join(',');
 }
 
+// In each group the controls the effect uses now come first and those it
+// has disabled follow under a divider, in their own order, so the controls
+// of one mode (frames or milliseconds, say) stand together.
+function orderByUse() {
+  for (const group of document.querySelectorAll('#controls details')) {
+    const rows = [...group.children].filter((e) => e.classList.contains('control'))
+      .sort((x, y) => x.dataset.order - y.dataset.order);
+    const unused = rows.filter((r) => r.classList.contains('disabled'));
+    let divider = [...group.children].find((e) => e.classList.contains('unused'));
+    if (!unused.length || unused.length === rows.length) { divider?.remove(); continue; }
+    if (!divider) {
+      divider = document.createElement('div');
+      divider.className = 'unused';
+      divider.textContent = 'Not used in this mode';
+    }
+    const wanted = [...rows.filter((r) => !r.classList.contains('disabled')), divider, ...unused];
+    const now = [...group.children].filter((e) => e.classList.contains('control') || e === divider);
+    // Moving a row would end a drag or typing in it: only when the order changes.
+    if (wanted.length === now.length && wanted.every((e, i) => e === now[i])) continue;
+    const nested = [...group.children].find((e) => e.tagName === 'DETAILS') || null;
+    for (const e of wanted) group.insertBefore(e, nested);
+  }
+}
+
 function makeControl(c) {
   const row = document.createElement('div');
   row.className = 'control';
   row.dataset.name = c.name;
   row.dataset.type = c.type;
+  row.dataset.order = widgets.size;
   if (c.hint) row.title = c.hint;
   const name = document.createElement('label');
   name.className = 'name';
   name.textContent = c.label || c.name;
+  name.title = c.hint ? `${c.label || c.name}: ${c.hint}` : (c.label || c.name);
   const value = document.createElement('div');
   value.className = 'value';
   row.append(name, value);
@@ -405,32 +604,35 @@ function makeControl(c) {
   const send = (v, moving) => edit({ op: 'set', name: c.name, value: v, gesture: gesture || undefined }, moving);
 
   if (c.type === 'double' || c.type === 'int') {
-    const isInt = c.type === 'int';
-    const lo = c.displayMin ?? c.min ?? 0, hi = c.displayMax ?? c.max ?? Math.max(1, Math.abs(c.default) * 4);
+    const scale = SliderScale.fit(c);
+    const digits = scale.whole ? 0 : c.digits;
     const range = document.createElement('input');
     range.type = 'range';
-    range.min = lo;
-    range.max = hi;
-    range.step = isInt ? 1 : (c.increment || (hi - lo) / 1000);
+    range.min = 0;
+    range.max = scale.steps;
+    range.step = 1;
+    range.dataset.scale = scale.kind;
+    range.title = `${format(scale.lo, digits)} to ${format(scale.hi, digits)}${scale.kind === 'linear' ? '' : ', logarithmic'}; type any value in the field`;
     const number = document.createElement('input');
     number.type = 'number';
-    number.step = isInt ? 1 : (c.increment || 'any');
+    number.step = scale.whole ? 1 : (c.increment || 'any');
     if (c.min !== undefined) number.min = c.min;
     if (c.max !== undefined) number.max = c.max;
+    const sliderValue = () => scale.value(Number(range.value));
     range.addEventListener('pointerdown', () => { gesture = newGesture(); });
     range.addEventListener('input', () => {
-      number.value = format(Number(range.value), isInt ? 0 : c.digits);
-      send(Number(range.value), true);
+      number.value = format(sliderValue(), digits);
+      send(sliderValue(), true);
     });
-    range.addEventListener('change', () => { send(Number(range.value), false); gesture = null; });
+    range.addEventListener('change', () => { send(sliderValue(), false); gesture = null; });
     number.addEventListener('change', () => {
       if (number.value !== '' && Number.isFinite(Number(number.value))) send(Number(number.value), false);
     });
     value.append(range, number);
     inputs.push(range, number);
     update = (s) => {
-      if (document.activeElement !== number) number.value = format(s.value, isInt ? 0 : s.digits);
-      if (!gesture) range.value = s.value;
+      if (document.activeElement !== number) number.value = format(s.value, digits);
+      if (!gesture) range.value = scale.position(s.value);
     };
   } else if (c.type === 'boolean') {
     const box = document.createElement('input');
@@ -458,7 +660,7 @@ function makeControl(c) {
   } else if (Array.isArray(c.value)) {
     // 2D and 3D values and colours: one field per component.
     value.classList.add('vector');
-    const isInt = c.type.startsWith('int');
+    const isInt = c.type.startsWith('int') || !!c.whole;
     const fields = c.value.map((_, i) => {
       const f = document.createElement('input');
       f.type = 'number';
@@ -511,6 +713,23 @@ function makeControl(c) {
   return row;
 }
 
+// Frames whose latest render left a warning on the effect (Torvane's:
+// tracking not accepted there), under the slider; those of older settings dimmer.
+function drawWarningMarks(warnings, frames, current) {
+  const marks = $('warning-marks');
+  marks.textContent = '';
+  const span = frames[1] - frames[0];
+  for (const w of warnings || []) {
+    if (w.time < frames[0] || w.time > frames[1]) continue;
+    const m = document.createElement('span');
+    m.style.left = `${span > 0 ? ((w.time - frames[0]) / span) * 100 : 0}%`;
+    m.dataset.time = w.time;
+    m.classList.toggle('older', w.version !== current);
+    m.title = `Frame ${w.time}: ${w.text}${w.version !== current ? ' (rendered with earlier settings)' : ''}`;
+    marks.appendChild(m);
+  }
+}
+
 function drawKeyMarks(times, frames) {
   const marks = $('key-marks');
   marks.textContent = '';
@@ -533,8 +752,8 @@ async function setTime(t, moving) {
   time = t;
   $('frame').value = t;
   $('frame-number').textContent = String(t);
-  await loadState().catch((e) => say(e.message));
   refreshFrame(moving ? 'draft' : 'rest');
+  await loadState().catch((e) => say(e.message));
 }
 
 let playing = false;
@@ -548,8 +767,7 @@ async function play() {
     time = next;
     $('frame').value = next;
     $('frame-number').textContent = String(next);
-    const round = ++frameRound;
-    await fetchFrame('draft', version, next, round);
+    await refreshFrame('play');
     const wait = 1000 / (s.fps || 24) - (performance.now() - started);
     if (wait > 0) await new Promise((r) => setTimeout(r, wait));
   }
@@ -579,11 +797,15 @@ async function loadProject(file) {
   edit({ op: 'load', project, file: file.name }, false);
 }
 
+// Follows the fields as they are typed; an answer overtaken by a later one is dropped.
+let commandsAsked = 0;
 async function showCommands() {
   const q = new URLSearchParams({
     project: $('project-name').value, frames: $('render-frames').value, output: $('render-output').value });
+  const asked = ++commandsAsked;
   try {
     const c = await getJson(`/api/commands?${q}`);
+    if (asked !== commandsAsked) return;
     $('command-render').textContent = c.render;
     $('command-farm').textContent = c.farm;
     $('output-folder').textContent = c.folder;
@@ -596,15 +818,23 @@ async function watchRender() {
   for (;;) {
     const s = await getJson('/api/render').catch(() => null);
     if (!s) return;
-    $('render-progress').max = Math.max(1, s.total);
-    $('render-progress').value = s.done;
-    $('render-status').textContent = s.running ? `${s.done} of ${s.total} frames`
+    // By rows rendered: frames render side by side and finish late, together.
+    $('render-progress').max = Math.max(1, s.rowsTotal);
+    $('render-progress').value = s.rowsDone;
+    const left = s.secondsLeft === null ? '' : `, about ${clockText(s.secondsLeft)} left`;
+    $('render-status').textContent = s.running
+      ? `${s.done} of ${s.total} frames written, ${Math.floor(100 * s.rowsDone / Math.max(1, s.rowsTotal))}% rendered${left}`
       : s.error ? s.error : s.total ? `${s.done} of ${s.total} frames written` : '';
     $('render-start').disabled = s.running;
     $('render-cancel').disabled = !s.running;
     if (!s.running) return;
     await new Promise((r) => setTimeout(r, 250));
   }
+}
+
+function clockText(seconds) {
+  const s = Math.round(seconds), m = Math.floor(s / 60), h = Math.floor(m / 60);
+  return h ? `${h} h ${m % 60} min` : m ? `${m} min ${s % 60} s` : `${s} s`;
 }
 
 async function startRender() {
@@ -649,9 +879,9 @@ function wire() {
   $('render-close').addEventListener('click', () => $('render-dialog').close());
   $('render-start').addEventListener('click', startRender);
   $('render-cancel').addEventListener('click', () => postJson('/api/render/cancel', {}).catch((e) => say(e.message)));
-  $('render-frames').addEventListener('change', showCommands);
-  $('render-output').addEventListener('change', showCommands);
-  $('project-name').addEventListener('change', showCommands);
+  $('render-frames').addEventListener('input', showCommands);
+  $('render-output').addEventListener('input', showCommands);
+  $('project-name').addEventListener('input', showCommands);
 
   $('zoom-fit').addEventListener('click', () => { view.fit = true; layoutStage(); });
   $('zoom-1').addEventListener('click', () => { view.fit = false; zoomAt(1 / view.zoom); });

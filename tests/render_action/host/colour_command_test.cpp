@@ -29,6 +29,8 @@ constexpr Matrix ap1ToRec709 = {{{1.7050509927f, -0.6217921206f, -0.0832588720f}
                                  {-0.1302564175f, 1.1408047366f, -0.0105483190f},
                                  {-0.0240033569f, -0.1289689761f, 1.1529723329f}}};
 
+const std::vector<float> ap1Chromaticities = {0.713f, 0.293f, 0.165f, 0.830f, 0.128f, 0.044f, 0.32168f, 0.33767f};
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<float> rgba;
@@ -45,11 +47,14 @@ Picture readPicture(const fs::path& file) {
     return p;
 }
 
-void writePicture(const fs::path& file, const Picture& p) {
+// Written with the chromaticities of its space in the header, when given.
+void writePicture(const fs::path& file, const Picture& p, const std::vector<float>& chromaticities = {}) {
     auto out = OIIO::ImageOutput::create(file.string());
     ASSERT_TRUE(out);
     OIIO::ImageSpec spec(p.width, p.height, 4, OIIO::TypeDesc::FLOAT);
     spec.alpha_channel = 3;
+    if (!chromaticities.empty())
+        spec.attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8), chromaticities.data());
     ASSERT_TRUE(out->open(file.string(), spec));
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, p.rgba.data()));
     out->close();
@@ -82,6 +87,7 @@ protected:
                 plate.rgba.insert(plate.rgba.end(), {0.8f * x / 63, 0.05f + 0.3f * y / 35, 0.6f - 0.5f * x / 63, 1.0f});
         writePicture(dir / "plate709.exr", plate);
         writePicture(dir / "plateACEScg.exr", converted(plate, rec709ToAp1));
+        writePicture(dir / "taggedACEScg.exr", converted(plate, rec709ToAp1), ap1Chromaticities);
     }
 
     std::string shippedConfig() const {
@@ -114,6 +120,72 @@ TEST_F(ColourCommand, AnAcescgPlateRendersTheSameFlashAsTheLinearRec709One) {
     const Picture a = readPicture(dir / "out709.png"), b = readPicture(dir / "outACEScg.png");
     ASSERT_EQ(a.rgba.size(), b.rgba.size());
     for (std::size_t i = 0; i < a.rgba.size(); ++i) ASSERT_NEAR(a.rgba[i], b.rgba[i], 1.0 / 255) << i;
+}
+
+// A host of the basic style hands the effect the plate as it is, naming only
+// "scene-linear": with "Project working space" set to the project's, the
+// flash element is the one the core style gets through the host's config;
+// left at linear Rec.709, it is the Rec.709 light of before.
+TEST_F(ColourCommand, UnderTheBasicStyleTheProjectWorkingSpaceGivesTheFlashOfTheCoreStyle) {
+    writePlates();
+    const std::string element = " --source " + path("plateACEScg.exr") + " --colorspace ACEScg --set output=1";
+    ASSERT_EQ(run(element + " -o " + path("core.exr")).status, 0);
+    ASSERT_EQ(
+        run(element + " --color-management basic --set 'workingPrimaries=ACEScg (AP1)' -o " + path("basic.exr")).status,
+        0);
+    ASSERT_EQ(run(element + " --color-management basic -o " + path("before.exr")).status, 0);
+    const Picture core = readPicture(dir / "core.exr"), basic = readPicture(dir / "basic.exr"),
+                  before = readPicture(dir / "before.exr");
+    ASSERT_FALSE(core.rgba.empty());  // the flash's own window of the frame
+    ASSERT_EQ(basic.rgba.size(), core.rgba.size());
+    ASSERT_EQ(before.rgba.size(), core.rgba.size());
+    const float peak = *std::max_element(core.rgba.begin(), core.rgba.end());
+    float worst = 0.0f, before709 = 0.0f;
+    for (std::size_t i = 0; i < core.rgba.size(); ++i) {
+        worst = std::max(worst, std::fabs(basic.rgba[i] - core.rgba[i]));
+        before709 = std::max(before709, std::fabs(before.rgba[i] - core.rgba[i]));
+    }
+    EXPECT_LE(worst, 1e-5f * peak) << "peak " << peak;
+    EXPECT_GT(before709, 0.1f * peak) << "peak " << peak;
+}
+
+// A plate whose OpenEXR chromaticities name its space is read in it, with
+// a line saying so; a --colorspace that disagrees is followed, with a warning.
+TEST_F(ColourCommand, APlateTaggedWithItsPrimariesIsReadInTheirSpace) {
+    writePlates();
+    ASSERT_EQ(run("--source " + path("plateACEScg.exr") + " --colorspace ACEScg -o " + path("named.exr")).status, 0);
+    const struct {
+        std::string args, file;
+        std::string said;  // on stderr
+        bool sameAsNamed;  // the same bytes as the plate named ACEScg
+    } cases[] = {
+        {"", "tag.exr", "is tagged ACEScg by its OpenEXR chromaticities: read and written as ACEScg", true},
+        {"--colorspace ACEScg", "both.exr", "", true},
+        {"--colorspace lin_rec709_srgb", "other.exr",
+         "warning: source " + path("taggedACEScg.exr") +
+             " is tagged ACEScg by its OpenEXR chromaticities, but --colorspace is lin_rec709_srgb",
+         false},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run("--source " + path("taggedACEScg.exr") + " " + c.args + " -o " + path(c.file));
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        if (c.said.empty())
+            EXPECT_EQ(r.err, "") << c.args;
+        else
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(fileBytes(path(c.file)) == fileBytes(path("named.exr")), c.sameAsNamed) << c.args;
+    }
+    // The output says its space, as the named render's does.
+    auto in = OIIO::ImageInput::open(path("tag.exr"));
+    ASSERT_TRUE(in);
+    const OIIO::ParamValue* xy = in->spec().find_attribute("chromaticities");
+    ASSERT_NE(xy, nullptr);
+    EXPECT_EQ(std::vector<float>(static_cast<const float*>(xy->data()), static_cast<const float*>(xy->data()) + 8),
+              ap1Chromaticities);
+    // An untagged plate is read in the default space without a word.
+    const Outcome untagged = run("--source " + path("plateACEScg.exr") + " -o " + path("untagged.exr"));
+    EXPECT_EQ(untagged.status, 0);
+    EXPECT_EQ(untagged.err, "");
 }
 
 TEST_F(ColourCommand, TheDefaultSpaceWritesTheSameBytesHoweverItIsNamed) {

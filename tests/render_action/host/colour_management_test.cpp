@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -106,27 +107,128 @@ TEST(ColourManagement, PixelsAreTheSameWithAndWithoutColourManagement) {
     }
 }
 
-// A host that cannot convert the source (here: one without a config) hands
-// it over in its own space; the effect then names that space for its output,
-// so the plate of the composite comes back unchanged, and renders as a host
-// without colour management would have it.
-TEST(ColourManagement, ASourceTheHostCannotConvertComesBackInItsOwnSpace) {
-    host::InputFormat acescg;
-    acescg.colourspace = "ACEScg";
-    Rig rig(kGeneral, smallProject(), managed(ColourStyle::Core));
-    rig.instance->connect("Source", flatSource({0.2f, 0.3f, 0.4f, 1.0f}), acescg);
+// Linear Rec.709 light in another space, as the test writes it down: the
+// published matrix to ACEScg, the sRGB curve of srgb_tx.
+using Convert = Rgba (*)(Rgba);
+
+Rgba rec709ToAcescg(Rgba v) {
+    constexpr double m[3][3] = {{0.6130974024, 0.3395231462, 0.0473794514},
+                                {0.0701937225, 0.9163538790, 0.0134523985},
+                                {0.0206155929, 0.1095697729, 0.8698146342}};
+    Rgba out = v;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2]);
+    return out;
+}
+
+// On colour, not colour times coverage.
+Rgba rec709ToSrgbTexture(Rgba v) {
+    const double a = v[3] > 0.0f && v[3] != 1.0f ? v[3] : 1.0;
+    for (int c = 0; c < 3; ++c) {
+        const double l = v[c] / a;
+        v[c] = static_cast<float>((l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055) * a);
+    }
+    return v;
+}
+
+// A Legacy flash with light spill, over a plate given as linear Rec.709.
+host::RenderResult flashIn(Rig& rig, int output, const Rgba& plate, const host::InputFormat& format = {}) {
+    rig.instance->connect("Source", flatSource(plate), format);
     rig.centredLegacyFlash();
     rig.set("quality", 0);
-    const host::RenderResult r = rig.render(1.0);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    EXPECT_EQ(clipSpace(rig, "Source"), "ACEScg");
-    EXPECT_EQ(clipSpace(rig, "Output"), "ACEScg");
+    rig.set("lightWrap", 1.0);
+    rig.set("output", output);
+    host::RenderResult r = rig.render(1.0);
+    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    return r;
+}
 
+// Largest difference from `expected` converted, and its peak.
+struct Agreement {
+    float worst = 0.0f, peak = 0.0f;
+};
+Agreement agreement(const ImageBuffer& image, const ImageBuffer& expected, Convert convert) {
+    Agreement a;
+    for (int y = image.bounds().y1; y < image.bounds().y2; ++y)
+        for (int x = image.bounds().x1; x < image.bounds().x2; ++x) {
+            const Rgba want = convert(expected.stored(x, y)), got = image.stored(x, y);
+            for (int c = 0; c < 4; ++c) {
+                a.worst = std::max(a.worst, std::fabs(got[c] - want[c]));
+                a.peak = std::max(a.peak, std::fabs(want[c]));
+            }
+        }
+    return a;
+}
+
+// A host that cannot convert the source (here: one without a config) hands
+// it over in its own space; the effect names that space for its output, so
+// the plate comes back as it went in, and converts its own light into it:
+// the output is the Rec.709 render in that space.
+TEST(ColourManagement, ASourceTheHostCannotConvertGetsTheFlashInItsOwnSpace) {
+    const Rgba plate709{0.2f, 0.3f, 0.4f, 1.0f};
+    const struct {
+        const char* space;
+        Convert convert;
+    } spaces[] = {{"ACEScg", rec709ToAcescg}, {"srgb_tx", rec709ToSrgbTexture}};
+    for (const auto& c : spaces)
+        for (int output : {0, 1}) {
+            SCOPED_TRACE(std::string(c.space) + (output ? " element" : " composite"));
+            host::InputFormat format;
+            format.colourspace = c.space;
+            Rig rig(kGeneral, smallProject(), managed(ColourStyle::Core));
+            const host::RenderResult r = flashIn(rig, output, c.convert(plate709), format);
+            EXPECT_EQ(clipSpace(rig, "Source"), c.space);
+            EXPECT_EQ(clipSpace(rig, "Output"), c.space);
+
+            Rig unmanaged(kGeneral, smallProject(), managed(ColourStyle::None));
+            const host::RenderResult reference = flashIn(unmanaged, output, plate709);
+            const Agreement a = agreement(*r.image, *reference.image, c.convert);
+            EXPECT_GT(a.peak, 1.0f) << "the flash is brighter than the plate";
+            EXPECT_LE(a.worst, 1e-6f * a.peak) << "peak " << a.peak;
+            // Beyond the flash's reach the plate is what went in, bit for bit.
+            if (output == 0) {
+                EXPECT_GT(find(*r.image, c.convert(plate709)).count, 100);
+            }
+        }
+}
+
+// The coverage view is coverage, in any space.
+TEST(ColourManagement, TheMatteIsTheSameInEverySpace) {
+    host::InputFormat format;
+    format.colourspace = "srgb_tx";
+    Rig rig(kGeneral, smallProject(), managed(ColourStyle::Core));
     Rig unmanaged(kGeneral, smallProject(), managed(ColourStyle::None));
-    unmanaged.instance->connect("Source", flatSource({0.2f, 0.3f, 0.4f, 1.0f}));
-    unmanaged.centredLegacyFlash();
-    unmanaged.set("quality", 0);
-    EXPECT_TRUE(sameBytes(*r.image, *unmanaged.render(1.0).image));
+    EXPECT_TRUE(sameBytes(*flashIn(rig, 2, {0.2f, 0.3f, 0.4f, 1.0f}, format).image,
+                          *flashIn(unmanaged, 2, {0.2f, 0.3f, 0.4f, 1.0f}).image));
+}
+
+// Hosts that do not name their space (none, basic) get the flash in the
+// primaries of "Project working space": set to the project's, it is the
+// light a host naming the space gets; left at its default, today's pixels.
+TEST(ColourManagement, TheProjectWorkingSpaceStandsInForASpaceTheHostDoesNotName) {
+    const Rgba plate = rec709ToAcescg({0.2f, 0.3f, 0.4f, 1.0f});
+    host::InputFormat acescg;
+    acescg.colourspace = "ACEScg";
+    const auto picture = [&](ColourStyle style, double working) {
+        Rig rig(kGeneral, smallProject(), managed(style));
+        rig.set("workingPrimaries", working);
+        return flashIn(rig, 1, plate, acescg).image;
+    };
+    const auto named = picture(ColourStyle::Core, 0.0);
+    for (ColourStyle style : {ColourStyle::Basic, ColourStyle::None}) {
+        SCOPED_TRACE(host::colourStyleName(style));
+        EXPECT_TRUE(sameBytes(*picture(style, 1.0), *named));
+        // At the default the light stays Rec.709, far from the named space's.
+        const Agreement a = agreement(*picture(style, 0.0), *named, [](Rgba v) { return v; });
+        EXPECT_GT(a.worst, 0.1f * a.peak);
+    }
+    // A host that names its space is followed, whatever the control says.
+    EXPECT_TRUE(sameBytes(*picture(ColourStyle::Core, 2.0), *named));
+    // And a host naming linear Rec.709 gets today's pixels under any setting.
+    Rig set(kGeneral, smallProject(), managed(ColourStyle::Core));
+    Rig unset(kGeneral, smallProject(), managed(ColourStyle::Core));
+    set.set("workingPrimaries", 1.0);
+    EXPECT_TRUE(sameBytes(*flashIn(set, 0, {0.2f, 0.3f, 0.4f, 1.0f}).image,
+                          *flashIn(unset, 0, {0.2f, 0.3f, 0.4f, 1.0f}).image));
 }
 
 // A colour-managed host may still not know a property the effect sets:

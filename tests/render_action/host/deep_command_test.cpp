@@ -159,6 +159,14 @@ TEST_F(DeepCommand, DeepNeedsA3DModeAnEXRAndNoPasses) {
     const Outcome both = render(kFlame, "--deep --passes -o " + file("deep.exr"));
     EXPECT_EQ(both.status, 2);
     EXPECT_NE(both.err.find("--deep and --passes do not go together"), std::string::npos) << both.err;
+    const Outcome region = render(kFlame, "--deep --region 0,0,48,27 -o " + file("deep.exr"));
+    EXPECT_EQ(region.status, 2);
+    EXPECT_NE(region.err.find("--deep writes the whole frame's deep samples: it cannot be combined with --region"),
+              std::string::npos)
+        << region.err;
+    const Outcome half = render(kFlame, "--deep --depth half -o " + file("deep.exr"));
+    EXPECT_EQ(half.status, 2);
+    EXPECT_NE(half.err.find("--deep writes float samples"), std::string::npos) << half.err;
 }
 
 }  // namespace

@@ -39,14 +39,16 @@ TEST(ConcurrentFrames, TorvaneRenderWritesTheSameFilesWithOneJobAndWithEight) {
         ASSERT_EQ(r.status, 0) << command << "\n" << r.err;
     }
     for (int frame = 0; frame <= 11; ++frame) {
-        char name[16];
-        std::snprintf(name, sizeof name, ".%04d.exr", frame);
-        const std::string one = pixels(dir / ("1" + std::string(name))),
-                          eight = pixels(dir / ("8" + std::string(name)));
+        // Named with snprintf rather than a literal + string, which g++ 12
+        // warns falsely about (-Wrestrict) in optimised builds.
+        char oneName[16], eightName[16];
+        std::snprintf(oneName, sizeof oneName, "1.%04d.exr", frame);
+        std::snprintf(eightName, sizeof eightName, "8.%04d.exr", frame);
+        const std::string one = pixels(dir / oneName), eight = pixels(dir / eightName);
         EXPECT_FALSE(one.empty()) << frame;
         EXPECT_TRUE(one == eight) << "frame " << frame;
         // The files themselves too: the header holds nothing that depends on the run.
-        EXPECT_TRUE(fileBytes(dir / ("1" + std::string(name))) == fileBytes(dir / ("8" + std::string(name)))) << frame;
+        EXPECT_TRUE(fileBytes(dir / oneName) == fileBytes(dir / eightName)) << frame;
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();

@@ -53,7 +53,10 @@ protected:
 };
 
 TEST_F(PassesCommand, OneFileHoldsTheBeautyBitForBitAndEveryPassAsLayers) {
-    for (const char* mode : {"--set output=1", "--set output=0 --plate --set lightWrap=1", "--half --set output=1"}) {
+    // In a delivered space of other primaries (ACEScg) the light passes are
+    // converted as the element's light is, and still add up to it.
+    for (const char* mode : {"--set output=1", "--set output=0 --plate --set lightWrap=1", "--half --set output=1",
+                             "--colorspace ACEScg --set output=1"}) {
         SCOPED_TRACE(mode);
         const std::string plainFile = (dir / "plain.exr").string(), passesFile = (dir / "passes.exr").string();
         ASSERT_EQ(run(std::string(mode) + " -o " + plainFile).status, 0);
@@ -111,6 +114,37 @@ TEST_F(PassesCommand, LegacyFramesHaveNoDepthAndPngTakesNoPasses) {
     const Outcome png = run("--passes -o " + (dir / "out.png").string());
     EXPECT_EQ(png.status, 2);
     EXPECT_NE(png.err.find("--passes writes the passes as layers of an EXR"), std::string::npos) << png.err;
+}
+
+// A region's passes are the whole frame's there, with the region as data
+// window; --join takes R, G, B, A only and refuses a file with passes.
+TEST_F(PassesCommand, ARegionHoldsTheFramesPassesThereAndJoinRefusesThem) {
+    const std::string whole = (dir / "whole.exr").string(), part = (dir / "part.exr").string();
+    ASSERT_EQ(run("--set output=1 --passes -o " + whole).status, 0);
+    const Outcome r = run("--set output=1 --passes --region 20,10,70,40 -o " + part);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto in = OIIO::ImageInput::open(part);
+    ASSERT_TRUE(in);
+    const OIIO::ImageSpec spec = in->spec();
+    // Rows 10 to 39 up from the bottom of 54: the file's rows 14 to 43.
+    EXPECT_EQ(std::vector<int>({spec.x, spec.y, spec.width, spec.height}), std::vector<int>({20, 14, 50, 30}));
+    const std::vector<std::string> names{"R", "A", "flame.R", "glow.G", "spill.B", "element.A", "Z"};
+    const std::vector<float> a = channels(whole, names), b = channels(part, names);
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t differ = 0, lit = 0;
+    for (int y = 14; y < 44; ++y)
+        for (int x = 20; x < 70; ++x)
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                const std::size_t i = (static_cast<std::size_t>(y) * 96 + x) * names.size() + k;
+                differ += a[i] != b[i];
+                lit += b[i] != 0.0f;
+            }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(lit, 0u);
+    const Outcome joined = runCommand(
+        std::string(TORVANE_RENDER_BINARY) + " --join " + part + " -o " + (dir / "joined.exr").string(), dir);
+    EXPECT_EQ(joined.status, 2);
+    EXPECT_NE(joined.err.find("--join joins R, G, B, A only"), std::string::npos) << joined.err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,13 @@ TEST_F(TorvaneCommand, ADisabledControlNamesTheControlThatDoesItsJobInThisMode) 
         {"--set viewAngle=10", "rotationY does that in this mode"},
         {"--set timing=\"Single shot\" --set duration=3", "flashMs does that in this mode"},
         {"--set shots=3", "it depends on timing (now \"Preview / keyframed\")"},
+        // Off for two reasons at most: the mode that turns it off now is named.
+        {"--set flashMs=30",
+         "flashMs is disabled in the current mode and changes nothing; it depends on timing "
+         "(now \"Preview / keyframed\")"},
+        {"--set timing=\"Single shot\" --set timebase=\"Legacy frames\" --set flashMs=30",
+         "duration does that in this mode"},
+        {"--set smokeBillow=1 --set renderStyle=0", "it depends on renderStyle (now \"Classic (v0.4)\")"},
         {"--set size=5000", "5000 is outside the range of size (its range is 1 to 4000); the effect uses 4000"},
     };
     for (const Case& c : cases) {
@@ -227,6 +235,70 @@ TEST_F(TorvaneCommand, ATrackingReferenceFrameTheSourceDoesNotHoldIsNamed) {
         << before.err;
 }
 
+TEST_F(TorvaneCommand, ACheckFailsOnTheFramesTheSourceDoesNotHaveAsTheRenderDoes) {
+    writeBarredPlate(dir, 1, 4);
+    const std::string plate = (dir / "plate.####.exr").string();
+    struct Case {
+        std::string args;
+        int status;  // of the check and of the render alike
+        std::string message;
+    } cases[] = {
+        {"--frames 1-4", 0, "check passed: 4 frames to "},
+        {"--frames 3-6", 1, "check failed: frames 5-6 are not in the source sequence " + plate + " (it has 1-4)"},
+        {"--frames 0-2,4-7", 1, "frames 0,5-7 are not in the source sequence"},
+        {"--frames 3-6 --continue-on-error", 1, "; --continue-on-error would render the others and exit 1"},
+        {"--frame 9", 1, "frame 9 is not in the source sequence"},
+    };
+    for (const Case& c : cases) {
+        const std::string shot = "-q --source " + plate + " " + c.args + " -o " + (dir / "out.####.exr").string();
+        const Outcome check = run("--check " + shot);
+        EXPECT_EQ(check.status, c.status) << c.args << ": " << check.err;
+        EXPECT_NE((c.status == 0 ? check.out : check.err).find(c.message), std::string::npos)
+            << c.args << ": " << check.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.0003.exr")) << c.args;  // a check writes nothing
+        EXPECT_EQ(run(shot).status, c.status) << c.args;
+        for (int f : {1, 2, 3, 4}) {
+            char name[16];
+            std::snprintf(name, sizeof name, "out.%04d.exr", f);
+            std::filesystem::remove(dir / name);
+        }
+    }
+}
+
+TEST_F(TorvaneCommand, SkipExistingFinishesAnInterruptedRenderWithTheFramesOfOneUninterrupted) {
+    const std::string shot = "-q --plate --set timing=\"Repeated shots\" --frames 1-6 -o ";
+    ASSERT_EQ(run(shot + (dir / "whole.####.exr").string()).status, 0);
+    // As an interrupt leaves it: frames missing in the middle, one cut short.
+    ASSERT_EQ(run(shot + (dir / "f.####.exr").string()).status, 0);
+    std::filesystem::remove(dir / "f.0002.exr");
+    std::filesystem::remove(dir / "f.0005.exr");
+    const std::string bytes = fileBytes(dir / "f.0004.exr");
+    std::ofstream(dir / "f.0004.exr", std::ios::trunc | std::ios::binary) << bytes.substr(0, bytes.size() - 100);
+    const Outcome r = run("--skip-existing " + shot + (dir / "f.####.exr").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("skipping 3 frames already written: 1,3,6"), std::string::npos) << r.err;
+    for (int f = 1; f <= 6; ++f) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.exr", f);
+        EXPECT_TRUE(fileBytes(dir / ("f." + std::string(name))) == fileBytes(dir / ("whole." + std::string(name))))
+            << name;
+    }
+}
+
+// "5,7-12" for the frames 5, 7, 8, ..., 12, as the summaries write them.
+std::string framesText(const std::vector<int>& sorted) {
+    std::string out;
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+        if (!out.empty()) out += ',';
+        out += std::to_string(sorted[i]);
+        if (j > i) out.append("-").append(std::to_string(sorted[j]));
+        i = j + 1;
+    }
+    return out;
+}
+
 TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
     const struct {
         int signal;
@@ -255,6 +327,21 @@ TEST_F(TorvaneCommand, AnInterruptLeavesOnlyWholeFrames) {
         const std::vector<std::filesystem::path> left = frames();
         EXPECT_GE(left.size(), 6u);
         EXPECT_NE(r.err.find("interrupted after " + std::to_string(left.size()) + " frames\n"), std::string::npos)
+            << r.err;
+        // The frames not written, however they finished, and how to render only those.
+        std::set<int> written;
+        for (const std::filesystem::path& file : left)
+            written.insert(std::stoi(file.stem().extension().string().substr(1)));
+        std::vector<int> missing;
+        for (int f = 1; f <= 100000; ++f)
+            if (!written.count(f)) missing.push_back(f);
+        EXPECT_NE(r.err.find("not written: frames " + framesText(missing) + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("to render only those: " +
+                             commandLine("--set quality=Draft --plate --frames 1-100000 "
+                                         "--jobs 4 -q -o " +
+                                         output) +
+                             " --skip-existing\n"),
+                  std::string::npos)
             << r.err;
         for (const std::filesystem::path& file : left) {
             EXPECT_NE(file.filename().string()[0], '.') << file;  // no hidden temporary file
