@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "base/det_math.h"
 #include "compositor/renderer.h"
@@ -7,19 +8,43 @@
 
 namespace torvane {
 
-Pixel Renderer::sample(double x, double y, MarchScratch& scratch) const {
+namespace {
+
+// What the plain path carries beside its pixels.
+struct Nothing {};
+
+}  // namespace
+
+template <bool kPasses>
+Pixel Renderer::sampleAs(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* parts) const {
     Pixel total;
+    if constexpr (kPasses) *parts = PixelParts{};
     for (const Layer& layer : layers_) {
         // The newest shot lies on top of the older ones.
         Pixel stacked;
+        [[maybe_unused]] std::conditional_t<kPasses, PixelParts, Nothing> stackedParts;
         for (const InstantRenderer& instant : layer.instants) {
             // Over a stack that is never -0, an empty Pixel changes no bit.
-            if (instant.reaches(x, y)) stacked = over(instant.sample(x, y, scratch), stacked);
+            if (!instant.reaches(x, y)) continue;
+            if constexpr (kPasses) {
+                PixelParts top;
+                const Pixel pixel = instant.sample(x, y, scratch, *passes, top);
+                stackUnder(stackedParts, top, 1.0f - pixel.a);
+                stacked = over(pixel, stacked);
+            } else {
+                stacked = over(instant.sample(x, y, scratch), stacked);
+            }
         }
-        addLayer(total, stacked, layer.weight * layer.settings.opacity, exposureScale_);
+        const double weight = layer.weight * layer.settings.opacity;
+        addLayer(total, stacked, weight, exposureScale_);
+        if constexpr (kPasses) addScaled(*parts, stackedParts, exposureScale_ * weight, weight);
     }
     total.a = std::clamp(total.a, 0.0f, 1.0f);
     return total;
+}
+
+Pixel Renderer::sample(double x, double y, MarchScratch& scratch) const {
+    return sampleAs<false>(x, y, scratch, nullptr, nullptr);
 }
 
 Pixel Renderer::sample(double x, double y) const {
@@ -33,18 +58,31 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height) con
 }
 
 Pixel Renderer::samplePixel(double x, double y, double width, double height, MarchScratch& scratch) const {
+    return samplePixelAs<false>(x, y, width, height, scratch, nullptr, nullptr);
+}
+
+Pixel Renderer::samplePixel(double x, double y, double width, double height, MarchScratch& scratch, PassScratch& passes,
+                            PixelParts& parts) const {
+    return samplePixelAs<true>(x, y, width, height, scratch, &passes, &parts);
+}
+
+template <bool kPasses>
+Pixel Renderer::samplePixelAs(double x, double y, double width, double height, MarchScratch& scratch,
+                              PassScratch* passes, PixelParts* parts) const {
+    if constexpr (kPasses) *parts = PixelParts{};
     if (layers_.empty()) return {};
-    const int n = edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
+    const int n = subSamplesAcross();
     const double share = 1.0 / (n * n);
     Pixel result;
     for (int i = 0; i < n; ++i) {
         const double sy = y + ((i + 0.5) / n - 0.5) * height;
         for (int j = 0; j < n; ++j) {
-            const Pixel p = sample(x + ((j + 0.5) / n - 0.5) * width, sy, scratch);
-            result.r += static_cast<float>(p.r * share);
-            result.g += static_cast<float>(p.g * share);
-            result.b += static_cast<float>(p.b * share);
-            result.a += static_cast<float>(p.a * share);
+            [[maybe_unused]] std::conditional_t<kPasses, PixelParts, Nothing> pointParts;
+            PixelParts* sink = nullptr;
+            if constexpr (kPasses) sink = &pointParts;
+            const Pixel p = sampleAs<kPasses>(x + ((j + 0.5) / n - 0.5) * width, sy, scratch, passes, sink);
+            addShare(result, p, share);
+            if constexpr (kPasses) addScaled(*parts, pointParts, share, share);
         }
     }
     return result;

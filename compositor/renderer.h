@@ -6,6 +6,7 @@
 
 #include "base/pixel.h"
 #include "base/point.h"
+#include "compositor/depth_bins.h"
 #include "model/choices.h"
 #include "model/settings.h"
 #include "render/instant_renderer.h"
@@ -49,6 +50,20 @@ public:
     // Antialiased value of the output pixel centred on (x, y) with canonical
     // size width x height: 1, 4 or 9 sub-samples by edgeQuality.
     Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch) const;
+    // The same pixel, bit for bit, and beside it its light by source and its
+    // depth, stacked, averaged and antialiased the way the pixel is.
+    Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch, PassScratch& passes,
+                      PixelParts& parts) const;
+    // The same pixel, bit for bit, and beside it the pixel as deep data: at
+    // most `most` samples into `samples`, front to back, whose composite is
+    // the pixel; `deep` must have been reset to depthRange(). Returns the
+    // pixel and sets `count`.
+    Pixel samplePixel(double x, double y, double width, double height, MarchScratch& scratch, DeepScratch& deep,
+                      DeepSample* samples, int most, int& count) const;
+    // The camera depths where any shot of the frame can give anything, and
+    // the most shots of one layer: what a DeepScratch is reset to.
+    DepthRange depthRange() const;
+    std::size_t mostShots() const;
     // The same two with a scratch of their own, for single queries.
     Pixel sample(double x, double y) const;
     Pixel samplePixel(double x, double y, double width, double height) const;
@@ -60,6 +75,17 @@ public:
     int32_t edgeQuality() const { return static_cast<int32_t>(edgeQuality_); }
 
 private:
+    template <bool kPasses>
+    Pixel sampleAs(double x, double y, MarchScratch& scratch, PassScratch* passes, PixelParts* parts) const;
+    template <bool kPasses>
+    Pixel samplePixelAs(double x, double y, double width, double height, MarchScratch& scratch, PassScratch* passes,
+                        PixelParts* parts) const;
+
+    // Sub-samples along each side of a pixel: 1, 2 or 3 by edgeQuality.
+    int subSamplesAcross() const {
+        return edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
+    }
+
     std::vector<Layer> layers_;
     double exposureScale_ = 1.0;
     EdgeQuality edgeQuality_ = EdgeQuality::OneSample;
@@ -73,6 +99,14 @@ inline void addLayer(Pixel& total, const Pixel& stacked, double weight, double e
     total.g += static_cast<float>(colour * stacked.g);
     total.b += static_cast<float>(colour * stacked.b);
     total.a += static_cast<float>(weight * stacked.a);
+}
+
+// Adds one sub-sample's share of a pixel: products in double precision, sums in single.
+inline void addShare(Pixel& result, const Pixel& point, double share) {
+    result.r += static_cast<float>(point.r * share);
+    result.g += static_cast<float>(point.g * share);
+    result.b += static_cast<float>(point.b * share);
+    result.a += static_cast<float>(point.a * share);
 }
 
 }  // namespace torvane

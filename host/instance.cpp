@@ -465,8 +465,26 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     image->pixelAspect = par;
     image->renderScale = options.scale;
     scope.output = image;
+    for (const std::string& name : options.passes) {
+        auto pass = std::make_shared<ImageBuffer>(bounds, Depth::Float, Premult::PreMultiplied, options.layout);
+        pass->pixelAspect = par;
+        pass->renderScale = options.scale;
+        r.passes.push_back({name, std::move(pass)});
+    }
     for (const OfxRectI& tile : strips(window, options.tiles > 0 ? options.tiles : h.options().tiles)) {
         PropertySet in;
+        if (!r.passes.empty()) {
+            // Each render call takes its own handles and releases them, as it does its fetched images.
+            std::vector<std::string> names;
+            std::vector<void*> handles;
+            for (const PassImage& pass : r.passes) {
+                names.push_back(pass.name);
+                handles.push_back(h.issueImage(e, pass.image, &scope));
+            }
+            const int count = static_cast<int>(names.size());
+            in.addString(kTorvanePropPassNames, std::move(names), count, true);
+            in.addPointer(kTorvanePropPassImages, std::move(handles), count, true);
+        }
         in.addDouble(kOfxPropTime, {time}, 1, true);
         in.addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, true);
         in.addInt(kOfxImageEffectPropRenderWindow, {tile.x1, tile.y1, tile.x2, tile.y2}, 4, true);
@@ -487,6 +505,12 @@ RenderResult Instance::render(double time, const RenderOptions& options) {
     if (s == kOfxStatOK && config && output.delivered != output.colourspace) {
         try {
             r.image = convertColour(*image, *config, output.delivered, output.colourspace);
+            // The passes of light come back the way the output does; alpha and depth
+            // (the Z pass, and the depths of deep samples) are no colour.
+            for (PassImage& pass : r.passes)
+                if (pass.name != kTorvanePassAlpha && pass.name != kTorvanePassDepth &&
+                    pass.name.rfind(kTorvanePassDeepDepth, 0) != 0)
+                    pass.image = convertColour(*pass.image, *config, output.delivered, output.colourspace);
         } catch (const std::exception&) {
             return finish(kOfxStatFailed, kOfxImageEffectActionRender);
         }

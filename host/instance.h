@@ -61,12 +61,23 @@ struct RenderOptions {
     // After each render call that succeeded, with the rows of its strip, on
     // the rendering thread: how far the frame has come. May be empty.
     std::function<void(int rows)> rowsRendered;
+    // Passes filled by the same render, beside the output image, by their
+    // names in ofx/api/torvane_passes.h: float RGBA images of the output's
+    // bounds, handed to an effect that knows the extension.
+    std::vector<std::string> passes;
+};
+
+// One pass of a render, by its name.
+struct PassImage {
+    std::string name;
+    std::shared_ptr<ImageBuffer> image;
 };
 
 struct RenderResult {
     OfxStatus status = kOfxStatOK;
     std::string failedAction;  // the action that answered a failure
     std::shared_ptr<ImageBuffer> image;
+    std::vector<PassImage> passes;  // as RenderOptions::passes asked, in its order
     OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};
     long imagesFetched = 0;
     long imagesReleased = 0;

@@ -29,6 +29,17 @@ enum class SpatialMode : std::int32_t { Legacy = 0, Orthographic = 1, Perspectiv
 enum class RenderStyle : std::int32_t { Classic = 0, Detailed = 1 };
 // The primaries of a project's linear working space, for a host that does not name its space.
 enum class WorkingPrimaries : std::int32_t { Rec709 = 0, AcesCg = 1, Aces2065 = 2, P3D65 = 3, Rec2020 = 4 };
+// What the output image carries: the output chosen above, or one pass of the element.
+enum class Pass : std::int32_t {
+    Output = 0,
+    Flame = 1,
+    Glow = 2,
+    Sparks = 3,
+    Smoke = 4,
+    Spill = 5,
+    Alpha = 6,
+    Depth = 7,
+};
 
 constexpr Output outputOf(const Settings& s) { return Output{s.output}; }
 constexpr Timing timingOf(const Settings& s) { return Timing{s.timing}; }
@@ -44,6 +55,7 @@ constexpr EdgeQuality edgeQualityOf(const Settings& s) { return EdgeQuality{s.ed
 constexpr SpatialMode spatialModeOf(const Settings& s) { return SpatialMode{s.projection}; }
 constexpr RenderStyle renderStyleOf(const Settings& s) { return RenderStyle{s.renderStyle}; }
 constexpr WorkingPrimaries workingPrimariesOf(const Settings& s) { return WorkingPrimaries{s.workingPrimaries}; }
+constexpr Pass passOf(const Settings& s) { return Pass{s.pass}; }
 
 // "Keyframed placement blur" is an Off|On choice; only On (1) re-reads.
 constexpr bool placementBlurOn(const Settings& s) { return s.placementBlur == 1; }

@@ -142,6 +142,7 @@ struct Settings {
     double plumeBounce = 0.0;        // Detailed 3D flame light scattered into smoke
     // primaries of the project's linear working space, for hosts that do not name it
     std::int32_t workingPrimaries = 0;
+    std::int32_t pass = 0;  // what the output image carries: 0 the output above, else one pass
 
     // Placement points (2D parameters), canonical coordinates.
     Point center{960.0, 540.0};  // muzzle position

@@ -33,7 +33,16 @@ Image::Image(OfxImageClipHandle clip, double time, bool optional) {
         if (optional) return;
         throw Status{kOfxStatFailed};
     }
-    handle = fetched;
+    adopt(fetched);
+}
+
+Image::Image(OfxPropertySetHandle handed) {
+    if (!handed) throw Status{kOfxStatErrBadHandle};
+    adopt(handed);
+}
+
+void Image::adopt(OfxPropertySetHandle image) {
+    handle = image;
     try {
         require(props->propGetPointer(handle, kOfxImagePropData, 0, &data));
         int rect[4] = {0, 0, 0, 0};
@@ -71,12 +80,6 @@ void Image::release() {
 PixelBuffer Image::buffer() const {
     return PixelBuffer{data,     bounds.x1,         bounds.y1,  bounds.x2,       bounds.y2,
                        rowBytes, bytesPerComponent, components, unpremultiplied, opaque};
-}
-
-unsigned char* Image::address(int32_t x, int32_t y) const {
-    return static_cast<unsigned char*>(data) +
-           static_cast<ptrdiff_t>(rowBytes) * (static_cast<ptrdiff_t>(y) - bounds.y1) +
-           static_cast<ptrdiff_t>(components) * bytesPerComponent * (static_cast<ptrdiff_t>(x) - bounds.x1);
 }
 
 }  // namespace torvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/pixel.h"
@@ -26,6 +27,9 @@ struct Image {
     // answered kOfxStatFailed: the image is then absent), and
     // kOfxStatErrFormat for anything but a consistent RGBA layout.
     Image(OfxImageClipHandle clip, double time, bool optional);
+    // An image the host handed over outside clipGetImage (a pass image of
+    // the render), validated the same way and released the same way.
+    explicit Image(OfxPropertySetHandle handed);
     ~Image();
 
     Image(const Image&) = delete;
@@ -38,9 +42,14 @@ struct Image {
     // The layout as the shared pixel reader and the grey conversion take it.
     PixelBuffer buffer() const;
     // Address of the first byte of pixel (x, y).
-    unsigned char* address(int32_t x, int32_t y) const;
+    unsigned char* address(int32_t x, int32_t y) const {
+        return static_cast<unsigned char*>(data) +
+               static_cast<ptrdiff_t>(rowBytes) * (static_cast<ptrdiff_t>(y) - bounds.y1) +
+               static_cast<ptrdiff_t>(components) * bytesPerComponent * (static_cast<ptrdiff_t>(x) - bounds.x1);
+    }
 
 private:
+    void adopt(OfxPropertySetHandle image);
     void release();
 };
 

@@ -38,7 +38,7 @@ struct GroupDef {
     bool open;  // initial kOfxParamPropGroupOpen
 };
 
-inline constexpr std::size_t paramCount = 115;
+inline constexpr std::size_t paramCount = 116;
 inline constexpr std::size_t groupCount = 11;
 
 // The parameter table, in Settings field order.

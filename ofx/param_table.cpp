@@ -302,6 +302,9 @@ const std::array<ParamDef, paramCount> paramDefs = {{
     still(choice(FIELD(workingPrimaries), "Project working space", "master", 0,
            "Linear Rec.709 (sRGB primaries)|ACEScg (AP1)|ACES2065-1 (AP0)|Linear P3-D65|Linear Rec.2020",
            "The linear space your project works in, for hosts that do not tell the effect (most hosts today, and hosts with basic colour management): the flash is converted into its primaries so it keeps its colour. A host that names its space is followed instead.")),
+    choice(FIELD(pass), "Pass", "master", 0,
+           "Output|Flame|Glow|Sparks|Smoke|Light spill|Alpha|Depth (Z)",
+           "Output = the output chosen above. Flame, Glow, Sparks and Smoke: that light alone, premultiplied, with the element's alpha; they add up to the element. Light spill: what the spill adds to the source behind the element. Alpha: the element's coverage. Depth (Z): camera depth in R, G and B, 3D modes only, 0 where there is none."),
 }};
 // clang-format on
 

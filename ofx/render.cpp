@@ -14,6 +14,7 @@
 #include "ofx/host_calls.h"
 #include "ofx/host_suites.h"
 #include "ofx/image.h"
+#include "ofx/pass_images.h"
 #include "ofx/render_workers.h"
 #include "ofx/settings_reader.h"
 #include "ofx/status.h"
@@ -79,6 +80,8 @@ Settings settingsFor(const Instance& inst, double time, bool draft) {
 }  // namespace
 
 OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
+    // First, so that every image the host handed over is released on any failure below.
+    const PassImages passes = passImages(inArgs);
     const Instance& inst = instance(effect);
 
     double time = 0.0;
@@ -141,6 +144,9 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs) {
                    .settings = frame,
                    .source = source.get(),
                    .guides = guides,
+                   .passes = passes.targets,
+                   .deep = passes.deep,
+                   .deepSlots = passes.deepSlots,
                    .colour = colour ? &*colour : nullptr};
     return runWorkers(work);
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "base/pixel.h"
 #include "ofx/api/ofx.h"
@@ -19,6 +20,20 @@ namespace torvane {
 class LightConversion;
 class Renderer;
 struct Settings;
+enum class Pass : std::int32_t;
+
+// A pass image the host handed over for this render, and the pass it takes.
+struct PassTarget {
+    Pass pass;
+    const Image* image;  // float RGBA
+};
+
+// A deep image the host handed over: one sample slot's colour or depths.
+struct DeepTarget {
+    int slot;
+    bool depths;
+    const Image* image;  // float RGBA
+};
 
 // Everything the row workers of one frame read, held by the render action for
 // the whole dispatch. Only `failure` (by atomic exchange) and `spansTaken`
@@ -36,6 +51,9 @@ struct FrameWork {
     const Settings& settings;
     const Image* source = nullptr;  // none when the source is missing or unconnected
     const Guides& guides;
+    std::vector<PassTarget> passes{};  // filled beside the output image, in the same render
+    std::vector<DeepTarget> deep{};    // or these, for deep data of `deepSlots` samples a pixel
+    int deepSlots = 0;
     // Into the space the host delivers; none: the flash as linear Rec.709 light.
     const LightConversion* colour = nullptr;
 };

@@ -151,7 +151,23 @@ std::shared_ptr<const SpatialData> InstantRenderer::spatialData() const {
 Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch) const {
     if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
     if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch);
-    return legacySample(x, y);
+    return legacySample<false>(x, y, nullptr);
+}
+
+Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& parts) const {
+    if (settings.intensity <= 0.0 || settings.opacity <= 0.0) {
+        parts = PixelParts{};
+        return Pixel{};
+    }
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch, passes, parts);
+    return legacySample<true>(x, y, &parts);
+}
+
+Pixel InstantRenderer::sample(double x, double y, MarchScratch& scratch, DeepRay& deep) const {
+    deep.start();
+    if (settings.intensity <= 0.0 || settings.opacity <= 0.0) return Pixel{};
+    if (spatialModeOf(settings) != SpatialMode::Legacy) return sample3D(x, y, scratch, deep);
+    return legacySample<false>(x, y, nullptr);
 }
 
 Pixel InstantRenderer::sample(double x, double y) const {

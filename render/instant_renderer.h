@@ -8,7 +8,9 @@
 #include "model/profiles.h"
 #include "model/settings.h"
 #include "render/classic_flame.h"
+#include "render/depth_events.h"
 #include "render/march_scratch.h"
+#include "render/pixel_parts.h"
 #include "render/screen_reach.h"
 #include "render/shot_scale.h"
 #include "render/shot_smoke.h"
@@ -52,6 +54,14 @@ public:
     Pixel sample(double x, double y, MarchScratch& scratch) const;
     // The same with a scratch of its own, for single queries.
     Pixel sample(double x, double y) const;
+    // The same pixel, bit for bit, and beside it its light by source and, in
+    // the 3D modes, its depth (render/pixel_parts.h).
+    Pixel sample(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& parts) const;
+    // The same pixel, bit for bit, and in the 3D modes its ray as deep data
+    // in `deep` (none in Legacy placement or where the pixel is empty).
+    Pixel sample(double x, double y, MarchScratch& scratch, DeepRay& deep) const;
+    // The camera depths where the shot can give anything; empty in Legacy placement.
+    DepthRange depthRange() const;
     // False only where sample(x, y) is exactly Pixel{}, so a caller may skip it.
     bool reaches(double x, double y) const { return reach.contains(x, y); }
     // The smoke alone as "Legacy placement" draws it at a canonical image point.
@@ -64,13 +74,19 @@ public:
     const std::vector<SparkState>& shotSparks() const { return parts.shotSparks; }
     const ShotSmoke& smoke() const { return parts.smoke; }
     const ClassicFlame& classicFlame() const { return classic; }
+    const GunProfile& gunProfile() const { return profile; }
     // The 3D block; null in "Legacy placement". It stays in place when the shot moves.
     const SpatialData* spatial() const { return spatial_.get(); }
 
 private:
-    Pixel legacySample(double x, double y) const;                     // render/legacy.cpp
+    // With kPasses, each also fills `parts` (the 3D march in `passes`).
+    template <bool kPasses>
+    Pixel legacySample(double x, double y, PixelParts* out) const;    // render/legacy.cpp
     Pixel sample3D(double x, double y, MarchScratch& scratch) const;  // render/volume.cpp
-    ScreenReach screenReach3D() const;                                // render/screen_reach.cpp
+    // The same carrying passes (render/volume_passes.cpp) or deep data (render/volume_deep.cpp).
+    Pixel sample3D(double x, double y, MarchScratch& scratch, PassScratch& passes, PixelParts& out) const;
+    Pixel sample3D(double x, double y, MarchScratch& scratch, DeepRay& deep) const;
+    ScreenReach screenReach3D() const;  // render/screen_reach.cpp
     std::shared_ptr<const SpatialData> spatialData() const;
 
     bool detailed() const;                           // a 3D mode with the "Detailed flame" style

@@ -36,7 +36,8 @@ struct Colour {
 
 }  // namespace
 
-Pixel InstantRenderer::legacySample(double x, double y) const {
+template <bool kPasses>
+Pixel InstantRenderer::legacySample(double x, double y, PixelParts* out) const {
     const ShotScale& sc = parts.scale;
     // Flash-local frame: u along the barrel, v across it, in flash lengths.
     const double dx = x - settings.center.x;
@@ -104,6 +105,10 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double tau =
         (0.45 * gl + 3.0 * Bl + 25.0 * Fl + 35.0 * coreSum) * std::min(settings.intensity, 1.0) * event.flash;
     flame.a = 1.0 - math::exp(-tau);
+    // With passes: the flame's own light, the glow and the sparks, as they are added in.
+    Colour flameLight;
+    Colour sparksSeen;
+    if constexpr (kPasses) flameLight = {Em * light.r, Em * light.g, Em * light.b, 0.0};
 
     for (const SparkState& spark : parts.shotSparks) {
         if (!spark.visible) continue;
@@ -116,10 +121,16 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
         flame.r += light.colour.r;
         flame.g += light.colour.g;
         flame.b += light.colour.b;
+        if constexpr (kPasses) {
+            sparksSeen.r += light.colour.r;
+            sparksSeen.g += light.colour.g;
+            sparksSeen.b += light.colour.b;
+        }
         flame.a = 1.0 - (1.0 - flame.a) * light.transmittance;
     }
 
-    if (flame.a < 1e-8) flame = Colour{};
+    const bool cut = flame.a < 1e-8;
+    if (cut) flame = Colour{};
     flame.a = clamp01(flame.a);
 
     // Half the smoke sits behind the flame and half in front: two equal layers
@@ -138,8 +149,27 @@ Pixel InstantRenderer::legacySample(double x, double y) const {
     const double front = 1.0 - as;
     const Colour result{(flame.r + behind * layer.r) * front + layer.r, (flame.g + behind * layer.g) * front + layer.g,
                         (flame.b + behind * layer.b) * front + layer.b, (flame.a + behind * layer.a) * front + layer.a};
+    if constexpr (kPasses) {
+        // The smoke in front dims the flame, glow and sparks; both smoke halves are the smoke's light.
+        const auto dimmed = [front](double r, double g, double b) {
+            return PartColour{static_cast<float>(r * front), static_cast<float>(g * front),
+                              static_cast<float>(b * front)};
+        };
+        *out = PixelParts{};
+        if (!cut) {
+            out->flame = dimmed(flameLight.r, flameLight.g, flameLight.b);
+            out->glow = dimmed(glow.r, glow.g, glow.b);
+            out->sparks = dimmed(sparksSeen.r, sparksSeen.g, sparksSeen.b);
+        }
+        out->smoke = {static_cast<float>(behind * layer.r * front + layer.r),
+                      static_cast<float>(behind * layer.g * front + layer.g),
+                      static_cast<float>(behind * layer.b * front + layer.b)};
+    }
     return Pixel{static_cast<float>(result.r), static_cast<float>(result.g), static_cast<float>(result.b),
                  static_cast<float>(result.a)};
 }
+
+template Pixel InstantRenderer::legacySample<false>(double, double, PixelParts*) const;
+template Pixel InstantRenderer::legacySample<true>(double, double, PixelParts*) const;
 
 }  // namespace torvane

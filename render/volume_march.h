@@ -50,6 +50,9 @@ inline int intervalSteps(const StepBudget& budget, double frac, bool inCore, dou
     return n;
 }
 
+// The share of a step's emitted colour that leaves it, with e = math::exp(-tau).
+inline double stepWeight(double tau, double e) { return tau > 1e-8 ? (1.0 - e) / tau : 1.0; }
+
 // Front-to-back compositing along one ray: premultiplied colour so far and
 // the transmittance left for what lies behind.
 struct RayAccumulator {
@@ -72,7 +75,7 @@ struct RayAccumulator {
     void addStep(double tau, double sr, double sg, double sb) { addStep(tau, math::exp(-tau), sr, sg, sb); }
     // The same with e = math::exp(-tau) already known.
     void addStep(double tau, double e, double sr, double sg, double sb) {
-        const double weight = tau > 1e-8 ? (1.0 - e) / tau : 1.0;
+        const double weight = stepWeight(tau, e);
         r += transmittance * weight * sr;
         g += transmittance * weight * sg;
         b += transmittance * weight * sb;

@@ -74,6 +74,12 @@ Region openRegion(const std::string& file) {
     for (const char* name : {"R", "G", "B", "A"})
         if (!h.channels().findChannel(name))
             throw UsageError(file + " is no region of a torvane-render frame: it has no channel " + name);
+    // A frame's passes are rendered whole: the join carries R, G, B, A only.
+    for (Imf::ChannelList::ConstIterator c = h.channels().begin(); c != h.channels().end(); ++c)
+        if (std::strcmp(c.name(), "R") != 0 && std::strcmp(c.name(), "G") != 0 && std::strcmp(c.name(), "B") != 0 &&
+            std::strcmp(c.name(), "A") != 0)
+            throw UsageError(file + " holds the channel " + c.name() +
+                             ": --join joins R, G, B, A only; a frame with --passes is rendered whole");
     if (const auto* box = h.findTypedAttribute<Imf::Box2iAttribute>(kRegionNonzero)) r.nonzero = rect(box->value());
     return r;
 }

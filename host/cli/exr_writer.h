@@ -4,6 +4,8 @@
 
 #include <OpenEXR/ImfHeader.h>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,15 @@
 #include "ofx/api/ofx_core.h"
 
 namespace torvane::render {
+
+// One more channel of the picture, read from an RGBA array laid out as the
+// picture's own: its `component` (0 to 3) of every pixel.
+struct ExrChannel {
+    std::string name;   // "flame.R", "Z", ...
+    const float* rgba;  // width * height * 4, top row first
+    int component;
+    bool alwaysFloat;  // kept float in a half file (depth)
+};
 
 struct ExrPicture {
     const float* rgba = nullptr;  // width * height * 4, top row first
@@ -23,6 +34,7 @@ struct ExrPicture {
     // rounding to half, which the data window of the frame joined from the
     // regions takes (none: every pixel of the region is zero).
     std::optional<OfxRectI> regionNonzero;
+    std::vector<ExrChannel> extra{};  // beside R, G, B, A
 };
 
 // The attribute that holds ExrPicture::regionNonzero, as a box2i in file coordinates.
@@ -36,5 +48,18 @@ void writeExr(const std::string& file, const ExrPicture& picture, const std::vec
 // display window (from 0, 0; top row first), as float or half as the
 // header's channels say.
 void writeExr(const std::string& file, const Imf::Header& header, const float* rgba);
+
+// A deep picture: per pixel, top row first, its count of samples, and each
+// sample's R, G, B, A, Z (front) and ZBack (channels 0 to 5), front to back.
+struct DeepPicture {
+    int width = 0, height = 0;  // the display window, from 0, 0; the file stores all of it
+    const unsigned* counts = nullptr;
+    std::function<float(std::size_t pixel, unsigned sample, int channel)> sample;
+    float pixelAspect = 1.0f;
+};
+
+// Writes `file` as deep scan lines (channels R, G, B, A, Z, ZBack, float,
+// zips compressed) with `attributes` in its header; throws as writeExr.
+void writeDeepExr(const std::string& file, const DeepPicture& picture, const std::vector<Attribute>& attributes);
 
 }  // namespace torvane::render

@@ -41,6 +41,7 @@
 #include "host/cli/user_edits.h"
 #include "host/host_error.h"
 #include "host/instance.h"
+#include "ofx/api/torvane_passes.h"
 #include "torvane/version.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,12 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
             std::cout << render::listText(instance, editTime);
         return 0;
     }
+    // Deep data is the volume's: a frame in Legacy placement has none.
+    if (o.deep)
+        for (double t : times)
+            if (instance.param("projection").valueAt(t).at(0) == 0.0)
+                throw render::UsageError("--deep needs a 3D spatial mode: frame " + render::framePath("#", t) +
+                                         " is in Legacy placement");
 
     // Frames already written whole are left as they are.
     std::vector<double> frames = times;
@@ -276,6 +283,14 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     setup.output = o.output;
     setup.format.half = o.half || o.depth == "half";
     setup.format.region = window;
+    if (o.passes)
+        setup.passes = {kTorvanePassFlame, kTorvanePassGlow,  kTorvanePassSparks, kTorvanePassSmoke,
+                        kTorvanePassSpill, kTorvanePassAlpha, kTorvanePassDepth};
+    if (o.deep) {
+        setup.deep = true;
+        for (int k = 0; k < o.deepSamples; ++k) setup.passes.push_back(kTorvanePassDeepColour + std::to_string(k));
+        for (int k = 0; k < o.deepSamples; ++k) setup.passes.push_back(kTorvanePassDeepDepth + std::to_string(k));
+    }
     setup.format.view = o.view == "linear" ? render::View::Linear : render::View::Srgb;
     setup.format.pngBits = depth == host::Depth::Byte ? 8 : 16;
     if (colour.config && colour.colourspace != host::kDefaultColourspace)

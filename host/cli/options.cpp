@@ -176,6 +176,13 @@ void addOptions(CLI::App& app, Options& o) {
                    "Bit depth of the output clip the effect renders into: float, 16 or 8 (default float); half "
                    "renders float and writes EXR as 16-bit half float, as --half does");
     app.add_flag("--half", o.half, "Write EXR as half float (16-bit float)");
+    app.add_flag("--passes", o.passes,
+                 "Write each EXR with the passes of the same render as layers: flame, glow, sparks, smoke, spill "
+                 "(.R .G .B), element.A and, in the 3D modes, Z (float); R, G, B, A as without");
+    app.add_flag("--deep", o.deep,
+                 "Write deep scan-line EXR (R, G, B, A, Z, ZBack per sample; 3D modes only): the volume's light by "
+                 "camera depth, which flattens to the element");
+    app.add_option("--deep-samples", o.deepSamples, "The most samples of a deep pixel, 1 to 64 (default 8)");
     app.add_option("--view", o.view, "PNG view transform: srgb (default) or linear");
     addColourOptions(app, o.colour);
     app.add_option(
@@ -267,6 +274,16 @@ void checkUsage(const CLI::App& app, const Options& o) {
     if (o.depth == "half" && !o.listParams && isPng(o.output))
         throw UsageError("--depth half is a 16-bit float, which PNG does not store; PNG takes --depth 16 or 8");
     if (!contextNamed(o.context)) throw UsageError("--context must be filter, general or generator");
+    if (o.passes && !o.output.empty() && isPng(o.output))
+        throw UsageError("--passes writes the passes as layers of an EXR: the output must end in .exr");
+    if (o.deep && !o.output.empty() && isPng(o.output))
+        throw UsageError("--deep writes deep EXR: the output must end in .exr");
+    if (o.deep && o.passes) throw UsageError("--deep and --passes do not go together: deep files hold no layers");
+    if (o.deepSamples < 1 || o.deepSamples > 64) throw UsageError("--deep-samples must be between 1 and 64");
+    if (o.deep && o.region)
+        throw UsageError("--deep writes the whole frame's deep samples: it cannot be combined with --region");
+    if (o.deep && o.depth == "half")
+        throw UsageError("--deep writes float samples: it cannot be combined with --depth half");
 }
 
 std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
@@ -277,7 +294,8 @@ std::vector<std::string> idleOptions(const CLI::App& app, const Options& o) {
         bool idle;
         const char* why;
     } rows[] = {
-        {"--half", png, "PNG output has no half floats"},
+        {"--half", png || o.deep, "PNG output has no half floats and deep samples are float"},
+        {"--deep-samples", !o.deep, "it sets the samples of --deep"},
         {"--view", exr, "EXR output is scene-linear; the view applies to PNG"},
         {"--format", !o.listParams, "it formats --list-params"},
         {"--output", o.listParams, "--list-params renders nothing"},

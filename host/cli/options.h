@@ -33,6 +33,9 @@ struct Options {
     bool plate = false;
     std::string depth = "float";
     bool half = false;
+    bool passes = false;  // the light passes, the element's alpha and the depth as layers of each EXR
+    bool deep = false;    // deep scan-line EXR instead of the flat picture
+    int deepSamples = 8;  // the most samples of a deep pixel
     std::string view = "srgb";
     unsigned jobs = 0;  // frames in flight; 0 = automatic
     bool listParams = false;

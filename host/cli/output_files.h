@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/image_buffer.h"
+#include "host/instance.h"
 
 namespace torvane::render {
 
@@ -48,8 +49,16 @@ void checkOutput(const std::string& pattern, bool sequence);
 // EXR files get `attributes` and a data window around the pixels that are
 // not all zero (or the format's region), inside the full picture as
 // display window.
+// EXR files also take the passes of the render as layers beside R, G, B, A:
+// each light pass as <name>.R, .G, .B, the alpha pass as element.A and the
+// depth pass as Z (always float); the data window then holds them all.
 void writeFrame(const host::ImageBuffer& image, const std::string& path, const OutputFormat& format,
-                const std::vector<Attribute>& attributes = {});
+                const std::vector<Attribute>& attributes = {}, const std::vector<host::PassImage>& passes = {});
+
+// A deep scan-line EXR (R, G, B, A, Z, ZBack) from the deep sample slots a
+// render filled ("deep.K", "deepZ.K"), written whole or not at all.
+void writeDeepFrame(const std::vector<host::PassImage>& slots, const std::string& path,
+                    const std::vector<Attribute>& attributes);
 
 // Runs `write` on a temporary name beside `path` and renames it to `path`
 // once it returned, so no half-written file ever has the final name.

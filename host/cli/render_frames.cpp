@@ -10,6 +10,7 @@
 #include "host/cli/source_files.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "ofx/api/torvane_passes.h"
 
 namespace torvane::render {
 
@@ -32,6 +33,15 @@ std::string actionSummary(const std::vector<host::ActionRecord>& actions) {
         out += (out.empty() ? "" : ", ") + name + " " + status;
     }
     return out;
+}
+
+// The picture with the passes it asked for; Legacy placement has no depth,
+// so its frames carry no Z.
+void writeFlatFrame(const FrameSetup& setup, double time, const host::RenderResult& r, const std::string& path) {
+    std::vector<host::PassImage> passes = r.passes;
+    if (!passes.empty() && setup.instance->param("projection").valueAt(time).at(0) == 0.0)
+        std::erase_if(passes, [](const host::PassImage& p) { return p.name == kTorvanePassDepth; });
+    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, time, setup.draft), passes);
 }
 
 // Checks and writes one rendered frame, on the thread that rendered it, so
@@ -59,7 +69,11 @@ bool finishFrame(const FrameSetup& setup, FrameDone& frame, Progress& progress) 
         throw HostError(why);
     }
     const std::string path = framePath(setup.output, frame.time);
-    writeFrame(*r.image, path, setup.format, frameMetadata(*setup.instance, frame.time, setup.draft));
+    if (setup.deep) {
+        writeDeepFrame(r.passes, path, frameMetadata(*setup.instance, frame.time, setup.draft));
+    } else {
+        writeFlatFrame(setup, frame.time, r, path);
+    }
     std::string details;
     if (setup.stats) {
         char buffer[160];
@@ -87,6 +101,7 @@ SequenceReport renderAll(const FrameSetup& setup, const std::vector<double>& tim
         host::RenderOptions options;
         options.scale = setup.scale;
         options.draft = setup.draft;
+        options.passes = setup.passes;
         options.window = setup.window;
         options.cpus = cpus;
         options.spare = spare;

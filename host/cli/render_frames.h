@@ -23,6 +23,10 @@ struct FrameSetup {
     OutputFormat format;
     bool stats = false;  // the per-frame details line
     JobPlan jobs;        // frames in flight and the CPUs of each
+    // Passes each render fills beside the picture, written as its layers;
+    // the depth only where the frame is in a 3D mode.
+    std::vector<std::string> passes;
+    bool deep = false;  // the passes are deep sample slots: the file is deep data from them
     // Asked beside the host's abort by every render; a frame rendered while
     // it answers yes is cut short, so it fails instead of being written.
     std::function<bool()> abort;

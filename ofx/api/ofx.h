@@ -9,3 +9,4 @@
 #include "ofx/api/ofx_multithread.h"
 #include "ofx/api/ofx_param.h"
 #include "ofx/api/ofx_property.h"
+#include "ofx/api/torvane_passes.h"

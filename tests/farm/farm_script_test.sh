@@ -257,5 +257,7 @@ done <<CASES
 --frame 3|the farm renders --frames LIST
 --tiles 19 --frames 0-1 --plate --width 32 --height 18|more bands than the frame's 18 rows
 --tiles 2 --frames 0-1 --job $tmp/job#2|the job folder's path may not hold # or @
+--tiles 2 --frames 0-1 --passes|--passes is written for whole frames: leave out --tiles
+--tiles 2 --frames 0-1 --deep|--deep is written for whole frames: leave out --tiles
 CASES
 echo "farm script: all checks passed"

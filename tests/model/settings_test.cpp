@@ -39,7 +39,7 @@ TEST(Settings, DefaultsMatchTheParameterDefaults) {
     EXPECT_EQ(s.projectOffset, (Point{0.0, 0.0}));
 }
 
-// The parameter table reads into the fields in record order: 115 parameters,
+// The parameter table reads into the fields in record order: 116 parameters,
 // the two points and the five frame facts, laid out in that order.
 TEST(Settings, FieldsAreInRecordOrder) {
     // clang-format off
@@ -159,6 +159,7 @@ TEST(Settings, FieldsAreInRecordOrder) {
         offsetof(Settings, smokeErosion),
         offsetof(Settings, plumeBounce),
         offsetof(Settings, workingPrimaries),
+        offsetof(Settings, pass),
         offsetof(Settings, center),
         offsetof(Settings, rear),
         offsetof(Settings, hostFrameRate),
@@ -167,7 +168,7 @@ TEST(Settings, FieldsAreInRecordOrder) {
         offsetof(Settings, projectExtent),
         offsetof(Settings, projectOffset)};
     // clang-format on
-    static_assert(offsets.size() == 115 + 2 + 5);
+    static_assert(offsets.size() == 116 + 2 + 5);
     for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
 }
 
@@ -189,7 +190,8 @@ TEST(Settings, LayerEqualIgnoresOnlyTheSampleFloor) {
         {"pixelFootprint", [](Settings& c) { c.pixelFootprint = 2.0; }},
         {"projectOffset.x", [](Settings& c) { c.projectOffset.x = 1.0; }},
         {"plumeBounce", [](Settings& c) { c.plumeBounce = 1e-300; }},
-        {"workingPrimaries, the last parameter", [](Settings& c) { c.workingPrimaries = 1; }},
+        {"workingPrimaries", [](Settings& c) { c.workingPrimaries = 1; }},
+        {"pass, the last parameter", [](Settings& c) { c.pass = 1; }},
         {"output, the first parameter", [](Settings& c) { c.output = 1; }},
         {"rear.y", [](Settings& c) { c.rear.y = 541.0; }},
     };

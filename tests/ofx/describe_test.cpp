@@ -128,14 +128,14 @@ TEST(Describe, DefinitionOrder) {
     ASSERT_EQ(host.load(), kOfxStatOK);
     auto d = host.describe(filter);
     const std::vector<std::string> all = names(d->params);
-    ASSERT_EQ(all.size(), 1u + 11u + 2u + 115u + 2u);
+    ASSERT_EQ(all.size(), 1u + 11u + 2u + 116u + 2u);
     std::vector<std::string> head(all.begin(), all.begin() + 14);
     EXPECT_EQ(head, (std::vector<std::string>{"controls", "master", "placement", "space3D", "lens3D", "timingGroup",
                                               "camera", "shutter", "shape", "look", "particles", "trackingGroup",
                                               "lookPreset", "applyLookPreset"}));
     for (const ExpectedParam& e : expectedParams) EXPECT_EQ(all[14 + static_cast<std::size_t>(e.row)], e.name);
-    EXPECT_EQ(all[129], "center");
-    EXPECT_EQ(all[130], "rear");
+    EXPECT_EQ(all[130], "center");
+    EXPECT_EQ(all[131], "rear");
 
     // Children of master and placement, in definition order.
     const auto childrenOf = [&](const std::string& group) {
@@ -147,8 +147,9 @@ TEST(Describe, DefinitionOrder) {
         }
         return out;
     };
-    EXPECT_EQ(childrenOf("master"), (std::vector<std::string>{"lookPreset", "applyLookPreset", "output", "model",
-                                                              "intensity", "exposure", "opacity", "workingPrimaries"}));
+    EXPECT_EQ(childrenOf("master"),
+              (std::vector<std::string>{"lookPreset", "applyLookPreset", "output", "model", "intensity", "exposure",
+                                        "opacity", "workingPrimaries", "pass"}));
     EXPECT_EQ(childrenOf("placement"), (std::vector<std::string>{"size", "width", "rotation", "viewAngle", "offsetX",
                                                                  "offsetY", "projection", "center", "rear"}));
 }

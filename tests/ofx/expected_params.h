@@ -47,6 +47,9 @@ inline const std::vector<ExpectedParam> expectedParams = {
     {114, "workingPrimaries", "OfxParamTypeChoice", "Project working space", "master", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, false,
      {"Linear Rec.709 (sRGB primaries)", "ACEScg (AP1)", "ACES2065-1 (AP0)", "Linear P3-D65", "Linear Rec.2020"},
      "The linear space your project works in, for hosts that do not tell the effect (most hosts today, and hosts with basic colour management): the flash is converted into its primaries so it keeps its colour. A host that names its space is followed instead."},
+    {115, "pass", "OfxParamTypeChoice", "Pass", "master", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, true,
+     {"Output", "Flame", "Glow", "Sparks", "Smoke", "Light spill", "Alpha", "Depth (Z)"},
+     "Output = the output chosen above. Flame, Glow, Sparks and Smoke: that light alone, premultiplied, with the element's alpha; they add up to the element. Light spill: what the spill adds to the source behind the element. Alpha: the element's coverage. Depth (Z): camera depth in R, G and B, 3D modes only, 0 where there is none."},
     // placement
     {5, "size", "OfxParamTypeDouble", "Length (px / world units)", "placement", 240.0, 1.0, 4000.0, 1.0, 4000.0, 0.01, 3, true,
      {},

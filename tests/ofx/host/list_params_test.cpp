@@ -43,13 +43,13 @@ TEST(ListParams, JsonMatchesTheTableRowByRow) {
         SCOPED_TRACE(context);
         const json list = listParams(std::string("--context ") + context);
         ASSERT_TRUE(list.is_array());
-        ASSERT_EQ(list.size(), 131u);
+        ASSERT_EQ(list.size(), 132u);
         EXPECT_EQ(field(list.at(0), "name"), "controls");
         EXPECT_EQ(field(list.at(12), "name"), "lookPreset");
         EXPECT_EQ(field(list.at(13), "name"), "applyLookPreset");
-        EXPECT_EQ(field(list.at(129), "name"), "center");
-        EXPECT_EQ(field(list.at(130), "name"), "rear");
-        EXPECT_EQ(field(list.at(129), "value"), json::array({960.0, 540.0}));
+        EXPECT_EQ(field(list.at(130), "name"), "center");
+        EXPECT_EQ(field(list.at(131), "name"), "rear");
+        EXPECT_EQ(field(list.at(130), "value"), json::array({960.0, 540.0}));
         for (const ExpectedParam& e : expectedParams) {
             SCOPED_TRACE(e.name);
             const json& o = list.at(14 + static_cast<std::size_t>(e.row));
