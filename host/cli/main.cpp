@@ -226,7 +226,14 @@ int run(const render::Options& o, const CLI::App& app, const char* argv0, const 
     // Frames already written whole are left as they are.
     std::vector<double> frames = times;
     if (o.skipExisting) {
-        const render::ExistingFrames existing = render::existingFrames(o.output, times);
+        // A file counts as written only with what this render writes: deep data, or the passes' layers.
+        render::FrameContents contents;
+        contents.deep = o.deep;
+        if (o.passes)
+            for (const char* light : {"flame", "glow", "sparks", "smoke", "spill"})
+                for (const char* c : {".R", ".G", ".B"}) contents.channels.push_back(std::string(light) + c);
+        if (o.passes) contents.channels.push_back("element.A");
+        const render::ExistingFrames existing = render::existingFrames(o.output, times, contents);
         render::sayExisting(existing);
         frames = existing.toRender;
     }

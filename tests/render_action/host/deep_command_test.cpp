@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,37 @@ TEST_F(DeepCommand, DeepNeedsA3DModeAnEXRAndNoPasses) {
     const Outcome half = render(kFlame, "--deep --depth half -o " + file("deep.exr"));
     EXPECT_EQ(half.status, 2);
     EXPECT_NE(half.err.find("--deep writes float samples"), std::string::npos) << half.err;
+}
+
+// --skip-existing keeps a file only when it holds what the render writes:
+// deep data for --deep, the layers for --passes, a flat picture otherwise.
+// A deep file is read by the deep reader, never as a flat picture.
+TEST_F(DeepCommand, SkipExistingKeepsOnlyFilesOfWhatTheRenderWrites) {
+    const std::string deep = " --frames 1-2 --deep -o " + file("d.####.exr");
+    const std::string flat = " --frames 1-2 -o " + file("f.####.exr");
+    ASSERT_EQ(render(kFlame, deep).status, 0);
+    ASSERT_EQ(render(kFlame, flat).status, 0);
+    const std::string bytes = fileBytes(dir / "d.0002.exr");
+    std::ofstream(dir / "d.0002.exr", std::ios::trunc | std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const Outcome again = render(kFlame, " --skip-existing" + deep);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("skipping 1 frame already written: 1"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("rendering again frame 2, whose file does not read in full"), std::string::npos)
+        << again.err;
+    EXPECT_TRUE(fileBytes(dir / "d.0002.exr") == bytes);
+    const struct {
+        std::string args;
+        const char* said;
+    } cases[] = {
+        {" --skip-existing --frames 1-2 -o " + file("d.####.exr"), "rendering again frames 1-2, whose files hold"},
+        {" --skip-existing --passes" + flat, "rendering again frames 1-2, whose files hold other data"},
+        {" --skip-existing --deep" + flat, "rendering again frames 1-2, whose files hold other data"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(kFlame, c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << ": " << r.err;
+    }
 }
 
 }  // namespace
