@@ -38,13 +38,24 @@ fail() {
     exit 1
 }
 
-# Two free ports on localhost.
+# Two free ports on localhost, below the kernel's ephemeral range: a port in
+# it may be the local end of another program's connection (or its TIME_WAIT)
+# and then cannot be bound although nothing listens on it.
+ephemeral_low="$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)"
+[ "$ephemeral_low" -gt 21000 ] 2>/dev/null || ephemeral_low=32768
+port_in_use() {
+    if command -v ss >/dev/null 2>&1; then
+        [ -n "$(ss -Htan "( sport = :$1 )" 2>/dev/null)" ]
+    else
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+    fi
+}
 free_port() {
     local port
     for _ in $(seq 100); do
-        port=$((20000 + RANDOM % 40000))
+        port=$((20000 + RANDOM % (ephemeral_low - 20000)))
         [ "$port" != "${1:-}" ] || continue
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return 0; }
+        port_in_use "$port" || { echo "$port"; return 0; }
     done
     return 1
 }
