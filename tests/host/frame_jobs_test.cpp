@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/cli/frame_jobs.h"
+#include "apps/render/frame_jobs.h"
 #include "host/host.h"
 #include "host/render_scope.h"
 

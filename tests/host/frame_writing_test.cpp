@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "host/cli/exr_writer.h"
-#include "host/cli/output_files.h"
-#include "host/cli/png_writer.h"
+#include "apps/render/exr_writer.h"
+#include "apps/render/output_files.h"
+#include "apps/render/png_writer.h"
 #include "host/image_buffer.h"
 
 namespace torvane::host {

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "host/cli/fill_command.h"
-#include "host/cli/frame_range_pattern.h"
-#include "host/cli/time_left.h"
+#include "apps/render/fill_command.h"
+#include "apps/render/frame_range_pattern.h"
+#include "apps/render/time_left.h"
 
 namespace torvane::render {
 namespace {
