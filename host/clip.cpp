@@ -1,8 +1,5 @@
 #include "host/clip.h"
 
-#include "host/effect.h"
-#include "host/host.h"
-
 namespace torvane::host {
 
 Clip::Clip(Effect& owner, std::string name) : owner_(&owner), name_(std::move(name)) {
@@ -18,7 +15,6 @@ Clip::Clip(Effect& owner, std::string name) : owner_(&owner), name_(std::move(na
     p.addString(kOfxImageClipPropFieldExtraction, {kOfxImageFieldDoubled});
     p.addInt(kOfxImageClipPropIsMask, {0});
     p.addInt(kOfxImageEffectPropSupportsTiles, {1});
-    owner.host().trim(p);
 }
 
 Clip::Clip(Effect& owner, const Clip& descriptor) : props(descriptor.props), owner_(&owner), name_(descriptor.name_) {

@@ -24,7 +24,7 @@ class Clip {
 public:
     static constexpr std::uint32_t kMagic = 0x434c4950;  // "CLIP"
 
-    Clip(Effect& owner, std::string name);        // descriptor
+    Clip(Effect& owner, std::string name);        // descriptor, before the host trims it
     Clip(Effect& owner, const Clip& descriptor);  // instance
 
     static Clip* from(OfxImageClipHandle h) { return fromHandle<Clip>(h); }

@@ -1,6 +1,7 @@
 #include "host/effect.h"
 
 #include "host/host.h"
+#include "host/render_scope.h"
 
 namespace torvane::host {
 
@@ -59,6 +60,11 @@ Clip* Effect::findClip(std::string_view name) {
     for (auto& c : clips)
         if (c->name() == name) return c.get();
     return nullptr;
+}
+
+double actionTime(const Effect& effect) {
+    const RenderScope* scope = scopeOf(effect);
+    return scope ? scope->time : effect.currentTime;
 }
 
 }  // namespace torvane::host

@@ -13,7 +13,7 @@
 
 #include "host/clip.h"
 #include "host/handle.h"
-#include "host/host.h"
+#include "host/host_log.h"
 #include "host/param.h"
 #include "host/property_set.h"
 #include "ofx/api/ofx_image_effect.h"
@@ -54,7 +54,6 @@ public:
     OfxPointD projectOffset{0.0, 0.0};
     double currentTime = 0.0;
     OfxPointD currentScale{1.0, 1.0};
-    std::vector<std::string> pluginEdited;  // params the plug-in changed in this action
 
     // The message the effect set with setPersistentMessage and has not
     // cleared since; renders on several threads set and clear it in turn.
@@ -72,5 +71,9 @@ private:
     mutable std::mutex persistentMutex_;
     std::optional<Message> persistent_;
 };
+
+// The time an action of this effect runs at: its render's, else the time of
+// the last user edit.
+double actionTime(const Effect& effect);
 
 }  // namespace torvane::host

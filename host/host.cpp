@@ -2,10 +2,9 @@
 
 #include <thread>
 
-#include "host/effect.h"
 #include "host/host_error.h"
-#include "host/param.h"
 #include "host/render_scope.h"
+#include "host/suites.h"
 #include "torvane/version.h"
 
 namespace torvane::host {

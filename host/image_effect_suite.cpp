@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/host_error.h"
 #include "host/render_scope.h"
+#include "host/suites.h"
 
 namespace torvane::host {
 
@@ -31,6 +32,7 @@ OfxStatus clipDefine(OfxImageEffectHandle h, const char* name, OfxPropertySetHan
     if (e->kind() != EffectKind::ContextDescriptor) return kOfxStatErrUnsupported;
     if (e->findClip(name) != nullptr) return kOfxStatErrExists;
     e->clips.push_back(std::make_unique<Clip>(*e, name));
+    e->host().trim(e->clips.back()->props);
     if (props) *props = e->clips.back()->props.handle();
     return kOfxStatOK;
 }

@@ -84,7 +84,8 @@ Instance::Instance(Plugin& plugin, const std::string& context, const Project& pr
         }
         e.clips.push_back(std::move(clip));
     }
-    for (auto& param : descriptor->params.params()) e.params.add(std::make_unique<Param>(e.params, *param));
+    for (auto& param : descriptor->params.params())
+        e.params.add(std::make_unique<Param>(e.params, *param, e.projectSize, e.projectOffset));
 
     const OfxStatus s = plugin.call(kOfxActionCreateInstance, e.handle(), nullptr, nullptr);
     if (!succeeded(s))
@@ -212,7 +213,7 @@ void Instance::press(const std::string& name, double time) {
 OfxStatus Instance::changed(const std::string& type, const std::string& name, const std::string& reason, double time) {
     Effect& e = *effect_;
     e.currentTime = time;
-    e.pluginEdited.clear();
+    e.params.pluginEdited.clear();
     PropertySet bracket;
     bracket.addString(kOfxPropChangeReason, {reason}, 1, true);
     host().trim(bracket);
@@ -240,7 +241,7 @@ OfxStatus Instance::changed(const std::string& type, const std::string& name, co
     // Values the plug-in set are announced back to it, as a host does; the
     // depth limit stops two plug-in parameters from feeding each other forever.
     std::vector<std::string> edited;
-    edited.swap(e.pluginEdited);
+    edited.swap(e.params.pluginEdited);
     if (changeDepth_ < 4) {
         ++changeDepth_;
         for (const std::string& param : edited) {

@@ -16,78 +16,12 @@
 #include "host/effect.h"
 #include "host/image_buffer.h"
 #include "host/plugin.h"
-#include "host/spare_cpus.h"
+#include "host/project.h"
+#include "host/render_options.h"
 
 namespace torvane::host {
 
-// The project in full-resolution pixels; its canonical extent, the whole
-// frame from the canonical origin, is width x pixelAspect by height. The
-// picture may fill only part of it (a letterbox): `size` from `offset`.
-struct Project {
-    int width = 1920;
-    int height = 1080;
-    double pixelAspect = 1.0;
-    double fps = 24.0;
-    OfxPointD offset{0.0, 0.0};     // canonical lower-left corner of the picture area
-    std::optional<OfxPointD> size;  // canonical size of the picture area; none = the extent
-    OfxRangeD frames{0.0, 0.0};     // inclusive; also the effect's duration
-    // The project's working space: of its frames and of what it takes back
-    // from an effect, under colour management.
-    std::string colourspace = kDefaultColourspace;
-
-    OfxPointD extent() const { return {width * pixelAspect, static_cast<double>(height)}; }
-    OfxPointD pictureSize() const { return size.value_or(extent()); }
-};
-
-// How an input clip delivers its frames.
-struct InputFormat {
-    Depth depth = Depth::Float;
-    Premult premult = Premult::PreMultiplied;
-    std::optional<OfxRangeD> frames;         // frames outside are not delivered; none = every time
-    std::optional<OfxRectD> region;          // canonical region of definition; none = the project
-    std::optional<std::string> colourspace;  // of the frames; none = the project's
-};
-
-struct RenderOptions {
-    OfxPointD scale{1.0, 1.0};
-    std::optional<OfxRectI> window;  // pixels; none = the whole output image
-    RowLayout layout;                // of the output image
-    unsigned cpus = 0;               // the multithread suite's CPU count for this render; 0 = the host's
-    SpareCpus* spare = nullptr;      // CPUs of the sequence this render may borrow once they are free
-    std::function<bool()> abort;     // this render's abort answer, asked beside the host's from any of
-                                     // its threads; may be empty
-    bool draft = false;
-    int tiles = 0;  // render calls the window is cut into, as HostOptions::tiles; 0 = the host's
-    // After each render call that succeeded, with the rows of its strip, on
-    // the rendering thread: how far the frame has come. May be empty.
-    std::function<void(int rows)> rowsRendered;
-    // Passes filled by the same render, beside the output image, by their
-    // names in ofx/api/torvane_passes.h: float RGBA images of the output's
-    // bounds, handed to an effect that knows the extension.
-    std::vector<std::string> passes;
-};
-
-// One pass of a render, by its name.
-struct PassImage {
-    std::string name;
-    std::shared_ptr<ImageBuffer> image;
-};
-
-struct RenderResult {
-    OfxStatus status = kOfxStatOK;
-    std::string failedAction;  // the action that answered a failure
-    std::shared_ptr<ImageBuffer> image;
-    std::vector<PassImage> passes;  // as RenderOptions::passes asked, in its order
-    OfxRectD regionOfDefinition{0.0, 0.0, 0.0, 0.0};
-    long imagesFetched = 0;
-    long imagesReleased = 0;
-    long imagesLeaked = 0;  // fetched by the effect and never released
-    double seconds = 0.0;
-    std::vector<ActionRecord> actions;  // this render's actions and their statuses, in order
-    std::vector<Message> messages;      // posted by the effect during this render, in order
-};
-
-class Instance {
+class Instance : public Attached {
 public:
     // Builds clips and parameters from the context's descriptor (defaults
     // in canonical coordinates) and sends the create-instance action.
@@ -136,7 +70,7 @@ public:
     // The output image's pixel bounds at a render scale.
     OfxRectI outputBounds(OfxPointD scale) const;
 
-    void destroy();
+    void destroy() override;
 
 private:
     bool temporal();

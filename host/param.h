@@ -45,8 +45,10 @@ public:
     // HostError with kOfxStatErrUnsupported or kOfxStatErrUnknown for a type
     // we do not keep.
     Param(ParamSet& owner, std::string type, std::string name);
-    // An instance parameter made from a descriptor, at its default value.
-    Param(ParamSet& owner, const Param& descriptor);
+    // An instance parameter made from a descriptor, at its default value;
+    // spatial defaults in normalised coordinates are made canonical in the
+    // project's extent from its offset.
+    Param(ParamSet& owner, const Param& descriptor, OfxPointD projectSize, OfxPointD projectOffset);
 
     static Param* from(OfxParamHandle h) { return fromHandle<Param>(h); }
     OfxParamHandle handle() { return reinterpret_cast<OfxParamHandle>(this); }
@@ -111,6 +113,8 @@ public:
     std::vector<ParamWrite> writes;
     std::vector<EditGroup> editGroups;
     int openGroup = -1;
+    // The parameters the plug-in changed in the current action, once each.
+    std::vector<std::string> pluginEdited;
     void record(ParamWrite write);
 
 private:
@@ -121,12 +125,5 @@ private:
     PropertySet* props_;
     std::vector<std::unique_ptr<Param>> params_;
 };
-
-const OfxParameterSuiteV1* parameterSuite();
-
-enum class Offered;
-// The parameter suite of a host that offers its key functions and edit
-// groups as given (host/host.h).
-OfxParameterSuiteV1 limitedParameterSuite(Offered keyFunctions, Offered editGroups);
 
 }  // namespace torvane::host

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/host_error.h"
-#include "host/instance.h"
 #include "host/render_scope.h"
 
 namespace torvane::host {

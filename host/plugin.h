@@ -15,7 +15,16 @@
 namespace torvane::host {
 
 class Bundle;
-class Instance;
+
+// What a live instance of a plug-in promises it: to go, when asked, before
+// the plug-in is unloaded (host/instance.h).
+class Attached {
+public:
+    virtual void destroy() = 0;
+
+protected:
+    ~Attached() = default;
+};
 
 class Plugin {
 public:
@@ -46,8 +55,8 @@ public:
     // Sends one action to the plug-in and logs it with the status answered.
     OfxStatus call(const char* action, const void* handle, PropertySet* inArgs, PropertySet* outArgs);
 
-    void attach(Instance* instance) { instances_.insert(instance); }
-    void detach(Instance* instance) { instances_.erase(instance); }
+    void attach(Attached* instance) { instances_.insert(instance); }
+    void detach(Attached* instance) { instances_.erase(instance); }
 
 private:
     Bundle* bundle_;
@@ -57,7 +66,7 @@ private:
     std::vector<std::string> contextOrder_;
     std::map<std::string, std::unique_ptr<Effect>> contexts_;
     std::map<std::string, OfxStatus> statuses_;
-    std::set<Instance*> instances_;
+    std::set<Attached*> instances_;
 };
 
 class Bundle {

@@ -4,8 +4,9 @@
 #include <functional>
 #include <utility>
 
-#include "host/host.h"
 #include "host/host_error.h"
+#include "host/host_options.h"
+#include "ofx/api/ofx.h"
 
 namespace torvane::host {
 

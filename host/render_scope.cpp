@@ -1,7 +1,5 @@
 #include "host/render_scope.h"
 
-#include "host/effect.h"
-
 namespace torvane::host {
 
 namespace {
@@ -17,10 +15,5 @@ BoundScope::~BoundScope() { bound = previous_; }
 RenderScope* currentScope() { return bound; }
 
 RenderScope* scopeOf(const Effect& effect) { return bound && bound->effect == &effect ? bound : nullptr; }
-
-double actionTime(const Effect& effect) {
-    const RenderScope* scope = scopeOf(effect);
-    return scope ? scope->time : effect.currentTime;
-}
 
 }  // namespace torvane::host

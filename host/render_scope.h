@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_log.h"
 #include "host/image_buffer.h"
 
 namespace torvane::host {
@@ -56,8 +56,5 @@ RenderScope* currentScope();
 // The bound scope when it belongs to this effect: a render of another
 // instance on this thread is none of the effect's business.
 RenderScope* scopeOf(const Effect& effect);
-// The time an action of this effect runs at: its render's, else the time of
-// the last user edit.
-double actionTime(const Effect& effect);
 
 }  // namespace torvane::host

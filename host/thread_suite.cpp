@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/render_scope.h"
 #include "host/spare_cpus.h"
+#include "host/suites.h"
 
 namespace torvane::host {
 

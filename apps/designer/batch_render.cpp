@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "apps/designer/request_error.h"
 #include "apps/render/frame_jobs.h"
 #include "apps/render/progress.h"
 #include "apps/render/render_frames.h"
-#include "apps/designer/request_error.h"
 
 namespace torvane::designer {
 

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/render/progress.h"
 #include "apps/designer/param_state.h"
+#include "apps/render/progress.h"
 #include "host/library.h"
 
 namespace torvane::designer {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "apps/render/param_values.h"
 #include "apps/designer/known_controls.h"
+#include "apps/render/param_values.h"
 
 namespace torvane::designer {
 

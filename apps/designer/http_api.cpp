@@ -6,12 +6,12 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "apps/render/frame_list.h"
-#include "apps/render/frame_pattern.h"
 #include "apps/designer/access_token.h"
 #include "apps/designer/guarded_server.h"
 #include "apps/designer/page_files.h"
 #include "apps/designer/request_error.h"
+#include "apps/render/frame_list.h"
+#include "apps/render/frame_pattern.h"
 #include "host/library.h"
 
 namespace torvane::designer {
@@ -260,31 +260,32 @@ struct HttpApi::Impl {
                         const std::vector<std::string> warnings = session.edit(body);
                         sendJson(res, {{"version", session.version()}, {"warnings", warnings}});
                     }));
-        server.Get(
-            "/api/frame", handler([&session](const httplib::Request& req, httplib::Response& res) {
-                const std::string quality = req.has_param("quality") ? req.get_param_value("quality") : "full";
-                if (quality != "draft" && quality != "full") throw RequestError("\"quality\" must be draft or full");
-                const std::string viewer = req.get_param_value("viewer");
-                if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
-                const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
-                if (format != "float" && format != "half") throw RequestError("\"format\" must be float or half");
-                const FrameAsk ask = frameAsk(req, session, quality == "draft", format == "half");
-                auto f = std::make_shared<std::optional<FrameImage>>(session.frame(ask, viewer));
-                if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
-                const FrameImage& frame = **f;
-                res.set_header("X-Torvane-Version", std::to_string(frame.version));
-                res.set_header("X-Torvane-Width", std::to_string(frame.width));
-                res.set_header("X-Torvane-Height", std::to_string(frame.height));
-                res.set_header("X-Torvane-Rows", rowsText(frame));
-                res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
-                res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
-                res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
-                // Sent from the frame itself: a full frame is tens of megabytes.
-                res.set_content_provider(frame.pixels.size(), "application/octet-stream",
-                                         [f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                             return sink.write((*f)->pixels.data() + offset, length);
-                                         });
-            }));
+        server.Get("/api/frame", handler([&session](const httplib::Request& req, httplib::Response& res) {
+                       const std::string quality = req.has_param("quality") ? req.get_param_value("quality") : "full";
+                       if (quality != "draft" && quality != "full")
+                           throw RequestError("\"quality\" must be draft or full");
+                       const std::string viewer = req.get_param_value("viewer");
+                       if (viewer.size() > 64) throw RequestError("\"viewer\" is at most 64 characters");
+                       const std::string format = req.has_param("format") ? req.get_param_value("format") : "float";
+                       if (format != "float" && format != "half")
+                           throw RequestError("\"format\" must be float or half");
+                       const FrameAsk ask = frameAsk(req, session, quality == "draft", format == "half");
+                       auto f = std::make_shared<std::optional<FrameImage>>(session.frame(ask, viewer));
+                       if (!*f) return refuse(res, 409, "the settings changed while the frame rendered");
+                       const FrameImage& frame = **f;
+                       res.set_header("X-Torvane-Version", std::to_string(frame.version));
+                       res.set_header("X-Torvane-Width", std::to_string(frame.width));
+                       res.set_header("X-Torvane-Height", std::to_string(frame.height));
+                       res.set_header("X-Torvane-Rows", rowsText(frame));
+                       res.set_header("X-Torvane-Scale", std::to_string(frame.scale));
+                       res.set_header("X-Torvane-Format", frame.half ? "half" : "float");
+                       res.set_header("X-Torvane-Render-Seconds", std::to_string(frame.seconds));
+                       // Sent from the frame itself: a full frame is tens of megabytes.
+                       res.set_content_provider(frame.pixels.size(), "application/octet-stream",
+                                                [f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                                    return sink.write((*f)->pixels.data() + offset, length);
+                                                });
+                   }));
         server.Get("/api/project", handler([&session](const httplib::Request&, httplib::Response& res) {
                        sendJson(res, session.project());
                    }));

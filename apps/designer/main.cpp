@@ -12,6 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "apps/designer/access_token.h"
+#include "apps/designer/designer_options.h"
+#include "apps/designer/http_api.h"
 #include "apps/render/colour_options.h"
 #include "apps/render/default_bundle.h"
 #include "apps/render/frame_list.h"
@@ -20,9 +23,6 @@
 #include "apps/render/source_files.h"
 #include "apps/render/usage_error.h"
 #include "apps/render/user_edits.h"
-#include "apps/designer/access_token.h"
-#include "apps/designer/designer_options.h"
-#include "apps/designer/http_api.h"
 #include "host/library.h"
 #include "torvane/version.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "apps/render/param_values.h"
-#include "apps/render/usage_error.h"
-#include "apps/render/user_edits.h"
 #include "apps/designer/controls.h"
 #include "apps/designer/half_float.h"
 #include "apps/designer/project_json.h"
 #include "apps/designer/request_error.h"
+#include "apps/render/param_values.h"
+#include "apps/render/usage_error.h"
+#include "apps/render/user_edits.h"
 #include "host/library.h"
 
 namespace torvane::designer {

@@ -39,7 +39,7 @@ struct Options {
     std::string view = "srgb";
     unsigned jobs = 0;  // frames in flight; 0 = automatic
     bool listParams = false;
-    bool check = false;  // everything a render checks, then stop before the first frame
+    bool check = false;       // everything a render checks, then stop before the first frame
     bool trackCheck = false;  // only the built-in tracking of the frames, at full resolution
     std::string format = "text";
     bool stats = false, verbose = false, quiet = false;

@@ -16,6 +16,7 @@
 #include "apps/render/frame_jobs.h"
 #include "host/host.h"
 #include "host/render_scope.h"
+#include "host/suites.h"
 
 namespace torvane::render {
 namespace {

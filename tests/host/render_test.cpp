@@ -3,6 +3,7 @@
 #include <cmath>
 #include <thread>
 
+#include "host/suites.h"
 #include "tests/host/test_bundles.h"
 
 namespace torvane::host {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/suites.h"
 #include "ofx/render_workers.h"
 #include "tests/render_action/host/rig.h"
 

@@ -1,40 +1,19 @@
-// The memory and message suites.
+// The message suite: messages logged with the host and with the render
+// that posted them, and the persistent message of an instance.
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <set>
+#include <string>
 
 #include "host/effect.h"
 #include "host/host.h"
 #include "host/render_scope.h"
+#include "host/suites.h"
 
 namespace torvane::host {
 
 namespace {
-
-std::mutex blocksMutex;
-std::set<void*> blocks;
-
-OfxStatus memoryAlloc(void*, size_t bytes, void** data) {
-    if (data == nullptr) return kOfxStatErrValue;
-    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + 15) / 16 * 16;
-    void* p = std::aligned_alloc(16, rounded);
-    if (p == nullptr) return kOfxStatErrMemory;
-    std::lock_guard lock(blocksMutex);
-    blocks.insert(p);
-    *data = p;
-    return kOfxStatOK;
-}
-
-OfxStatus memoryFree(void* data) {
-    std::lock_guard lock(blocksMutex);
-    if (data == nullptr || blocks.erase(data) == 0) return kOfxStatErrBadHandle;
-    std::free(data);
-    return kOfxStatOK;
-}
 
 // Logged with the host, and with the render that posted it, so a batch
 // host can tell which frame said what while frames render at once.
@@ -85,14 +64,12 @@ OfxStatus clearPersistentMessage(void* handle) {
     return kOfxStatOK;
 }
 
-const OfxMemorySuiteV1 memory = {memoryAlloc, memoryFree};
 // A persistent message stays on its instance (Effect::persistentMessage)
 // until cleared, as a viewer would show it, and is logged as any other.
 const OfxMessageSuiteV2 messages = {message, setPersistentMessage, clearPersistentMessage};
 
 }  // namespace
 
-const OfxMemorySuiteV1* memorySuite() { return &memory; }
 const OfxMessageSuiteV2* messageSuite() { return &messages; }
 
 }  // namespace torvane::host
