@@ -1,0 +1,2 @@
+// The library reaching into a program.
+#include "apps/render/options.h"

@@ -1,0 +1,2 @@
+// A parameter that reaches up to its effect.
+#include "host/effect.h"

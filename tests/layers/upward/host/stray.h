@@ -1,0 +1,1 @@
+// A file with no place in the library's order.
