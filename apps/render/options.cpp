@@ -233,7 +233,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--stats", o.stats, "Print per frame the render time, status and images fetched and released");
     app.add_flag("-v,--verbose", o.verbose, "Progress with the --stats details of every frame")->excludes(quiet);
     app.add_flag("--version", o.version, "Print the version and exit");
-    // Left out of --help: it is read by scripts, and host/README.md describes it.
+    // Left out of --help: it is read by scripts, and docs/torvane-render.md describes it.
     app.add_flag("--list-options", o.listOptions, "Print every option and whether it takes a value")->group("");
     app.add_flag("--list-frames", o.listFrames,
                  "--check, then print the frame size, the colourspace and config, and each frame's file")

@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-DOCUMENTS = ["README.md", "docs/rendering.md", "docs/controls.md", "docs/passes.md", "host/README.md"]
+DOCUMENTS = ["README.md", "docs/rendering.md", "docs/controls.md", "docs/passes.md", "docs/torvane-render.md"]
 RUN = ("build/torvane-render", "oiiotool", "mkdir", "export")
 SKIP = ("scripts/", "cmake", "apt", "sudo", "tar", "torvane-render --")
 QUICK = re.compile(r"\s+#\s*long;\s*quick check:\s*(.*)$")
