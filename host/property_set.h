@@ -1,6 +1,7 @@
 #pragma once
 // Typed, indexed property sets: the host-side object behind every
-// OfxPropertySetHandle, and the property suite that plug-ins use on them.
+// OfxPropertySetHandle, which plug-ins use through the property suite
+// (property_suite.cpp).
 
 #include <cstdint>
 #include <map>
@@ -97,7 +98,5 @@ private:
     std::uint32_t magic_ = kMagic;
     std::map<std::string, Property, std::less<>> props_;
 };
-
-const OfxPropertySuiteV1* propertySuite();
 
 }  // namespace torvane::host

@@ -1,14 +1,16 @@
 #pragma once
 // The suites a host hands out through fetchSuite, each made in its own file
-// on the objects it serves: parameter_suite.cpp, image_effect_suite.cpp,
-// thread_suite.cpp, memory_suite.cpp, message_suite.cpp (the property suite
-// is the property set's own, host/property_set.h). The limited forms are a
-// host's that lacks some of the optional functions (host/host_options.h).
+// on the objects it serves: property_suite.cpp, parameter_suite.cpp,
+// image_effect_suite.cpp, thread_suite.cpp, memory_suite.cpp,
+// message_suite.cpp. The limited forms are a host's that lacks some of the
+// optional functions (host/host_options.h).
 
 #include "host/host_options.h"
 #include "ofx/api/ofx.h"
 
 namespace torvane::host {
+
+const OfxPropertySuiteV1* propertySuite();
 
 const OfxParameterSuiteV1* parameterSuite();
 // The parameter suite of a host that offers its key functions and edit

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_error.h"
+#include "host/suites.h"
 #include "tests/host/test_bundles.h"
 
 namespace torvane::host {

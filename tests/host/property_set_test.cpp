@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/property_set.h"
+#include "host/suites.h"
 
 namespace torvane::host {
 namespace {

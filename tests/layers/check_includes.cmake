@@ -29,13 +29,13 @@ set(project_folders base model render compositor tracking ofx host apps tests be
 # before its own. A file belongs to the entry of its name without extension;
 # every file of host/ must have one, so a new file takes its place here.
 set(host_order
-  host_error handle hand_out property_set       # errors, handles, the property set and its suite
+  host_error handle hand_out property_set       # errors, handles, the property set
   image_buffer colour spare_cpus                # pixels, colour, the CPUs of a sequence
   host_options profiles host_log                # what a host offers; what it saw
   project render_options render_scope          # a project, one render asked and answered, one in progress
   suites host                                   # the suites a host hands out; the host itself
   param clip effect                             # the objects behind the parameter, clip and effect handles
-  parameter_suite image_effect_suite thread_suite memory_suite message_suite  # the suites on them
+  property_suite parameter_suite image_effect_suite thread_suite memory_suite message_suite  # the suites on them
   plugin instance colour_preferences            # bundles and plug-ins; an instance driven as an application does
   library)                                      # what a program may use
 
