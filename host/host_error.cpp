@@ -4,6 +4,8 @@
 
 namespace torvane::host {
 
+bool succeeded(OfxStatus status) { return status == kOfxStatOK || status == kOfxStatReplyDefault; }
+
 std::string statusName(OfxStatus status) {
     switch (status) {
         case kOfxStatOK: return "kOfxStatOK";

@@ -19,6 +19,9 @@ private:
     OfxStatus status_;
 };
 
+// An action's answer that lets the host go on: done, or "do the default".
+bool succeeded(OfxStatus status);
+
 // "kOfxStatErrValue" for 11, or the number itself for codes we do not know.
 std::string statusName(OfxStatus status);
 

@@ -9,12 +9,6 @@
 
 namespace torvane::host {
 
-namespace {
-
-bool succeeded(OfxStatus s) { return s == kOfxStatOK || s == kOfxStatReplyDefault; }
-
-}  // namespace
-
 Plugin::Plugin(Bundle& bundle, OfxPlugin* record) : bundle_(&bundle), record_(record) {}
 
 Plugin::~Plugin() { unload(); }

@@ -36,7 +36,7 @@ set(host_order
   suites host                                   # the suites a host hands out; the host itself
   param clip effect                             # the objects behind the parameter, clip and effect handles
   property_suite parameter_suite image_effect_suite thread_suite memory_suite message_suite  # the suites on them
-  plugin instance colour_preferences            # bundles and plug-ins; an instance driven as an application does
+  plugin instance colour_preferences instance_render  # bundles and plug-ins; an instance driven as an application does
   library)                                      # what a program may use
 
 set(failures "")
