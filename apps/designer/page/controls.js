@@ -6,7 +6,8 @@
 let built = '';            // the control names the panel was built for
 const widgets = new Map(); // name -> {row, update(control)}
 
-// Builds the panel again only when the effect's controls are others.
+// The panel is built again only when the effect's list of controls changes;
+// each widget then takes its control's value, keys and state.
 function showControls(controls) {
   const names = controls.map((c) => c.name).join(',');
   if (names !== built) buildControls(controls);
