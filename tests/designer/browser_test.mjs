@@ -58,6 +58,11 @@ try {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('request', (r) => { if (!r.url().startsWith(designer.url.replace(/\/\?.*/, '/'))) errors.push(`request to ${r.url()}`); });
+  // Every script and the style sheet index.html names must be served: a file left out of the program fails here.
+  page.on('response', (r) => {
+    const path = new URL(r.url()).pathname;
+    if (path.startsWith('/page/') && !r.ok()) errors.push(`${path}: ${r.status()}`);
+  });
   await page.goto(designer.url);
   await fullFrame(page, 1);
   const first = await lastFull(page);
@@ -253,7 +258,7 @@ try {
         'Render writes the frames into the output folder');
   if (shots) await page.screenshot({ path: join(shots, 'designer_render.png') });
   await page.locator('#render-close').click();
-  check(errors.length === 0, `no page errors and no request to another address (${errors.join('; ')})`);
+  check(errors.length === 0, `no page errors, every page file served and no request to another address (${errors.join('; ')})`);
   designer.child.kill('SIGTERM');
 
   // The heaviest look in repeated shots, with built-in tracking and nothing
