@@ -6,7 +6,7 @@
 namespace torvane::designer {
 
 struct PageFile {
-    std::string_view name;  // "index.html", "designer.js", ...
+    std::string_view name;  // "index.html", "state.js", ...
     std::string_view type;  // its Content-Type
     std::string_view bytes;
 };
