@@ -48,38 +48,31 @@ Pixel Renderer::samplePixel(double x, double y, double width, double height, Mar
     deep.pixel.clear();
     if (layers_.empty()) return {};
     const DepthRange& range = deep.range;
-    const int n = subSamplesAcross();
-    const double share = 1.0 / (n * n);
-    Pixel result;
-    for (int i = 0; i < n; ++i) {
-        const double sy = y + ((i + 0.5) / n - 0.5) * height;
-        for (int j = 0; j < n; ++j) {
-            const double sx = x + ((j + 0.5) / n - 0.5) * width;
-            Pixel total;
-            for (const Layer& layer : layers_) {
-                const double weight = layer.weight * layer.settings.opacity;
-                // Newest first, so each shot's share of what shows is known when its
-                // events are added: the alphas of the newer shots laid over it hide the rest.
-                double shown = 1.0;
-                const std::size_t count = layer.instants.size();
-                for (std::size_t k = count; k-- > 0;) {
-                    const InstantRenderer& instant = layer.instants[k];
-                    Pixel& pixel = deep.stacked[k];
-                    pixel = instant.reaches(sx, sy) ? instant.sample(sx, sy, scratch, deep.ray) : Pixel{};
-                    const double coverage = share * weight * shown;
-                    addRay(deep.pixel, pixel, deep.ray, instant, range, coverage * exposureScale_, coverage);
-                    shown *= 1.0f - pixel.a;
-                }
-                // The pixel exactly as sample() stacks it, oldest first.
-                Pixel stacked;
-                for (std::size_t k = 0; k < count; ++k)
-                    if (layer.instants[k].reaches(sx, sy)) stacked = over(deep.stacked[k], stacked);
-                addLayer(total, stacked, weight, exposureScale_);
+    const Pixel result = sumSubSamples(x, y, width, height, [&](double sx, double sy, double share) {
+        Pixel total;
+        for (const Layer& layer : layers_) {
+            const double weight = layer.weight * layer.settings.opacity;
+            // Newest first, so each shot's share of what shows is known when its
+            // events are added: the alphas of the newer shots laid over it hide the rest.
+            double shown = 1.0;
+            const std::size_t count = layer.instants.size();
+            for (std::size_t k = count; k-- > 0;) {
+                const InstantRenderer& instant = layer.instants[k];
+                Pixel& pixel = deep.stacked[k];
+                pixel = instant.reaches(sx, sy) ? instant.sample(sx, sy, scratch, deep.ray) : Pixel{};
+                const double coverage = share * weight * shown;
+                addRay(deep.pixel, pixel, deep.ray, instant, range, coverage * exposureScale_, coverage);
+                shown *= 1.0f - pixel.a;
             }
-            total.a = std::clamp(total.a, 0.0f, 1.0f);
-            addShare(result, total, share);
+            // The pixel exactly as sample() stacks it, oldest first.
+            Pixel stacked;
+            for (std::size_t k = 0; k < count; ++k)
+                if (layer.instants[k].reaches(sx, sy)) stacked = over(deep.stacked[k], stacked);
+            addLayer(total, stacked, weight, exposureScale_);
         }
-    }
+        total.a = std::clamp(total.a, 0.0f, 1.0f);
+        return total;
+    });
     count = deep.pixel.samples(samples, most);
     return result;
 }

@@ -71,21 +71,14 @@ Pixel Renderer::samplePixelAs(double x, double y, double width, double height, M
                               PassScratch* passes, PixelParts* parts) const {
     if constexpr (kPasses) *parts = PixelParts{};
     if (layers_.empty()) return {};
-    const int n = subSamplesAcross();
-    const double share = 1.0 / (n * n);
-    Pixel result;
-    for (int i = 0; i < n; ++i) {
-        const double sy = y + ((i + 0.5) / n - 0.5) * height;
-        for (int j = 0; j < n; ++j) {
-            [[maybe_unused]] std::conditional_t<kPasses, PixelParts, Nothing> pointParts;
-            PixelParts* sink = nullptr;
-            if constexpr (kPasses) sink = &pointParts;
-            const Pixel p = sampleAs<kPasses>(x + ((j + 0.5) / n - 0.5) * width, sy, scratch, passes, sink);
-            addShare(result, p, share);
-            if constexpr (kPasses) addScaled(*parts, pointParts, share, share);
-        }
-    }
-    return result;
+    return sumSubSamples(x, y, width, height, [&](double sx, double sy, double share) {
+        [[maybe_unused]] std::conditional_t<kPasses, PixelParts, Nothing> pointParts;
+        PixelParts* sink = nullptr;
+        if constexpr (kPasses) sink = &pointParts;
+        const Pixel p = sampleAs<kPasses>(sx, sy, scratch, passes, sink);
+        if constexpr (kPasses) addScaled(*parts, pointParts, share, share);
+        return p;
+    });
 }
 
 double Renderer::illumination(double x, double y) const {

@@ -86,6 +86,22 @@ private:
         return edgeQuality_ == EdgeQuality::OneSample ? 1 : edgeQuality_ == EdgeQuality::FourSamples ? 2 : 3;
     }
 
+    // The pixel of width x height around (x, y) as the sum of its sub-samples'
+    // shares: `at(sx, sy, share)` is the point at the centre of each of its
+    // n x n cells, row by row from the bottom. Plain, pass and deep pixels
+    // are all made of the same points.
+    template <typename At>
+    Pixel sumSubSamples(double x, double y, double width, double height, At&& at) const {
+        const int n = subSamplesAcross();
+        const double share = 1.0 / (n * n);
+        Pixel result;
+        for (int i = 0; i < n; ++i) {
+            const double sy = y + ((i + 0.5) / n - 0.5) * height;
+            for (int j = 0; j < n; ++j) addShare(result, at(x + ((j + 0.5) / n - 0.5) * width, sy, share), share);
+        }
+        return result;
+    }
+
     std::vector<Layer> layers_;
     double exposureScale_ = 1.0;
     EdgeQuality edgeQuality_ = EdgeQuality::OneSample;
